@@ -1,0 +1,204 @@
+// The correction screen against the reference server started in-process
+// with its demo data and demo scores: the subject leader opens work step 3,
+// picks a question, looks a student up, sees the answer and its score,
+// changes it and reads the new score back; a teacher who leads nothing
+// gets no questions and changes nothing.
+#include "app/clock.h"
+#include "app/session.h"
+#include "correction/correction_form.h"
+#include "correction/page_display.h"
+#include "login/login_form.h"
+#include "recorders.h"
+#include "ui/image_page_view.h"
+#include "ui/screen_flow.h"
+#include "ui/work_screens.h"
+#include "velmora_server.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QTreeWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+constexpr int kChenJing = 5, kZhangMing = 1;
+
+}  // namespace
+
+class CorrectionServerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dbDir;
+    std::unique_ptr<velmora::Server> server;
+    testsupport::TestServices t;
+    ui::WorkScreenMemory memory;
+
+    std::unique_ptr<QWidget> openAs(int teacher, const QString& name)
+    {
+        app::reset_session();
+        app::Session& s = app::session();
+        s.Server_URL = QString::fromStdString(server->base_url());
+        s.ks_id = QStringLiteral("1");
+        s.KS_Name = QStringLiteral("2026年秋季期末考试");
+        s.KM_id = 1;
+        s.KM_Name = QStringLiteral("语文");
+        s.School_ID = 1;
+        s.User_ID = teacher;
+        s.JS_Name = name;
+        s.WORK_id = 3;
+        std::unique_ptr<QWidget> form(ui::create_work_screen(3, t.services, memory));
+        if (form)
+            form->show();
+        return form;
+    }
+
+    static QLabel* label(QWidget& f, const char* name) { return f.findChild<QLabel*>(name); }
+    static QLineEdit* edit(QWidget& f, const char* name) { return f.findChild<QLineEdit*>(name); }
+    static void press(QWidget& f, const char* name) { f.findChild<QAbstractButton*>(name)->click(); }
+
+private slots:
+    void initTestCase()
+    {
+        ui::ImagePageView::setWebContentEnabled(false);
+        velmora::ServerOptions o;
+        o.db_path = (dbDir.path() + "/marks.db").toStdString();
+        o.port = 0;
+        o.demo = true;
+        o.demo_scores = true;
+        server = std::make_unique<velmora::Server>(o);
+        server->start();
+    }
+    void init() { t.dialogs.messages.clear(); }
+
+    void theLeaderLogsInAndOpensStep3()
+    {
+        QTemporaryDir programDir;
+        QFile url(programDir.filePath("url.txt"));
+        QVERIFY(url.open(QIODevice::WriteOnly));
+        url.write(QStringLiteral("127.0.0.1\r\n%1\r\n").arg(server->port()).toLatin1());
+        url.close();
+        net::Network network;
+        app::SystemClock clock;
+        app::AppPaths paths(programDir.path());
+        ui::ProgramFlow flow;
+        app::Services services{network, t.dialogs, clock, paths, flow};
+        flow.setServices(services);
+        app::reset_session();
+        auto login = std::make_unique<login::LoginForm>(services);
+        flow.setLoginScreen(login.get());
+        login->show();
+        QTest::keyClicks(login->findChild<QLineEdit*>("Text1"), "dyzx");
+        QTRY_COMPARE_WITH_TIMEOUT(app::session().School_ID, 1, 10000);
+        login->findChild<QLineEdit*>("Text2")->setText(QStringLiteral("陈静"));
+        login->findChild<QLineEdit*>("Text3")->setText(QStringLiteral("demo123"));
+        login->findChild<QAbstractButton*>("login")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(flow.examList(), 10000);
+
+        QWidget* list = flow.examList();
+        auto* exams = list->findChild<QTreeWidget*>("ListView1");
+        QTRY_VERIFY_WITH_TIMEOUT(exams->topLevelItemCount() > 0, 10000);
+        exams->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QRadioButton* chinese = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (auto* o : list->findChildren<QRadioButton*>())
+                    if (o->objectName().startsWith("OptionKM_") && o->property("tag").toInt() == 1)
+                        chinese = o;
+                return chinese != nullptr;
+            }(),
+            10000);
+        chinese->click();
+        list->findChild<QRadioButton*>("OptionBZ_2")->click();  // 学科组长修改得分
+        list->findChild<QAbstractButton*>("Command1")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(flow.workScreen() && flow.workScreen()->objectName() == "Form6", 10000);
+        QWidget& f = *flow.workScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(f.findChild<QRadioButton*>("WorkBJ_5"), 10000);
+        QCOMPARE(app::session().User_ID, kChenJing);
+        edit(f, "Text1")->setText(QStringLiteral("26010102"));
+        press(f, "Command1");
+        QTRY_VERIFY_WITH_TIMEOUT(static_cast<correction::CorrectionForm&>(f).display().view().showsImages(), 15000);
+        QVERIFY2(label(f, "Label7")->text().startsWith(QStringLiteral("第13题，得分；尚未评分")),
+                 qPrintable(label(f, "Label7")->text()));
+        QVERIFY2(t.dialogs.messages.isEmpty(), qPrintable(t.dialogs.messages.join(" | ")));
+        flow.deleteWindows();
+    }
+
+    void theLeaderCorrectsAScoreAndReadsItBack()
+    {
+        // 王欣怡 (26010101), question 16: scored by 赵强 in the demo.
+        const std::int64_t answer = server->query_int(
+            "SELECT a.id FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
+            "JOIN questions qu ON qu.id = a.question_id WHERE st.kh = '26010101' AND qu.subject_id = 1 "
+            "AND qu.number = '16'");
+        const auto before = server->score_of(answer);
+        QVERIFY(before.has_value());
+
+        auto form = openAs(kChenJing, QStringLiteral("陈静"));
+        QVERIFY(form);
+        QCOMPARE(form->objectName(), QStringLiteral("Form6"));
+        auto& f = static_cast<correction::CorrectionForm&>(*form);
+        QTRY_VERIFY_WITH_TIMEOUT(f.findChild<QRadioButton*>("WorkBJ_5"), 10000);
+        QCOMPARE(label(f, "ST_TH_0")->text(), QStringLiteral("第13题"));
+        QCOMPARE(label(f, "ST_TH_5")->text(), QStringLiteral("选择题"));
+        QTest::mouseClick(label(f, "ST_TH_3"), Qt::LeftButton);
+        QCOMPARE(f.state().cur_th, QStringLiteral("16"));
+
+        edit(f, "Text1")->setText(QStringLiteral("26010101"));
+        press(f, "Command1");
+        QTRY_VERIFY_WITH_TIMEOUT(f.display().view().showsImages(), 15000);
+        QVERIFY(f.display().view().shownSize(0).isValid());
+        QCOMPARE(f.state().fs_id, qint32(answer));
+        const QString was = QString::number(*before);
+        QCOMPARE(edit(f, "Text2")->text(), was);
+        QVERIFY2(label(f, "Label7")->text().contains(QStringLiteral("阅卷人：赵强")), qPrintable(label(f, "Label7")->text()));
+        if (qEnvironmentVariableIsSet("TAVIX_SCREENSHOT"))  // a picture of the screen for a reviewer
+            f.grab().save(qEnvironmentVariable("TAVIX_SCREENSHOT"));
+
+        edit(f, "Text2")->setText(QStringLiteral("9.5"));
+        press(f, "Command2");
+        QTRY_COMPARE_WITH_TIMEOUT(t.dialogs.messages,
+                                  QStringList{QStringLiteral("第16题得分已由 ") + was + QStringLiteral(" 改为 9.5。")},
+                                  10000);
+        QCOMPARE(*server->score_of(answer), 9.5);
+        QCOMPARE(server->query_int("SELECT COUNT(*) FROM corrections WHERE answer_id = " + std::to_string(answer)
+                                   + " AND teacher_id = 5"),
+                 1);
+
+        // A second lookup reads the new score back.
+        edit(f, "Text2")->clear();
+        press(f, "Command1");
+        QTRY_COMPARE_WITH_TIMEOUT(edit(f, "Text2")->text(), QStringLiteral("9.5"), 10000);
+        QTRY_VERIFY(label(f, "Label7")->text().contains(QStringLiteral("修改人：陈静")));
+        QCOMPARE(t.dialogs.messages.size(), 1);
+        f.close();
+    }
+
+    void aTeacherWhoLeadsNothingChangesNothing()
+    {
+        const std::int64_t scores = server->query_int("SELECT COUNT(*) FROM scores");
+        const std::int64_t sum = server->query_int("SELECT CAST(SUM(score) * 100 AS INTEGER) FROM scores");
+        auto form = openAs(kZhangMing, QStringLiteral("张明"));
+        QVERIFY(form);
+        QTRY_COMPARE_WITH_TIMEOUT(label(*form, "ST_TH_0")->text(),
+                                  QStringLiteral("你没有修改 2026年秋季期末考试 语文 成绩的权限！"), 10000);
+        QVERIFY(!form->findChild<QWidget*>("WorkBJ_0")->isVisible());
+        edit(*form, "Text1")->setText(QStringLiteral("26010101"));
+        press(*form, "Command1");
+        edit(*form, "Text2")->setText(QStringLiteral("1"));
+        press(*form, "Command2");
+        QCOMPARE(t.dialogs.messages,
+                 QStringList{QStringLiteral("    你无权修改试题得分！等待考试创建者赋权......          ")});
+        QVERIFY(!static_cast<correction::CorrectionForm&>(*form).webBrowser1().busy());
+        QCOMPARE(server->query_int("SELECT COUNT(*) FROM scores"), scores);
+        QCOMPARE(server->query_int("SELECT CAST(SUM(score) * 100 AS INTEGER) FROM scores"), sum);
+        form->close();
+    }
+};
+
+QTEST_MAIN(CorrectionServerTest)
+#include "test_correction_server.moc"
