@@ -6,6 +6,7 @@
 #include "bubble_sheets.h"
 #include "kgt_answers.h"
 #include "pages.h"
+#include "domain/image_ref.h"
 
 #include <QByteArray>
 
@@ -106,23 +107,6 @@ std::string scanned_answers(Db& db, std::int64_t result, const std::string& curr
     return s.step() ? s.text(0) : current;
 }
 
-// "12\26010101_00.txt": class id, candidate number, the objective sheet.
-bool parse_sheet_ref(const std::string& s, std::int64_t& class_id, std::string& kh)
-{
-    const std::string tail = std::string("_") + marker::objective_questions + ".txt";
-    const size_t bs = s.find('\\');
-    if (bs == std::string::npos || bs == 0 || s.size() <= bs + 1 + tail.size()) return false;
-    if (s.compare(s.size() - tail.size(), tail.size(), tail) != 0) return false;
-    const std::string cls = s.substr(0, bs);
-    kh = s.substr(bs + 1, s.size() - bs - 1 - tail.size());
-    if (cls.size() > 9 || cls.find_first_not_of("0123456789") != std::string::npos) return false;
-    if (kh.empty() || kh.size() > 32
-        || kh.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-") != std::string::npos)
-        return false;
-    class_id = std::stoll(cls);
-    return class_id > 0;
-}
-
 }  // namespace
 
 Reply page_get_th(Context& ctx, const Query& q)
@@ -193,8 +177,8 @@ Reply page_get_st(Context& ctx, const Query& q)
         who.args(result);
         if (who.step()) line += "修改人：" + field(who.text(0)) + "；";
         line += "学生：" + field(student) + "；";
-        return Reply::text(std::to_string(result) + "," + std::to_string(school_id) + "=" + std::to_string(class_id)
-                           + "\\" + field(kh) + "_" + marker::objective_questions + ".txt=" + line + "="
+        return Reply::text(std::to_string(result) + "," + std::to_string(school_id) + "="
+                           + domain::image_ref(class_id, kh, domain::kSheetQuestion) + "=" + line + "="
                            + kgt::answer_list(answers, plain(qs)) + "=" + kgt::answer_list(key_answers(qs), plain(qs)));
     }
 
@@ -208,8 +192,8 @@ Reply page_get_st(Context& ctx, const Query& q)
     const std::string number = a.text(1);
     // The image reference is the one the image page reads: class id, "\",
     // candidate number "_" question number ".txt".
-    return Reply::text(std::to_string(answer) + "," + std::to_string(school_id) + "=" + std::to_string(class_id)
-                       + "\\" + field(kh) + "_" + field(number) + ".txt=" + score_line(*db, answer, number, student));
+    return Reply::text(std::to_string(answer) + "," + std::to_string(school_id) + "="
+                       + domain::image_ref(class_id, kh, number) + "=" + score_line(*db, answer, number, student));
 }
 
 Reply page_modi_fs(Context& ctx, const Query& q)
@@ -374,9 +358,10 @@ Reply page_save_kgt_fs(Context& ctx, const Query& q)
 Reply page_down_st_or_sheet(Context& ctx, const Query& q)
 {
     const std::string img_txt = q.raw_text("img_txt");
-    std::int64_t class_id = 0;
-    std::string kh;
-    if (!parse_sheet_ref(img_txt, class_id, kh)) return page_down_st(ctx, q);
+    const auto ref = domain::parse_image_ref(img_txt);
+    if (!ref || !ref->file.sheet()) return page_down_st(ctx, q);
+    const std::int64_t class_id = ref->class_id;
+    const std::string& kh = ref->file.kh;
     const std::string missing = std::string(marker::image_missing) + ":" + field(img_txt) + " " + marker::image_not_found
                                 + marker::image_end;
     const auto exam = q.integer("ks_id");

@@ -3,6 +3,7 @@
 #include "answer_images.h"
 #include "fs_str.h"
 #include "pages.h"
+#include "domain/image_ref.h"
 #include "velmora_server.h"
 
 #include <QByteArray>
@@ -605,28 +606,6 @@ std::string not_found(const std::string& name)
     return std::string(marker::image_missing) + ":" + field(name) + " " + marker::image_not_found + marker::image_end;
 }
 
-// "12\260101_13.txt": class id, backslash, candidate number "_" question
-// number ".txt". Anything else could name a file outside the store.
-bool parse_img_txt(const std::string& s, std::int64_t& class_id, std::string& kh, std::string& th)
-{
-    const size_t bs = s.find('\\');
-    if (bs == std::string::npos || s.find('\\', bs + 1) != std::string::npos) return false;
-    const auto cls = parse_integer(s.substr(0, bs));
-    if (!cls || *cls <= 0 || s.substr(0, bs).find_first_not_of("0123456789") != std::string::npos) return false;
-    std::string file = s.substr(bs + 1);
-    if (file.size() < 6 || file.substr(file.size() - 4) != ".txt") return false;
-    file.resize(file.size() - 4);
-    if (file.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-.")
-        != std::string::npos || file.find("..") != std::string::npos)
-        return false;
-    const size_t us = file.find('_');
-    if (us == std::string::npos || us == 0 || us + 1 == file.size()) return false;
-    class_id = *cls;
-    kh = file.substr(0, us);
-    th = file.substr(us + 1);
-    return true;
-}
-
 bool inside(const fs::path& root, const fs::path& p)
 {
     const fs::path r = fs::weakly_canonical(root), c = fs::weakly_canonical(p);
@@ -643,9 +622,10 @@ Reply page_down_st(Context& ctx, const Query& q)
     const std::string img_txt = q.raw_text("img_txt");
     const auto exam = q.integer("ks_id");
     const auto subject = q.integer("km_id");
-    std::int64_t class_id = 0;
-    std::string kh, th;
-    if (!exam || !subject || !parse_img_txt(img_txt, class_id, kh, th)) return Reply::text(not_found(img_txt));
+    const auto ref = domain::parse_image_ref(img_txt);
+    if (!exam || !subject || !ref) return Reply::text(not_found(img_txt));
+    const std::string& kh = ref->file.kh;
+    const std::string& th = ref->file.th;
 
     std::string rel;
     double full = 0;
@@ -660,7 +640,7 @@ Reply page_down_st(Context& ctx, const Query& q)
             "WHERE sub.exam_id = ? AND sub.id = ? AND r.subject_id = sub.id AND st.class_id = ? AND st.kh = ? "
             "AND qu.number = ? "
             "AND a.uploaded = 1");
-        s.args(*exam, *subject, class_id, kh, th);
+        s.args(*exam, *subject, ref->class_id, kh, th);
         if (!s.step()) return Reply::text(not_found(img_txt));
         rel = s.text(0);
         full = s.real(1);

@@ -6,6 +6,7 @@
 // given (xx_id; the progress page, which has none, the teacher's own).
 // docs/protocol.md writes down every formula.
 #include "pages.h"
+#include "domain/image_ref.h"
 
 #include "answer_images.h"
 
@@ -575,7 +576,7 @@ std::string excellent(Context& ctx, const Data& d, const Query&)
 // element 5 "<candidate>_<question>.txt" (the client's cache name).
 std::string piece_path(const Data& d, const std::string& kh, const std::string& th)
 {
-    return "D:\\web\\cj\\ks_img\\" + std::to_string(d.exam) + "_" + std::to_string(d.subject) + "\\" + kh + "_" + th + ".txt";
+    return domain::piece_ref(d.exam, d.subject, kh, th);
 }
 
 fs::path images_root(Context& ctx) { return fs::path(ctx.images_dir); }
@@ -656,20 +657,11 @@ Reply page_cj_fx(Context& c, const Query& q) { return report(c, q, class_analysi
 // One piece's image as base64 JPEG text; the record names it by its path.
 Reply page_cj_dtk(Context& ctx, const Query& q)
 {
-    const std::string record = q.raw_text("dtk");
-    const std::string path = record.substr(0, record.find(','));
-    const std::vector<std::string> parts = split(path + "\\", '\\');
-    if (parts.size() < 6) return Reply::text("img_txt_file not find!");
-    const std::string es = parts[4], file = parts[5];
-    const size_t us = es.find('_'), fu = file.rfind('_');
-    const auto exam = parse_integer(es.substr(0, us == std::string::npos ? 0 : us));
-    const auto subject = parse_integer(us == std::string::npos ? std::string() : es.substr(us + 1));
-    if (!exam || !subject || fu == std::string::npos || file.size() < 5 || file.substr(file.size() - 4) != ".txt")
-        return Reply::text("img_txt_file not find!");
-    const std::string kh = file.substr(0, fu), th = file.substr(fu + 1, file.size() - 4 - fu - 1);
+    const auto ref = domain::parse_piece_ref(q.raw_text("dtk"));
+    if (!ref) return Reply::text("img_txt_file not find!");
     fs::path image;
     std::string bytes;
-    if (!answer_image(ctx, *exam, *subject, kh, th, image)) return Reply::text("img_txt_file not find!");
+    if (!answer_image(ctx, ref->exam, ref->subject, ref->file.kh, ref->file.th, image)) return Reply::text("img_txt_file not find!");
     std::ifstream in(image, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();

@@ -1,5 +1,6 @@
 #include "sessions.h"
 
+#include "domain/image_ref.h"
 #include "page_util.h"
 #include "protocol/pages.h"
 #include "store.h"
@@ -224,11 +225,20 @@ Reply not_yours()
                           + marker::log_in_again + "。"};
 }
 
+bool leads(Db& db, std::int64_t exam, std::int64_t subject, std::int64_t teacher)
+{
+    return db.count("SELECT COUNT(*) FROM subject_leaders l JOIN subjects sub ON sub.id = l.subject_id "
+                    "WHERE sub.exam_id = ? AND l.subject_id = ? AND l.teacher_id = ?",
+                    exam, subject, teacher)
+           > 0;
+}
+
 // Right of a teacher to an answer: it is in their work (their question or
 // class), they lead its subject, or it was handed to or scored by them.
-// nullopt when there is no such answer (the page then says so itself).
-std::optional<bool> may_see(Db& db, std::int64_t exam, std::int64_t subject, const std::string& kh,
-                            const std::string& th, std::int64_t teacher)
+// false as well when there is no such answer: what the rule cannot place,
+// it refuses.
+bool may_see(Db& db, std::int64_t exam, std::int64_t subject, const std::string& kh, const std::string& th,
+             std::int64_t teacher)
 {
     Stmt s = db.prepare(
         "SELECT MAX(EXISTS(SELECT 1 FROM assignments x WHERE x.subject_id = sub.id AND x.teacher_id = ?5 "
@@ -240,52 +250,36 @@ std::optional<bool> may_see(Db& db, std::int64_t exam, std::int64_t subject, con
         "JOIN questions qu ON qu.id = a.question_id JOIN subjects sub ON sub.id = qu.subject_id "
         "WHERE sub.exam_id = ?1 AND sub.id = ?2 AND r.subject_id = sub.id AND st.kh = ?3 AND qu.number = ?4");
     s.args(exam, subject, kh, th, teacher);
-    if (!s.step() || s.is_null(0)) return std::nullopt;
-    return s.i64(0) != 0;
-}
-
-// "<candidate>_<question>.txt" at the end of an image reference.
-bool answer_file(const std::string& ref, std::string& kh, std::string& th)
-{
-    std::string file = ref.substr(ref.find_last_of('\\') == std::string::npos ? 0 : ref.find_last_of('\\') + 1);
-    if (file.size() < 6 || file.compare(file.size() - 4, 4, ".txt") != 0) return false;
-    file.resize(file.size() - 4);
-    const size_t us = file.find('_');
-    if (us == std::string::npos || us == 0 || us + 1 == file.size()) return false;
-    kh = file.substr(0, us);
-    th = file.substr(us + 1);
-    return true;
+    return s.step() && !s.is_null(0) && s.i64(0) != 0;
 }
 
 std::optional<Reply> check_extra(Db& db, Extra extra, const Query& q, const SessionUser& user)
 {
-    std::optional<std::int64_t> exam, subject;
-    std::string kh, th;
     if (extra == Extra::Answer) {
-        exam = q.integer("ks_id");
-        subject = q.integer("km_id");
-        if (!exam || !subject || !answer_file(q.raw_text("img_txt"), kh, th)) return std::nullopt;
-        const auto right = may_see(db, *exam, *subject, kh, th, user.teacher);
-        if (right && !*right) return not_yours();
-        return std::nullopt;
+        const auto exam = q.integer("ks_id");
+        const auto subject = q.integer("km_id");
+        const auto ref = domain::parse_image_ref(q.raw_text("img_txt"));
+        if (!exam || !subject || !ref) return not_yours();
+        // A student's scanned objective sheet is the subject leaders' only:
+        // it carries every answer of the student.
+        if (ref->file.sheet()) {
+            if (leads(db, *exam, *subject, user.teacher)) return std::nullopt;
+            return not_yours();
+        }
+        if (may_see(db, *exam, *subject, ref->file.kh, ref->file.th, user.teacher)) return std::nullopt;
+        return not_yours();
     }
-    // A sheet piece: "D:\web\cj\ks_img\<exam>_<subject>\<candidate>_<question>.txt,...".
-    const std::string record = q.raw_text("dtk");
-    const std::vector<std::string> parts = split(record.substr(0, record.find(',')) + "\\", '\\');
-    if (parts.size() < 6 || !answer_file(parts[5], kh, th)) return std::nullopt;
-    const size_t us = parts[4].find('_');
-    if (us == std::string::npos) return std::nullopt;
-    exam = parse_integer(parts[4].substr(0, us));
-    subject = parse_integer(parts[4].substr(us + 1));
-    if (!exam || !subject) return std::nullopt;
-    // The report pages' scope: a leader sees every school, others their own.
-    const bool leads = db.count("SELECT COUNT(*) FROM subject_leaders WHERE subject_id = ? AND teacher_id = ?",
-                                *subject, user.teacher) > 0;
-    if (leads) return std::nullopt;
+    // A sheet piece: the report pages' scope, a leader sees every school,
+    // others their own.
+    const auto ref = domain::parse_piece_ref(q.raw_text("dtk"));
+    if (!ref) return not_yours();
+    if (leads(db, ref->exam, ref->subject, user.teacher)) return std::nullopt;
     const auto school = db.one_int(
-        "SELECT c.school_id FROM students st JOIN classes c ON c.id = st.class_id WHERE st.kh = ?", kh);
-    if (school && *school != user.school) return not_yours();
-    return std::nullopt;
+        "SELECT c.school_id FROM students st JOIN classes c ON c.id = st.class_id "
+        "JOIN results r ON r.student_id = st.id WHERE st.kh = ? AND r.subject_id = ?",
+        ref->file.kh, ref->subject);
+    if (school && *school == user.school) return std::nullopt;
+    return not_yours();
 }
 
 }  // namespace

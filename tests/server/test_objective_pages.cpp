@@ -243,21 +243,29 @@ private slots:
         QVERIFY(!sheet_of(t, "1%5C26010101_00.txt").isNull());
     }
 
+    // The leader's reference that names no sheet is not found; one the
+    // access check cannot place (or a subject she does not lead) is refused.
     void aSheetReferenceThatNamesNoSheetIsNotFound_data()
     {
         QTest::addColumn<QString>("query");
-        QTest::newRow("another class") << "km_id=2&img_txt=2%5C26010101_00.txt";
-        QTest::newRow("no such student") << "km_id=2&img_txt=1%5C99999999_00.txt";
-        QTest::newRow("no such subject") << "km_id=9&img_txt=1%5C26010101_00.txt";
-        QTest::newRow("a parent folder") << "km_id=2&img_txt=1%5C..%5C26010101_00.txt";
-        QTest::newRow("no class") << "km_id=2&img_txt=%5C26010101_00.txt";
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("another class") << "km_id=2&img_txt=2%5C26010101_00.txt" << false;
+        QTest::newRow("no such student") << "km_id=2&img_txt=1%5C99999999_00.txt" << false;
+        QTest::newRow("no such subject") << "km_id=9&img_txt=1%5C26010101_00.txt" << true;
+        QTest::newRow("a parent folder") << "km_id=2&img_txt=1%5C..%5C26010101_00.txt" << true;
+        QTest::newRow("no class") << "km_id=2&img_txt=%5C26010101_00.txt" << true;
     }
     void aSheetReferenceThatNamesNoSheetIsNotFound()
     {
         QFETCH(QString, query);
+        QFETCH(bool, refused);
         TestServer t;
-        const QString reply = t.text("cj/net_down_st.asp?xx_id=1&ks_id=1&" + query.toStdString());
-        QVERIFY2(reply.startsWith("img_txt_file:") && reply.endsWith(" not find!,,,,,"), qPrintable(reply));
+        const Fetched f = t.get("cj/net_down_st.asp?xx_id=1&ks_id=1&" + query.toStdString());
+        if (refused) {
+            QCOMPARE(f.status, 403);
+            return;
+        }
+        QVERIFY2(f.text.startsWith("img_txt_file:") && f.text.endsWith(" not find!,,,,,"), qPrintable(f.text));
     }
 
     void aRefusedSaveStoresNothing_data()

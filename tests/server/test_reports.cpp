@@ -138,19 +138,25 @@ private slots:
         QVERIFY(t->text(report("cj_xsdtk.asp", 6, 2, "&xs_id=1")).contains("没有这个学生"));  // not in scope
     }
 
+    // A record the access check cannot place is refused before the page
+    // runs; one it places but that names no answer is not found.
     void pieceRequestsStayInTheStore_data()
     {
         QTest::addColumn<QString>("record");
-        QTest::newRow("parent folders") << "D:\\web\\cj\\ks_img\\1_1\\..\\..\\26010101_13.txt,13,1,x,1,";
-        QTest::newRow("no exam and subject") << "D:\\web\\cj\\ks_img\\x\\26010101_13.txt,13,1,x,1,";
-        QTest::newRow("not a .txt") << "D:\\web\\cj\\ks_img\\1_1\\26010101_13.jpg,13,1,x,1,";
-        QTest::newRow("another subject's exam") << "D:\\web\\cj\\ks_img\\2_1\\26010101_13.txt,13,1,x,1,";
-        QTest::newRow("too short") << "26010101_13.txt";
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("parent folders") << "D:\\web\\cj\\ks_img\\1_1\\..\\..\\26010101_13.txt,13,1,x,1," << true;
+        QTest::newRow("no exam and subject") << "D:\\web\\cj\\ks_img\\x\\26010101_13.txt,13,1,x,1," << true;
+        QTest::newRow("not a .txt") << "D:\\web\\cj\\ks_img\\1_1\\26010101_13.jpg,13,1,x,1," << true;
+        QTest::newRow("another subject's exam") << "D:\\web\\cj\\ks_img\\2_1\\26010101_13.txt,13,1,x,1," << false;
+        QTest::newRow("too short") << "26010101_13.txt" << true;
     }
     void pieceRequestsStayInTheStore()
     {
         QFETCH(QString, record);
-        QCOMPARE(t->text("cj/cj_dtk.asp?dtk=" + enc(record)), QStringLiteral("img_txt_file not find!"));
+        QFETCH(bool, refused);
+        const Fetched f = t->get("cj/cj_dtk.asp?dtk=" + enc(record));
+        if (refused) QCOMPARE(f.status, 403);
+        else QCOMPARE(f.text, QStringLiteral("img_txt_file not find!"));
     }
 
     void badInputIsAPageError_data()

@@ -146,6 +146,41 @@ private slots:
         }
     }
 
+    // The scanned objective sheet carries every answer of a student: only
+    // the subject's leaders get it, whoever else asks by a guessed number.
+    void sheetsAreTheLeadersOnly_data()
+    {
+        QTest::addColumn<int>("teacher");
+        QTest::addColumn<int>("status");
+        QTest::newRow("the leader") << demo::kChenJing << 200;
+        QTest::newRow("a marker of the subject") << demo::kWangFang << 403;
+        QTest::newRow("a marker of another subject") << demo::kZhangMing << 403;
+        QTest::newRow("a teacher of another school") << demo::kSunLi << 403;
+    }
+    void sheetsAreTheLeadersOnly()
+    {
+        QFETCH(int, teacher);
+        QFETCH(int, status);
+        TestServer t;
+        const Fetched f =
+            t.get_as("cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=2&img_txt=1%5C26010101_00.txt", t.login(teacher));
+        QCOMPARE(f.status, status);
+        QCOMPARE(f.text.startsWith("/9j/"), status == 200);
+    }
+
+    // The check and the page place a candidate number holding "_" alike: a
+    // piece of another school's sheet stays refused.
+    void aCandidateNumberWithAnUnderscoreIsPlacedOnce()
+    {
+        TestServer t;
+        t.server().exec_sql("UPDATE students SET kh = '2601_0101' WHERE kh = '26010101'");
+        const std::string piece = "cj/cj_dtk.asp?dtk=" + enc("D:\\web\\cj\\ks_img\\1_1\\2601_0101_13.txt,13,1,x,1,");
+        QCOMPARE(t.get_as(piece, t.login(demo::kSunLi)).status, 403);
+        const Fetched own = t.get_as(piece, t.login(demo::kZhangMing));
+        QCOMPARE(own.status, 200);
+        QVERIFY(own.text.startsWith("/9j/"));
+    }
+
     void sessionCookieEndsAfterADayUnused()
     {
         TestServer t;
