@@ -15,6 +15,11 @@ inline constexpr char version_tag[] = "remote=";
 inline constexpr char teacher_list[] = "JS8762349";
 // net_login.asp: an accepted login, "School_Name398685,id,name,".
 inline constexpr char login_ok[] = "School_Name398685";
+// A refused login is "login_failed：" + the reason. The reason of a refusal
+// for too many tries holds `login_paced`; the client shows that reason as
+// the server words it (the wait it names is the server's to know).
+inline constexpr char login_failed[] = "login_failed：";
+inline constexpr char login_paced[] = "登录失败的次数太多";
 
 // net_ks_list.asp: the trailer piece of a real exam list.
 inline constexpr char exam_list[] = "ks_name";
