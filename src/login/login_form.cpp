@@ -468,6 +468,12 @@ void LoginForm::handleLoginReply(const net::PageResult& result)
             showUnreachable();
             return;
         }
+        if (!reply.pacedReason.isEmpty()) {
+            // Refused whatever the password: the teacher waits and tries
+            // again, with the name still there.
+            services_.dialogs.message(reply.pacedReason);
+            return;
+        }
         services_.dialogs.message(text::login_refused);
         text2_->clear();
         text3_->clear();
@@ -482,6 +488,11 @@ void LoginForm::handleLoginReply(const net::PageResult& result)
     hide();
     save_url_txt();
     saveLastLogin();
+    // A staff-room computer is shared: whoever comes to it next finds no
+    // password to log in with, and types their own name over this one.
+    if (!check1_->isChecked())
+        text3_->clear();
+    nameToRetype_ = true;
 }
 
 // --- login and upgrade -----------------------------------------------------
@@ -566,6 +577,10 @@ void LoginForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     placeLists();
+    if (std::exchange(nameToRetype_, false)) {
+        text2_->selectAll();
+        text2_->setFocus();
+    }
 }
 
 void LoginForm::closeEvent(QCloseEvent* event)

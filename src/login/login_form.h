@@ -24,7 +24,8 @@ class UpgradePanel;
 
 // The start-up screen: server address and port, school and teacher lookup,
 // login and the upgrade offer. It lives for the whole run; after a login it
-// is only hidden, and the flow shows it again with its fields as they were.
+// is only hidden, and the flow shows it again: the school and name as they
+// were (the name selected), the password only when it is remembered.
 // Constructing it is the screen's load: the session's start values, url.txt
 // and the first probe of the server.
 class LoginForm final : public QWidget {
@@ -120,6 +121,8 @@ private:
     std::optional<QString> schoolAsked_, teacherAsked_;
     std::optional<QString> schoolMatch_, teacherMatch_;
     QTimer* typingPause_;
+    // Back from a login: the name is selected for the next teacher.
+    bool nameToRetype_ = false;
     // The fields as Server_URL was last built from them.
     QString urlHost_, urlPort_;
 };

@@ -76,8 +76,13 @@ TeacherReply parse_teacher_reply(const QString& text)
 LoginReply parse_login_reply(const QString& text)
 {
     LoginReply r;
-    if (!text.contains(QLatin1String(protocol::marker::login_ok)))
+    if (!text.contains(QLatin1String(protocol::marker::login_ok))) {
+        const QString failed = QString::fromUtf8(protocol::marker::login_failed);
+        const qsizetype at = text.indexOf(failed);
+        if (at >= 0 && text.contains(QString::fromUtf8(protocol::marker::login_paced)))
+            r.pacedReason = protocol::plain_text(app::trim(text.mid(at + failed.size())));
         return r;
+    }
     const QStringList pieces = fields_of(text);
     const QString id = app::trim(protocol::piece(pieces, 1));
     bool ok = false;

@@ -42,6 +42,9 @@ struct LoginReply {
     bool accepted = false;
     int userId = 0;
     QString name;  // trimmed
+    // A refusal for too many tries: the server's reason, to be shown as it
+    // stands; empty for every other reply.
+    QString pacedReason;
 };
 LoginReply parse_login_reply(const QString& text);
 

@@ -616,10 +616,44 @@ private slots:
         QCOMPARE(f.readAll(), QStringLiteral("127.0.0.1\r\n%1\r\n%2\r\n1\r\n").arg(stub->port()).arg(login::pwd_encode("p&w")).toLatin1());
         QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
 
-        // Coming back from the exam list: the fields as they were.
+    }
+
+    // Back at a shared computer after 返回: the next person pressing Enter
+    // must not log in as the last teacher. The school stays, the name is
+    // selected to be typed over, the password only stays when remembered.
+    void backAtLoginAfterReturn_data()
+    {
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("password remembered") << true;
+        QTest::newRow("password not remembered") << false;
+    }
+    void backAtLoginAfterReturn()
+    {
+        QFETCH(bool, remember);
+        startForm();
+        stub->setReply("net_login.asp", QStringLiteral("School_Name398685,42,张三,"));
+        app::session().School_ID = 5;
         form->show();
+        child<QLineEdit>("Text1")->setText(QStringLiteral("第一中学"));
+        child<QLineEdit>("Text2")->setText(QStringLiteral("张三"));
+        child<QLineEdit>("Text3")->setText("pw");
+        child<QCheckBox>("Check1")->setChecked(remember);
+        QVERIFY(completes("net_login.asp", [&] { QTest::mouseClick(child<QPushButton>("login"), Qt::LeftButton); }));
+        QVERIFY(form->isHidden());
+
+        form->show();  // what ProgramFlow::showLogin does
+        QCOMPARE(child<QLineEdit>("Text1")->text(), QStringLiteral("第一中学"));
         QCOMPARE(child<QLineEdit>("Text2")->text(), QStringLiteral("张三"));
-        QCOMPARE(child<QLineEdit>("Text3")->text(), QStringLiteral("p&w"));
+        QCOMPARE(child<QLineEdit>("Text2")->selectedText(), QStringLiteral("张三"));
+        QCOMPARE(form->focusWidget(), child<QLineEdit>("Text2"));
+        QCOMPARE(child<QLineEdit>("Text3")->text(), remember ? QStringLiteral("pw") : QString());
+        if (remember)
+            return;
+        // Enter in the empty password asks for one; nothing is sent.
+        stub->clearRequests();
+        QTest::keyClick(child<QLineEdit>("Text3"), Qt::Key_Return);
+        QCOMPARE(ts->dialogs.messages, QStringList{text::need_name_and_password});
+        QVERIFY(stub->requestsFor("net_login.asp").isEmpty());
     }
 
     // Typing that pauses while the login is on its way writes the school's
@@ -678,6 +712,7 @@ private slots:
         form->show();  // logged out: back at the login screen
         ts->clock.advanceSeconds(20 * 60);
         stub->setReply("net_login.asp", QStringLiteral("School_Name398685,43,李华,"));
+        child<QLineEdit>("Text3")->setText("pw2");
         QVERIFY(completes("net_login.asp", [&] { child<QPushButton>("login")->click(); }));
         QCOMPARE(app::session().User_ID, 43);
         QCOMPARE(app::session().Start_Time, ts->clock.now());
@@ -761,6 +796,7 @@ private slots:
         QTest::newRow("no marker") << "fail";
         QTest::newRow("user id not a number") << "School_Name398685,abc,张三";
         QTest::newRow("empty") << "";
+        QTest::newRow("wrong password as the server words it") << "login_failed：用户名称或登录密码错误。";
     }
     void loginRefused()
     {
@@ -780,6 +816,23 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QStringLiteral("127.0.0.1\r\n%1\r\n").arg(stub->port()).toLatin1());  // not rewritten
         QVERIFY(!QFile::exists(ts->paths.file("tavix.ini")));  // nothing to remember
+    }
+
+    // The server refuses for too many tries whatever the password: its
+    // words say how long to wait, and the name is still there to try again.
+    void loginRefusedForTooManyTries()
+    {
+        startForm();
+        stub->setReply("net_login.asp", QStringLiteral("login_failed：登录失败的次数太多，请3分钟后再试。"));
+        app::session().School_ID = 5;
+        child<QLineEdit>("Text2")->setText(QStringLiteral("张明"));
+        child<QLineEdit>("Text3")->setText("pw");
+        QVERIFY(completes("net_login.asp", [&] { QTest::mouseClick(child<QPushButton>("login"), Qt::LeftButton); }));
+        QCOMPARE(ts->dialogs.messages, QStringList{QStringLiteral("登录失败的次数太多，请3分钟后再试。")});
+        QCOMPARE(child<QLineEdit>("Text2")->text(), QStringLiteral("张明"));
+        QCOMPARE(child<QLineEdit>("Text3")->text(), QStringLiteral("pw"));
+        QVERIFY(ts->flow.calls.isEmpty());
+        QCOMPARE(app::session().User_ID, 0);
     }
 
     void loginWithoutServerKeepsFields()

@@ -130,15 +130,25 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("userId");
         QTest::addColumn<QString>("name");
-        QTest::newRow("accepted") << QStringLiteral("School_Name398685, 42 , 张三 ,x") << true << 42 << "张三";
-        QTest::newRow("past 16 bits") << QStringLiteral("School_Name398685,40000,李四") << true << 40000 << "李四";
-        QTest::newRow("no name") << QStringLiteral("School_Name398685,5") << true << 5 << "";
-        QTest::newRow("entity in the name") << QStringLiteral("School_Name398685,6,A&amp;B,") << true << 6 << "A&B";
-        QTest::newRow("no marker") << QStringLiteral("error,42,张三") << false << 0 << "";
-        QTest::newRow("id not numeric") << QStringLiteral("School_Name398685,abc,张三") << false << 0 << "";
-        QTest::newRow("id missing") << QStringLiteral("School_Name398685") << false << 0 << "";
-        QTest::newRow("id fraction") << QStringLiteral("School_Name398685,4.5,张三") << false << 0 << "";
-        QTest::newRow("id too big") << QStringLiteral("School_Name398685,99999999999,张三") << false << 0 << "";
+        QTest::addColumn<QString>("pacedReason");
+        QTest::newRow("accepted") << QStringLiteral("School_Name398685, 42 , 张三 ,x") << true << 42 << "张三" << "";
+        QTest::newRow("past 16 bits") << QStringLiteral("School_Name398685,40000,李四") << true << 40000 << "李四" << "";
+        QTest::newRow("no name") << QStringLiteral("School_Name398685,5") << true << 5 << "" << "";
+        QTest::newRow("entity in the name") << QStringLiteral("School_Name398685,6,A&amp;B,") << true << 6 << "A&B" << "";
+        QTest::newRow("no marker") << QStringLiteral("error,42,张三") << false << 0 << "" << "";
+        QTest::newRow("id not numeric") << QStringLiteral("School_Name398685,abc,张三") << false << 0 << "" << "";
+        QTest::newRow("id missing") << QStringLiteral("School_Name398685") << false << 0 << "" << "";
+        QTest::newRow("id fraction") << QStringLiteral("School_Name398685,4.5,张三") << false << 0 << "" << "";
+        QTest::newRow("id too big") << QStringLiteral("School_Name398685,99999999999,张三") << false << 0 << "" << "";
+        // Only a refusal for too many tries brings its own words.
+        QTest::newRow("wrong password") << QStringLiteral("login_failed：用户名称或登录密码错误。") << false << 0 << ""
+                                        << "";
+        QTest::newRow("too many tries") << QStringLiteral("login_failed：登录失败的次数太多，请3分钟后再试。") << false
+                                        << 0 << "" << "登录失败的次数太多，请3分钟后再试。";
+        QTest::newRow("too many tries, markup in the reason")
+            << QStringLiteral("login_failed：登录失败的次数太多，请&lt;2&gt;分钟后再试。 ") << false << 0 << ""
+            << "登录失败的次数太多，请<2>分钟后再试。";
+        QTest::newRow("the words without the refusal") << QStringLiteral("登录失败的次数太多") << false << 0 << "" << "";
     }
     void loginReply()
     {
@@ -150,6 +160,7 @@ private slots:
         QCOMPARE(r.accepted, accepted);
         QCOMPARE(r.userId, userId);
         QCOMPARE(r.name, name);
+        QTEST(r.pacedReason, "pacedReason");
     }
 
     // The replies of the protocol examples, which the server's tests check.
