@@ -199,6 +199,10 @@ void MarkingForm::on_page1(const net::PageResult& r)
             saver_->manualSaveReplied(r.text);
         else if (page == Page::UserWork)
             saver_->batchArrived();
+    } else if (page == Page::SaveFs) {
+        saver_->manualSaveFailed(r);
+        statusBar_->clearActivity();
+        return;
     }
     if (!net::check_page_err(r.url, r.text, ctx_.services.dialogs)) {
         if (page == Page::GetZtmsg)

@@ -65,6 +65,11 @@ QString closed_exam_message()
 
 QString saving_status_text() { return QStringLiteral("正在保存试卷(主观题)得分......"); }
 QString auto_saving_status_text() { return QStringLiteral("正在自动保存试卷(主观题)得分......"); }
+QString save_unreachable_text()
+{
+    return QStringLiteral("无法连接服务器（服务器关机或网络中断），得分暂时没有保存。\r\r"
+                          "已输入的得分都保留在本机，服务器恢复后会自动保存。");
+}
 
 std::optional<QStringList> mark_saved(const QString& reply)
 {

@@ -44,6 +44,9 @@ AutoSave build_auto_save(const QList<SaveRow>& rows);
 QString closed_exam_message();
 QString saving_status_text();       // "正在保存试卷(主观题)得分......"
 QString auto_saving_status_text();  // "正在自动保存试卷(主观题)得分......"
+// A manual save that never reached the server: in plain words, without the
+// address (it carries the whole score string).
+QString save_unreachable_text();
 
 // mark_saved: the work ids a "saved_ids=41,42" reply confirms; nullopt when
 // the reply does not start with "save" (then nothing changes). Empty pieces

@@ -122,6 +122,15 @@ void ScoreSaver::manualSaveReplied(const QString& reply)
     tell(tracker_.manualSaveReplied(reply));
 }
 
+void ScoreSaver::manualSaveFailed(const net::PageResult& r)
+{
+    host_.show_status(false, QStringLiteral(" "));
+    if (r.httpStatus == 0)
+        ctx_.services.dialogs.message(save_unreachable_text());
+    else
+        net::check_page_err(r.url, r.text, ctx_.services.dialogs);
+}
+
 void ScoreSaver::batchArrived()
 {
     tell(tracker_.batchArrived());

@@ -40,6 +40,9 @@ public:
     // Replies: the manual save's (WebBrowser1), the next batch's, the
     // automatic save's (WebBrowser3), its replacement.
     void manualSaveReplied(const QString& reply);
+    // The manual save came back as an error page: told, the status box
+    // taken down; the rows keep their scores for the automatic save.
+    void manualSaveFailed(const net::PageResult& result);
     void batchArrived();
     void mark_saved(const QString& reply);
     void autoSaveReplaced();

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTimer>
 
 using markingtest::answer;
@@ -97,22 +98,51 @@ private slots:
         QVERIFY(f.form->saver().journal()->pending().isEmpty());
     }
 
-    // A manual save that fails (error page) keeps the row's score in the
-    // list and in the journal.
+    // A manual save that fails keeps the row's score in the list and in
+    // the journal, takes the status box down and says why; a server that
+    // cannot be reached is said in plain words, not by the address that
+    // carries the score string. Once it is back the automatic save takes
+    // the score.
+    void failedSaveKeepsTheScore_data()
+    {
+        QTest::addColumn<bool>("serverDown");
+        QTest::newRow("server down") << true;
+        QTest::newRow("error page") << false;
+    }
     void failedSaveKeepsTheScore()
     {
+        QFETCH(bool, serverDown);
         Fixture f;
         openMarking(f, 2);
         f.stub.setReply("net_save_fs.asp", "gone", 404);
+        const QString server = f.session().Server_URL;
+        if (serverDown) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            f.session().Server_URL = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+        }
         key(f, "6");
         f.find<QPushButton>("Command1")->click();
         QCOMPARE(box(f)->text(), QString());
         QCOMPARE(f.form->bufferList().text(1, marking::Col::Score), QString("6"));
+        QVERIFY(f.form->statusBox().isShown());
         QTRY_COMPARE(f.t.dialogs.messages.size(), 1);
+        if (serverDown)
+            QCOMPARE(f.t.dialogs.messages.first(), marking::save_unreachable_text());
+        else
+            QVERIFY(f.t.dialogs.messages.first().contains("访问的页面文件不存在"));
+        QVERIFY(!f.form->statusBox().isShown());
         QCOMPARE(f.form->bufferList().text(1, marking::Col::Score), QString("6"));
         QCOMPARE(f.form->bufferList().text(1, marking::Col::WorkId), QString("41"));
         QCOMPARE(f.form->saver().journal()->pending().size(), 1);
         QVERIFY(f.stub.requestsFor("net_user_work.asp").size() <= 1);
+
+        f.session().Server_URL = server;
+        f.stub.setReply("net_save_fs.asp", "saved_ids=41");
+        f.form->auto_save();
+        QTRY_COMPARE(f.form->bufferList().text(1, marking::Col::Flag), QString("1"));
+        QVERIFY(f.form->saver().journal()->pending().isEmpty());
+        QCOMPARE(f.t.dialogs.messages.size(), 1);
     }
 
     void padMovesAndEnter()
