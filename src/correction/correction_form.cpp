@@ -192,8 +192,17 @@ void CorrectionForm::Command1_Click()
 void CorrectionForm::lookup_reply(const QString& reply)
 {
     const Lookup l = parse_lookup(reply);
+    // Each student's own answers or none, whatever was looked up: answers
+    // kept from an earlier objective lookup would be saved under this
+    // record once 选择题 is chosen again without a lookup.
+    const bool objective = l.found && state_.cur_th == QLatin1String(marker::objective_questions);
+    sheet_->setAnswers(objective ? l.kgt_ans : QString(), objective ? l.kgt_da : QString());
     if (!l.found) {
         state_.fs_id = 0;
+        // The score line names the student before: nobody is shown now.
+        state_.fs_text.clear();
+        entry_->setScoreLine(QString());
+        entry_->setScore(QString());
         services_.dialogs.message(l.message);
         showBlank();
         return;
@@ -203,10 +212,6 @@ void CorrectionForm::lookup_reply(const QString& reply)
     imageSchool_ = l.schoolId;
     state_.img_file = l.img_file;
     state_.fs_text = l.fs_text;
-    // Each student's own answers or none: answers kept from the student
-    // before would be saved under this one's record.
-    if (state_.cur_th == QLatin1String(marker::objective_questions))
-        sheet_->setAnswers(l.kgt_ans, l.kgt_da);
     web1_->navigate(image_url(app::session(), l.schoolId, l.ref));
 }
 

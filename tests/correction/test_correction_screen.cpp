@@ -225,6 +225,10 @@ private slots:
         QTRY_COMPARE(f.messages(), QStringList{"查询失败：本校本科目没有考号为 9 的学生。"});
         QCOMPARE(f.form->state().fs_id, 0);
         QVERIFY(!f.form->display().view().showsImages());
+        // Nothing of the student before stays in view: not their score line
+        // (it names them), not their score.
+        QCOMPARE(f.label("Label7")->text(), QString());
+        QCOMPARE(f.edit("Text2")->text(), QString());
         // And saving does nothing now.
         f.edit("Text2")->setText("5");
         f.press("Command2");

@@ -402,6 +402,33 @@ private slots:
         QVERIFY(f.stub.requestsFor("net_save_kgt_fs.asp").isEmpty());
     }
 
+    // A subjective lookup between an objective one and a save: choosing
+    // 选择题 again without a lookup (a one-character exam number) must not
+    // send the first student's answers under the second one's record.
+    void aSubjectiveLookupDropsTheObjectiveAnswers()
+    {
+        Fixture f;
+        f.open();
+        f.lookUp();
+        QVERIFY(!f.form->sheet().kgt_ans().isEmpty());
+        f.stub.setReply("net_get_st.asp", QStringLiteral("5400,1=1\\26010204_3.txt=第3题，得分6；阅卷人：张明；"));
+        f.edit("Text1")->setText(QStringLiteral("26010204"));
+        const qsizetype images = f.stub.requestsFor("net_down_st.asp").size();
+        QTest::mouseClick(f.control<QWidget>(*f.form, "ST_TH_0"), Qt::LeftButton);
+        QTRY_COMPARE(f.stub.requestsFor("net_down_st.asp").size(), images + 1);
+        QTRY_VERIFY(!f.form->webBrowser1().busy());
+        QCOMPARE(f.form->state().fs_id, 5400);
+        QVERIFY(f.form->sheet().kgt_ans().isEmpty());
+        QVERIFY(f.form->sheet().kgt_da().isEmpty());
+
+        f.edit("Text1")->setText(QStringLiteral("7"));
+        QTest::mouseClick(f.control<QWidget>(*f.form, "ST_TH_1"), Qt::LeftButton);
+        QCOMPARE(f.form->state().cur_th, QStringLiteral("00"));
+        f.press("Command2");
+        QCOMPARE(f.messages().size(), 1);
+        QVERIFY(f.stub.requestsFor("net_save_kgt_fs.asp").isEmpty());
+    }
+
     void aFailedLookupTakesTheSheetAway()
     {
         Fixture f;
@@ -413,6 +440,7 @@ private slots:
         QVERIFY(!f.canvas().isVisible());
         QVERIFY(f.items().isEmpty());
         QVERIFY(!f.control<QWidget>(*f.form, "Check1")->isVisible());
+        QVERIFY(f.form->sheet().kgt_ans().isEmpty());
     }
 };
 
