@@ -79,7 +79,7 @@ Reply page_login(Context& ctx, const Query& q, const std::string& address)
     const std::string key = id ? "t" + std::to_string(id) : "n" + std::to_string(*school) + ":" + name.substr(0, 100);
     const std::int64_t now = ctx.now();
     if (const std::int64_t wait = ctx.logins.admit(key, address, now); wait > 0)
-        return Reply::text("login_failed：登录失败的次数太多，请" + std::to_string((wait + 59) / 60) + "分钟后再试。");
+        return Reply::text("login_failed：" + login_wait_text(wait));
     // The digest is computed outside the connection: it takes a while.
     bool right = false;
     if (id == 0) burn_password_check(password);

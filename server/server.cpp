@@ -30,6 +30,9 @@ struct Server::Impl {
     // The report pages take turns of their own: a few large reports (a
     // second each at 100,000 answers) never keep the marking waiting.
     std::unique_ptr<Turns> report_turns;
+    // Logins take turns of their own too: a flood of wrong passwords spends
+    // its digests there, never the turns a teacher's save waits for.
+    std::unique_ptr<Turns> login_turns;
     std::atomic<std::int64_t> clock_offset{0};
     std::unique_ptr<FrontServer> front;
     std::thread worker;
@@ -59,7 +62,8 @@ struct Server::Impl {
         }();
         // Released before the reply is written out: a slow reader of a
         // reply holds a worker thread, never a turn.
-        Turns::Turn turn(reports.count(name) ? *report_turns : *turns,
+        Turns& queue = name == login ? *login_turns : reports.count(name) ? *report_turns : *turns;
+        Turns::Turn turn(queue,
                          name == save || name == objective_save ? Turns::Turn::Urgent : Turns::Turn::Plain);
         const auto& table = pages();
         const auto it = table.find(name);
@@ -115,6 +119,7 @@ int Server::start()
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     d.turns = std::make_unique<Turns>(d.options.computing > 0 ? d.options.computing : 2 * cores, 1);
     d.report_turns = std::make_unique<Turns>(cores, 0);
+    d.login_turns = std::make_unique<Turns>(std::max(1, cores / 2), 0);
     FrontLimits limits;
     limits.workers = std::max(2, d.options.threads);
     limits.header_seconds = std::max(1, d.options.request_seconds);

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace velmora {
@@ -98,25 +99,31 @@ std::string session_cookie(const std::string& token)
 
 // ---- password guessing -----------------------------------------------------
 
-std::int64_t LoginGuard::wait_of(Entry& e, int tries, std::int64_t now)
+void LoginGuard::forgive(Entry& e, const Pace& pace, std::int64_t now)
 {
-    // A quiet day forgets the past delays.
-    if (e.running == 0 && e.until <= now && now - e.last > 24 * 3600) e = Entry{};
+    if (now > e.last) e.wrong = std::max(0.0, e.wrong - double(now - e.last) / double(pace.forgive));
+    e.last = std::max(e.last, now);
+}
+
+std::int64_t LoginGuard::wait_of(Entry& e, const Pace& pace, std::int64_t now)
+{
+    forgive(e, pace, now);
     if (e.until > now) return e.until - now;
-    // Tries that are still running count: parallel requests do not buy
-    // more guesses than tries in a row.
-    if (e.wrong + e.running >= tries) return 1;
+    // Tries still running count: parallel requests buy no more free
+    // guesses than tries in a row.
+    if (e.running > 0 && e.wrong + e.running >= pace.free) return 1;
     return 0;
 }
 
-void LoginGuard::wrong(Entry& e, int tries, std::int64_t now)
+void LoginGuard::wrong(Entry& e, const Pace& pace, std::int64_t now)
 {
-    e.last = now;
-    if (++e.wrong < tries) return;
-    const int shift = std::min(e.lockouts, 16);
-    e.until = now + std::min(kLongestDelay, kFirstDelay << shift);
-    ++e.lockouts;
-    e.wrong = tries - 1;  // after the delay: one more try, then a longer delay
+    forgive(e, pace, now);
+    e.wrong += 1;
+    const double beyond = e.wrong - pace.free;
+    if (beyond <= 0) return;
+    // The first try beyond the free ones waits `first`, each further one twice as long.
+    const int shift = std::min(int(std::ceil(beyond)) - 1, 20);
+    e.until = std::max(e.until, now + std::min(pace.longest, pace.first << shift));
 }
 
 void LoginGuard::prune(Map& m, std::int64_t now)
@@ -132,13 +139,13 @@ void LoginGuard::prune(Map& m, std::int64_t now)
 std::int64_t LoginGuard::admit(const std::string& teacher_key, const std::string& address, std::int64_t now)
 {
     std::lock_guard lock(mu_);
-    prune(teachers_, now);
+    prune(pairs_, now);
     prune(addresses_, now);
-    Entry& t = teachers_[teacher_key];
+    Entry& p = pairs_[teacher_key + "|" + address];
     Entry& a = addresses_[address];
-    const std::int64_t wait = std::max(wait_of(t, kTeacherTries, now), wait_of(a, kAddressTries, now));
+    const std::int64_t wait = std::max(wait_of(p, kPair, now), wait_of(a, kAddress, now));
     if (wait > 0) return wait;
-    ++t.running;
+    ++p.running;
     ++a.running;
     return 0;
 }
@@ -146,18 +153,25 @@ std::int64_t LoginGuard::admit(const std::string& teacher_key, const std::string
 void LoginGuard::done(const std::string& teacher_key, const std::string& address, bool right, std::int64_t now)
 {
     std::lock_guard lock(mu_);
-    Entry& t = teachers_[teacher_key];
+    const std::string pair = teacher_key + "|" + address;
+    Entry& p = pairs_[pair];
     Entry& a = addresses_[address];
-    t.running = std::max(0, t.running - 1);
+    p.running = std::max(0, p.running - 1);
     a.running = std::max(0, a.running - 1);
     if (right) {
-        // The teacher's count starts again; the address keeps its own, or
-        // one valid account would clear the way for guessing at others.
-        if (t.running == 0) teachers_.erase(teacher_key);
+        // The teacher's count here starts again; the address keeps its own,
+        // or one valid account would clear the way for guessing at others.
+        if (p.running == 0) pairs_.erase(pair);
         return;
     }
-    wrong(t, kTeacherTries, now);
-    wrong(a, kAddressTries, now);
+    wrong(p, kPair, now);
+    wrong(a, kAddress, now);
+}
+
+std::string login_wait_text(std::int64_t seconds)
+{
+    const std::string wait = seconds < 60 ? std::to_string(seconds) + "秒" : std::to_string((seconds + 59) / 60) + "分钟";
+    return "登录失败的次数太多，请" + wait + "后再试。";
 }
 
 // ---- which pages need a session ---------------------------------------------

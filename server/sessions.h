@@ -42,18 +42,28 @@ std::string session_token(const std::string& cookie_header);
 // The Set-Cookie value that hands `token` to the client.
 std::string session_cookie(const std::string& token);
 
-// Password guessing. After kTeacherTries wrong passwords for one teacher
-// (or kAddressTries from one address, whatever teacher), logins there are
-// refused for a delay that doubles with each further wrong password. A
-// name that is no teacher counts like a wrong password, so refusals never
-// tell the two apart.
+// Password guessing is slowed, never locked. Wrong passwords for one
+// teacher from one address, and wrong passwords from one address for
+// anyone, each earn a delay before the next try from there once a few were
+// free; the delay doubles with each further wrong try up to a ceiling, and
+// the count of wrong tries decays with quiet time. A right password from an
+// address that has not been guessing logs in at once, so nobody can keep a
+// teacher out from elsewhere. A name that is no teacher counts like a wrong
+// password, so refusals never tell the two apart.
 class LoginGuard {
 public:
-    static constexpr int kTeacherTries = 5;
-    // Higher: a school's computers often reach us through one address.
-    static constexpr int kAddressTries = 20;
-    static constexpr std::int64_t kFirstDelay = 60;
-    static constexpr std::int64_t kLongestDelay = 3600;
+    struct Pace {
+        int free;               // wrong tries without a delay
+        std::int64_t first;     // the delay after the first try beyond them, seconds
+        std::int64_t longest;   // the ceiling of the delay
+        std::int64_t forgive;   // quiet seconds that forget one wrong try
+    };
+    // One teacher from one address: a teacher's own typos cost a few
+    // seconds; a guesser gets a few tries an hour.
+    static constexpr Pace kPair{4, 2, 900, 600};
+    // One address for anyone: a school's computers often reach us through
+    // one address, so it allows many typos and never waits long.
+    static constexpr Pace kAddress{30, 1, 300, 60};
 
     // 0 when a try may go ahead (it is then counted as running), else the
     // seconds to wait.
@@ -63,20 +73,23 @@ public:
 
 private:
     struct Entry {
-        int wrong = 0;      // wrong passwords since the last right one (or quiet day)
-        int running = 0;    // admitted tries not yet done
-        int lockouts = 0;   // delays so far: each doubles the next
+        double wrong = 0;       // wrong tries, less those forgiven
+        int running = 0;        // admitted tries not yet done
         std::int64_t until = 0;
-        std::int64_t last = 0;
+        std::int64_t last = 0;  // when `wrong` was last brought up to date
     };
     using Map = std::unordered_map<std::string, Entry>;
-    static std::int64_t wait_of(Entry& e, int tries, std::int64_t now);
-    static void wrong(Entry& e, int tries, std::int64_t now);
+    static void forgive(Entry& e, const Pace& pace, std::int64_t now);
+    static std::int64_t wait_of(Entry& e, const Pace& pace, std::int64_t now);
+    static void wrong(Entry& e, const Pace& pace, std::int64_t now);
     void prune(Map& m, std::int64_t now);
 
     std::mutex mu_;
-    Map teachers_, addresses_;
+    Map pairs_, addresses_;
 };
+
+// The refusal text of a login that must wait.
+std::string login_wait_text(std::int64_t seconds);
 
 // The refusal of a page that needs a session: nullopt when the request may
 // go on. Lookups, the login and the help page are open; a page not known

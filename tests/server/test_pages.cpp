@@ -177,34 +177,42 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(got.body), b64 + ",,,,,");
     }
 
+    // A reference the access check cannot place is refused before the page
+    // runs; one it places that names no stored answer is not found.
     void imageReferencesStayInsideTheStore_data()
     {
         QTest::addColumn<QString>("img_txt");
-        QTest::newRow("parent folder") << "..\\secret.txt";
-        QTest::newRow("parent inside the name") << "1\\..\\..\\secret.txt";
-        QTest::newRow("escaped parent") << "%2E%2E%5Csecret.txt";
-        QTest::newRow("absolute") << "/etc/passwd";
-        QTest::newRow("drive letter") << "C:\\secret.txt";
-        QTest::newRow("drive in the file") << "1\\C:secret.txt";
-        QTest::newRow("slash instead of backslash") << "1/26010101_13.txt";
-        QTest::newRow("two folders") << "1\\1\\26010101_13.txt";
-        QTest::newRow("not a txt reference") << "1\\26010101_13.gif";
-        QTest::newRow("wrong class") << "2\\26010101_13.txt";
-        QTest::newRow("objective question") << "1\\26010101_1.txt";
-        QTest::newRow("unknown candidate") << "1\\99999999_13.txt";
-        QTest::newRow("empty") << "";
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("parent folder") << "..\\secret.txt" << false;
+        QTest::newRow("parent inside the name") << "1\\..\\..\\secret.txt" << false;
+        QTest::newRow("escaped parent") << "%2E%2E%5Csecret.txt" << false;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("drive letter") << "C:\\secret.txt" << false;
+        QTest::newRow("drive in the file") << "1\\C:secret.txt" << false;
+        QTest::newRow("slash instead of backslash") << "1/26010101_13.txt" << false;
+        QTest::newRow("two folders") << "1\\1\\26010101_13.txt" << false;
+        QTest::newRow("not a txt reference") << "1\\26010101_13.gif" << false;
+        QTest::newRow("wrong class") << "2\\26010101_13.txt" << true;
+        QTest::newRow("objective question") << "1\\26010101_1.txt" << false;
+        QTest::newRow("unknown candidate") << "1\\99999999_13.txt" << false;
+        QTest::newRow("empty") << "" << false;
     }
     void imageReferencesStayInsideTheStore()
     {
         QFETCH(QString, img_txt);
+        QFETCH(bool, placed);
         QFile secret(s_.dir() + "/secret.txt");
         QVERIFY(secret.open(QIODevice::WriteOnly));
         secret.write("TOP SECRET");
         secret.close();
         const Fetched f = s_.get(img(img_txt.toStdString()));
+        QVERIFY(!f.text.contains("TOP SECRET"));
+        if (!placed) {
+            QCOMPARE(f.status, 403);
+            return;
+        }
         QCOMPARE(f.status, 200);
         QVERIFY2(f.text.startsWith("img_txt_file:") && f.text.endsWith(" not find!,,,,,"), qPrintable(f.text));
-        QVERIFY(!f.text.contains("TOP SECRET"));
     }
 
     void notFoundNamesTheReferenceAfterOneSeparator()

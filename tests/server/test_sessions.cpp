@@ -210,35 +210,79 @@ private slots:
         const std::string right = login_target(1, "张明", "demo123");
         const std::string wrong = login_target(1, "张明", "guess");
         const std::string nobody = login_target(1, "无名", "guess");
-        for (int i = 0; i < LoginGuard::kTeacherTries; ++i) {
+        for (int i = 0; i <= LoginGuard::kPair.free; ++i) {
             // A wrong name and a wrong password are told alike.
             QCOMPARE(t.text(nobody), t.text(wrong));
         }
         const QString refused = t.text(right);
-        QVERIFY2(refused.startsWith("login_failed") && refused.contains("分钟后再试"), qPrintable(refused));
+        QVERIFY2(refused.startsWith("login_failed：登录失败的次数太多，请") && refused.contains("秒后再试"),
+                 qPrintable(refused));
         QCOMPARE(t.text(nobody), refused);  // the unknown name is paced the same
-        t.server().advance_clock(LoginGuard::kFirstDelay + 1);
-        QVERIFY(t.text(right).startsWith("School_Name398685"));
-
-        // Five more wrong, then after the delay one more wrong: the next delay is longer.
-        for (int i = 0; i < LoginGuard::kTeacherTries; ++i) t.text(wrong);
-        t.server().advance_clock(LoginGuard::kFirstDelay + 1);
-        QVERIFY(t.text(wrong).contains("用户名称或登录密码错误"));
-        t.server().advance_clock(LoginGuard::kFirstDelay + 1);
-        QVERIFY(t.text(right).contains("分钟后再试"));
-        t.server().advance_clock(LoginGuard::kFirstDelay * 2);
+        t.server().advance_clock(int(LoginGuard::kPair.first) + 1);
         QVERIFY(t.text(right).startsWith("School_Name398685"));
     }
 
-    void guessingAcrossTeachersFromOneAddressIsPaced()
+    // The pace of guessing as a guesser, a teacher and a school meet it.
+    void guessingIsSlowedNeverLocked()
     {
-        TestServer t;
-        const QString names[] = {"张明", "李华", "王芳", "赵强", "陈静"};
-        for (int i = 0; i < LoginGuard::kAddressTries; ++i)  // never five for one teacher
-            QVERIFY(t.text(login_target(1, names[i % 5], "guess")).contains("用户名称或登录密码错误"));
-        QVERIFY(t.text(login_target(2, "孙丽", "demo123")).contains("分钟后再试"));
-        t.server().advance_clock(LoginGuard::kFirstDelay + 1);
-        QVERIFY(t.text(login_target(2, "孙丽", "demo123")).startsWith("School_Name398685"));
+        // One try, counted wrong when it was let in; the wait otherwise.
+        auto guess = [](LoginGuard& g, const std::string& who, const std::string& from, std::int64_t now) {
+            const std::int64_t wait = g.admit(who, from, now);
+            if (wait == 0) g.done(who, from, false, now);
+            return wait;
+        };
+        const std::int64_t t0 = 1'000'000;
+        {
+            // Someone guessing at 张明 from elsewhere never keeps her out:
+            // her right password from her own address goes in at once.
+            LoginGuard g;
+            for (int i = 0; i < 200; ++i) guess(g, "t1", "10.0.0.9", t0 + i);
+            QVERIFY(g.admit("t1", "10.0.0.9", t0 + 200) > 0);
+            QCOMPARE(g.admit("t1", "10.0.0.1", t0 + 200), 0);
+        }
+        {
+            // The guesser's delay doubles towards its ceiling; waiting it out
+            // each time buys a few tries an hour; a quiet day forgets it.
+            LoginGuard g;
+            std::int64_t now = t0;
+            for (int i = 0; i < LoginGuard::kPair.free; ++i) QCOMPARE(guess(g, "t1", "a", now), 0);
+            for (std::int64_t expected = LoginGuard::kPair.first; expected <= 512; expected *= 2) {
+                QCOMPARE(guess(g, "t1", "a", now), 0);
+                QCOMPARE(g.admit("t1", "a", now), expected);
+                now += expected;
+            }
+            int tries = 0;
+            for (const std::int64_t end = now + 24 * 3600; now < end; ++tries) {
+                QCOMPARE(guess(g, "t1", "a", now), 0);
+                const std::int64_t wait = g.admit("t1", "a", now);
+                QVERIFY(wait > 0 && wait <= LoginGuard::kPair.longest);
+                now += wait;
+            }
+            QVERIFY2(tries <= 24 * 8, qPrintable(QString::number(tries)));
+            now += 24 * 3600;
+            for (int i = 0; i < LoginGuard::kPair.free; ++i) QCOMPARE(guess(g, "t1", "a", now), 0);
+        }
+        {
+            // One wrong try an hour never earns a delay.
+            LoginGuard g;
+            for (int h = 0; h < 48; ++h) QCOMPARE(guess(g, "t1", "a", t0 + h * 3600), 0);
+        }
+        {
+            // A school's shared address: a typo each from 25 teachers within
+            // minutes stops nobody.
+            LoginGuard g;
+            for (int i = 0; i < 25; ++i) QCOMPARE(guess(g, "t" + std::to_string(i), "school", t0 + i * 5), 0);
+            QCOMPARE(g.admit("t99", "school", t0 + 130), 0);
+        }
+        {
+            // Guessing across made-up names from one address is slowed for
+            // that address only, never beyond its ceiling.
+            LoginGuard g;
+            std::int64_t longest = 0;
+            for (int i = 0; i < 400; ++i) longest = std::max(longest, guess(g, "n" + std::to_string(i), "x", t0 + i));
+            QVERIFY(longest > 0 && longest <= LoginGuard::kAddress.longest);
+            QCOMPARE(g.admit("t1", "y", t0 + 400), 0);
+        }
     }
 
     void rangesAreNotServed()
