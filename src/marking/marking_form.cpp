@@ -537,14 +537,25 @@ void MarkingForm::auto_save()
     saver_->auto_save();
 }
 
-void MarkingForm::show_progress()
+// The scored rows of the whole batch: the completed count and the
+// percentage beside it are one figure. (A prefetch tick counts only the
+// rows it passed before a download.)
+int MarkingForm::scoredRows() const
 {
-    progress_->show_progress();
+    int n = 0;
+    for (int r = 1; r <= ctx_.buffer.rows(); ++r)
+        n += ctx_.buffer.text(r, Col::Score).isEmpty() ? 0 : 1;
+    return n;
 }
 
-void MarkingForm::showDoneCount(int scoredRows)
+void MarkingForm::show_progress()
 {
-    progress_->showDoneCount(scoredRows);
+    progress_->show_progress(scoredRows());
+}
+
+void MarkingForm::showDoneCount(int)
+{
+    progress_->showDoneCount(scoredRows());
 }
 
 }  // namespace marking

@@ -113,6 +113,7 @@ private:
     void update_mobile_code();
     void layout_overlays();
     void showScoredAnswer(const AnswerGroup& g);
+    int scoredRows() const;
 
     MarkingContext ctx_;
     SelectorBar* selectors_ = nullptr;

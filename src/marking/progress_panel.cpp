@@ -97,19 +97,23 @@ void ProgressPanel::list_zt(const QString& zt_str, const QString& JS_Name, const
         state_.hide_name = *p.hide_name;
 }
 
-void ProgressPanel::show_progress()
+void ProgressPanel::show_progress(int scoredRows)
 {
-    if (const std::optional<ProgressValue> v = marking::show_progress(state_.done_count, state_.work_count)) {
-        label5_->setText(v->label5);
-        progress1_->setValue(v->bar);
-    }
     progress1_->show();
     label5_->show();
+    showDoneCount(scoredRows);
 }
 
 void ProgressPanel::showDoneCount(int scoredRows)
 {
-    label8_->setText(done_label(label8_->text(), state_.done_count + scoredRows));
+    const int completed = state_.done_count + scoredRows;
+    label8_->setText(done_label(label8_->text(), completed));
+    if (!progress1_->isVisibleTo(this))
+        return;
+    if (const std::optional<ProgressValue> v = marking::show_progress(completed, state_.work_count)) {
+        label5_->setText(v->label5);
+        progress1_->setValue(v->bar);
+    }
 }
 
 void ProgressPanel::Command5_Click()

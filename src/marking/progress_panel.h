@@ -25,9 +25,11 @@ public:
     void hideProgress();
     // The progress record of a batch.
     void list_zt(const QString& zt_str, const QString& JS_Name, const QString& KM_Name);
-    // The bar and percentage from done_count and work_count.
-    void show_progress();
-    // Label8's completed count with the scored rows of the batch added.
+    // The bar and percentage: done_count and the scored rows of the batch
+    // against work_count, the figure Label8 shows too.
+    void show_progress(int scoredRows);
+    // Label8's completed count with the scored rows of the batch added; the
+    // percentage follows once it is shown.
     void showDoneCount(int scoredRows);
 
     void Command5_Click();

@@ -1,4 +1,6 @@
 #include "marking/saving.h"
+
+#include <algorithm>
 #include "protocol/markers.h"
 
 #include "app/vbtext.h"
@@ -107,7 +109,9 @@ std::optional<ProgressValue> show_progress(int done_count, int work_count)
 {
     if (work_count < 1)
         return std::nullopt;
-    const float ratio = static_cast<float>(done_count) / static_cast<float>(work_count);
+    // The workload is the teacher's share of the answers, rounded up; a
+    // teacher who marks past it has done all of it, not more than all.
+    const float ratio = std::min(1.0f, static_cast<float>(done_count) / static_cast<float>(work_count));
     // The percentage in single precision too: 29 of 100 is 28.99999… in
     // double, which would put the bar at 28 beside a label of 29.00%.
     const float pct = ratio * 100.0f;

@@ -58,7 +58,8 @@ std::optional<QStringList> mark_saved(const QString& reply);
 std::optional<QStringList> saved_ids_in(const QString& reply);
 
 // show_progress step 2: the label text and the bar value, or nullopt when
-// work_count is below 1 (label and bar keep their values).
+// work_count is below 1 (label and bar keep their values). Never past
+// 100.00%: done_count may pass the workload, which is a share.
 struct ProgressValue {
     QString label5;   // "37.50%"
     int bar = 1;      // 1..100

@@ -170,6 +170,41 @@ private slots:
         QVERIFY(f.find<QWidget>("Frame8")->isHidden());
     }
 
+    // The percentage and 完成量 count the same answers: those the server
+    // counts and those scored in this batch; never past 100 % though a
+    // teacher marks past her share.
+    void progressIsOneFigure_data()
+    {
+        QTest::addColumn<int>("done");
+        QTest::addColumn<QString>("label8");
+        QTest::addColumn<QString>("label5");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("within the share") << 72 << "已传试题:132道；完成量:74道" << "74.75%" << 74;
+        QTest::newRow("past the share") << 110 << "已传试题:132道；完成量:112道" << "100.00%" << 100;
+    }
+    void progressIsOneFigure()
+    {
+        QFETCH(int, done);
+        Fixture f;
+        openMarking(f, 0);
+        QStringList answers;
+        for (int i = 0; i < 12; ++i)
+            answers << answer(41 + i, 9 + i, "3", QString::number(1001 + i), i < 2 ? "5" : "0.001");
+        f.form->fill_buffer_list(batch(answers, QStringLiteral("12,99,66,5,330,330,2,132,%1,0").arg(done)));
+        QCOMPARE(f.form->state().work_count, 99);
+        f.form->show_progress();
+        QTEST(f.find<QLabel>("Label8")->text(), "label8");
+        QTEST(f.find<QLabel>("Label5")->text(), "label5");
+        QTEST(f.find<QProgressBar>("ProgressBar1")->value(), "bar");
+        // A third score keyed: both figures move together.
+        f.form->storeScore(3, "4", true);
+        f.form->fetcher().Timer1_Timer();
+        const int completed = done + 3;
+        QVERIFY(f.find<QLabel>("Label8")->text().endsWith(QStringLiteral("完成量:%1道").arg(completed)));
+        QCOMPARE(f.find<QLabel>("Label5")->text(),
+                 completed >= 99 ? QStringLiteral("100.00%") : QString::number(completed * 100.0 / 99, 'f', 2) + u'%');
+    }
+
     void feedbackRequests_data()
     {
         QTest::addColumn<QString>("control");

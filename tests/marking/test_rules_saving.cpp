@@ -116,7 +116,10 @@ private slots:
         QTest::newRow("3 of 8") << 3 << 8 << "37.50%" << 37;
         QTest::newRow("none done: bar at its minimum") << 0 << 8 << "0.00%" << 1;
         QTest::newRow("all done") << 8 << 8 << "100.00%" << 100;
-        QTest::newRow("more than the work") << 12 << 8 << "150.00%" << 100;
+        // The workload is a rounded-up share: a teacher may mark past it.
+        QTest::newRow("more than the work") << 12 << 8 << "100.00%" << 100;
+        QTest::newRow("111 of a share of 99") << 111 << 99 << "100.00%" << 100;
+        QTest::newRow("98 of 99") << 98 << 99 << "98.99%" << 98;
         // Shares that single precision can't hold exactly: bar and label agree.
         QTest::newRow("29 of 100") << 29 << 100 << "29.00%" << 29;
         QTest::newRow("57 of 100") << 57 << 100 << "57.00%" << 57;
