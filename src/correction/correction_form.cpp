@@ -171,6 +171,7 @@ void CorrectionForm::list_th(const QString& reply)
 void CorrectionForm::selectQuestion(const QString& number)
 {
     state_.cur_th = number;
+    entry_->setScoreReadOnly(number == QLatin1String(marker::objective_questions));
     // A single character is no exam number yet: only "确定" looks it up.
     if (app::trim(entry_->examNumber()).size() > 1)
         Command1_Click();
@@ -346,15 +347,16 @@ void CorrectionForm::objective_save()
         services_.dialogs.message(QStringLiteral("上一次保存选择题还没有回音，请稍候再保存。"));
         return;
     }
+    savedRecognised_ = sheet_->recognised();
     web1_->navigate(kgt_save_url(app::session(), answer_string(sheet_->kgt_ans(), state_.fs_id)));
 }
 
 void CorrectionForm::objective_save_reply(const QString& reply)
 {
-    if (reply.contains(QLatin1String(marker::objective_saved)))
-        services_.dialogs.message(QStringLiteral("此考生的选择题已重新识别，本学科得分更新成功！"));
-    else if (!app::trim(reply).isEmpty())
-        services_.dialogs.message(reply);  // the server's refusal: the answers were not stored
+    // A refusal comes as it is: the answers were not stored.
+    const QString text = objective_save_message(reply, savedRecognised_);
+    if (!text.isEmpty())
+        services_.dialogs.message(text);
 }
 
 }  // namespace correction

@@ -67,6 +67,7 @@ private:
     app::Services& services_;
     CorrectionState state_;
     qint32 imageSchool_ = 0;
+    bool savedRecognised_ = false;  // the objective save in flight sent answers read from the sheet
     net::PageChannel* web1_;
     EntryPanel* entry_;
     PageDisplay* display_;

@@ -66,6 +66,7 @@ EntryPanel::EntryPanel(QWidget* parent) : QGroupBox(QStringLiteral("试题得分
 QString EntryPanel::examNumber() const { return text1_->text(); }
 QString EntryPanel::score() const { return text2_->text(); }
 void EntryPanel::setScore(const QString& text) { text2_->setText(text); }
+void EntryPanel::setScoreReadOnly(bool readOnly) { text2_->setReadOnly(readOnly); }
 void EntryPanel::setScoreLine(const QString& text) { label7_->setText(text); }
 void EntryPanel::setLookupEnabled(bool enabled) { command1_->setEnabled(enabled); }
 

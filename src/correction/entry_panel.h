@@ -25,6 +25,8 @@ public:
     QString examNumber() const;  // Text1 as typed
     QString score() const;       // Text2 as typed
     void setScore(const QString& text);
+    // The objective total is computed, never typed: the box only shows it.
+    void setScoreReadOnly(bool readOnly);
     void setScoreLine(const QString& text);  // Label7
     void setLookupEnabled(bool enabled);
     // The objective sheet's controls, shown with the sheet only.

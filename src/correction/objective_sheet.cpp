@@ -48,6 +48,7 @@ void ObjectiveSheet::setAnswers(const QString& kgt_ans, const QString& kgt_da)
 {
     kgt_ans_ = answer_table(kgt_ans);
     kgt_da_ = answer_table(kgt_da);
+    recognised_ = false;
 }
 
 void ObjectiveSheet::setItems(const QString& item_str, std::optional<qint16> CKK, const QString& itemFile)
@@ -101,6 +102,7 @@ void ObjectiveSheet::recognise()
     if (items_of(item_str_).isEmpty())
         return;
     kgt_ans_ = answer_table(recognise_list(shibie_, item_str_, CKK_), kgt_ans_);
+    recognised_ = true;
     draw_items(true);
     sum_kgt_fs();
 }

@@ -45,6 +45,9 @@ public:
     qint16 CKK() const { return CKK_; }
     const AnswerTable& kgt_ans() const { return kgt_ans_; }
     const AnswerTable& kgt_da() const { return kgt_da_; }
+    // The answers were read from the sheet since the lookup (not only as
+    // the server had them, or corrected by hand).
+    bool recognised() const { return recognised_; }
 
     // Outlines always; markers and ticks again only with `reload`.
     void draw_items(bool reload);
@@ -72,6 +75,7 @@ private:
     AnswerTable kgt_ans_;
     AnswerTable kgt_da_;
     QString itemFile_;
+    bool recognised_ = false;
     bool adjusting_ = false;
     bool toggling_ = false;
     QPoint down_;

@@ -5,6 +5,7 @@
 #include "protocol/markers.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace correction {
@@ -161,6 +162,22 @@ QString check_lookup(const QString& examNumber, bool has_qx)
 QString safe_image_name(const QString& img_file)
 {
     return app::is_safe_file_name(img_file) ? img_file : QString();
+}
+
+QString objective_save_message(const QString& reply, bool recognised)
+{
+    const qsizetype at = reply.indexOf(QLatin1String(marker::objective_saved));
+    if (at < 0)
+        return app::trim(reply).isEmpty() ? QString() : reply;
+    QString detail = reply.mid(at + qsizetype(std::strlen(marker::objective_saved)));
+    while (!detail.isEmpty() && (detail.front() == u'；' || detail.front() == u';' || detail.front().isSpace()))
+        detail.remove(0, 1);
+    detail = detail.trimmed();
+    QString text = recognised ? QStringLiteral("此考生的选择题已重新识别，本学科得分更新成功！")
+                              : QStringLiteral("此考生的选择题答案已保存，本学科得分更新成功！");
+    if (!detail.isEmpty())
+        text += u'\r' + detail;
+    return text;
 }
 
 QString unsafe_image_message(const QString& img_file)

@@ -67,6 +67,12 @@ enum class InFlight { None, Lookup, Save };
 SaveCheck check_save(const QString& examNumber, qint32 fs_id, const QString& score, bool has_qx, InFlight inFlight,
                      const QString& scoreInFlight = QString());
 
+// What the leader is told of an objective save: on success that the answers
+// were stored (and read from the sheet, when they were), then the server's
+// own words after its marker on a line of their own; a refusal as it came;
+// nothing for an empty reply.
+QString objective_save_message(const QString& reply, bool recognised);
+
 // Command1: the refusals of a lookup; empty text when it may go.
 QString check_lookup(const QString& examNumber, bool has_qx);
 

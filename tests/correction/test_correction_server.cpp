@@ -266,8 +266,11 @@ private slots:
             f.grab().save(qEnvironmentVariable("TAVIX_SHEET_SCREENSHOT"));
 
         press(f, "Command2");
-        QTRY_COMPARE_WITH_TIMEOUT(t.dialogs.messages,
-                                  QStringList{QStringLiteral("此考生的选择题已重新识别，本学科得分更新成功！")}, 10000);
+        // Read from the sheet, then the server's own account of the total.
+        QTRY_COMPARE_WITH_TIMEOUT(t.dialogs.messages.size(), 1, 10000);
+        const QString saidSaved = t.dialogs.messages.first();
+        QVERIFY2(saidSaved.startsWith(QStringLiteral("此考生的选择题已重新识别，本学科得分更新成功！\r")), qPrintable(saidSaved));
+        QVERIFY2(saidSaved.contains(QStringLiteral("改为 ") + newTotal), qPrintable(saidSaved));
         QCOMPARE(server->query_int("SELECT COUNT(*) FROM objective_corrections WHERE teacher_id = 5 AND result_id = "
                                    + std::to_string(f.state().fs_id)),
                  1);

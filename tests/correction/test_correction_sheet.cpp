@@ -356,33 +356,65 @@ private slots:
         QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
     }
 
+    // The message says what was stored: the answers, and that they were
+    // read from the sheet only when they were; then the server's own words.
     void theSaveSendsTheAnswers_data()
     {
+        QTest::addColumn<bool>("recognise");
         QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("sent");
         QTest::addColumn<QStringList>("messages");
-        const QString saved = "此考生的选择题已重新识别，本学科得分更新成功！";
-        QTest::newRow("saved") << testsupport::protocol_example("objective save").reply << QStringList{saved};
-        QTest::newRow("unchanged") << testsupport::protocol_example("objective save unchanged").reply
-                                   << QStringList{saved};
-        QTest::newRow("refused") << "修改失败：你不是本学科的学科组长。" << QStringList{"修改失败：你不是本学科的学科组长。"};
-        QTest::newRow("empty") << "" << QStringList{};
+        const QString read = "T1='B',T2='C',T3='BD',T4='A',T5='D';5312";
+        const QString looked = "T1='B',T2='A',T3='B',T4='A',T5='';5312";
+        const QString recognised = "此考生的选择题已重新识别，本学科得分更新成功！";
+        const QString stored = "此考生的选择题答案已保存，本学科得分更新成功！";
+        QTest::newRow("read and saved") << true << testsupport::protocol_example("objective save").reply << read
+                                        << QStringList{recognised + "\r选择题得分已由 37 改为 42。"};
+        QTest::newRow("read, unchanged") << true << testsupport::protocol_example("objective save unchanged").reply
+                                         << read << QStringList{recognised + "\r答案没有改变，选择题得分仍为 37。"};
+        QTest::newRow("as looked up") << false << testsupport::protocol_example("objective save").reply << looked
+                                      << QStringList{stored + "\r选择题得分已由 37 改为 42。"};
+        QTest::newRow("the marker alone") << false << "modify_kgt_ok" << looked << QStringList{stored};
+        QTest::newRow("refused") << true << "修改失败：你不是本学科的学科组长。" << read
+                                 << QStringList{"修改失败：你不是本学科的学科组长。"};
+        QTest::newRow("empty") << true << "" << read << QStringList{};
     }
     void theSaveSendsTheAnswers()
     {
+        QFETCH(bool, recognise);
         QFETCH(QString, reply);
+        QFETCH(QString, sent);
         QFETCH(QStringList, messages);
         Fixture f;
         f.stub.setReply("net_save_kgt_fs.asp", reply);
         f.open();
         f.lookUp();
-        f.press("Command3");
+        if (recognise)
+            f.press("Command3");
         f.press("Command2");
         QTRY_COMPARE(f.stub.requestsFor("net_save_kgt_fs.asp").size(), 1);
         QTRY_VERIFY(!f.form->webBrowser1().busy());
         QCOMPARE(QUrl::fromPercentEncoding(f.stub.lastRequestFor("net_save_kgt_fs.asp")),
-                 QStringLiteral("/cj/net_save_kgt_fs.asp?ks_id=7&km_id=2&js_id=5"
-                                "&kgt_str=T1='B',T2='C',T3='BD',T4='A',T5='D';5312"));
+                 QStringLiteral("/cj/net_save_kgt_fs.asp?ks_id=7&km_id=2&js_id=5&kgt_str=") + sent);
         QCOMPARE(f.messages(), messages);
+    }
+
+    // The objective total is computed from the answers and is not what the
+    // save stores: the box only shows it.
+    void theObjectiveTotalCannotBeTyped()
+    {
+        Fixture f;
+        f.open();
+        f.lookUp();
+        QLineEdit* score = f.edit("Text2");
+        QVERIFY(score->isReadOnly());
+        score->setFocus();
+        QTest::keyClicks(score, "99");
+        QCOMPARE(f.total(), QStringLiteral("6"));
+        QTest::mouseClick(f.control<QWidget>(*f.form, "ST_TH_0"), Qt::LeftButton);
+        QVERIFY(!score->isReadOnly());
+        QTest::mouseClick(f.control<QWidget>(*f.form, "ST_TH_1"), Qt::LeftButton);
+        QVERIFY(score->isReadOnly());
     }
 
     void savingWithNoAnswersIsRefused()
