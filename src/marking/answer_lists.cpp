@@ -80,8 +80,18 @@ bool BufferListPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // A release whose press went elsewhere (the Enter that closed a message
     // box) is no move in the list: it must not open the selected row.
-    if (watched == listView1_ && event->type() == QEvent::KeyPress)
-        pressedKey_ = static_cast<QKeyEvent*>(event)->key();
+    if (watched == listView1_ && event->type() == QEvent::KeyPress) {
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        const QString text = ke->text();
+        const bool scoreKey = text.size() == 1 && (text.at(0).isDigit() || text.at(0) == u'.')
+                           && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (scoreKey) {
+            pressedKey_ = 0;
+            emit scoreKeyTyped(ke->key(), ke->modifiers(), text);
+            return true;
+        }
+        pressedKey_ = ke->key();
+    }
     if (watched == listView1_ && event->type() == QEvent::KeyRelease
         && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
         const bool ours = static_cast<QKeyEvent*>(event)->key() == pressedKey_;

@@ -33,6 +33,9 @@ public:
 
 signals:
     void rowClicked(int row);
+    // A digit or point typed while the list has the focus: it is a score,
+    // not a search for the row whose number starts with it.
+    void scoreKeyTyped(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -92,6 +92,7 @@ MarkingForm::MarkingForm(app::Services& services, MarkingState& state, QWidget* 
     connect(selectors_, &SelectorBar::selected, this, &MarkingForm::selectionMade);
     connect(selectors_, &SelectorBar::captionClicked, this, &MarkingForm::refresh_mobile_code);
     connect(bufferPanel_, &BufferListPanel::rowClicked, this, &MarkingForm::ListView1_ItemClick);
+    connect(bufferPanel_, &BufferListPanel::scoreKeyTyped, score_, &ScorePanel::typeIntoBox);
     connect(slider1_, &QSlider::valueChanged, this, &MarkingForm::Slider1_Scroll);
     fetcher_ = new ImageFetcher(ctx_, *this, this);
     connect(workedPanel_, &WorkedListPanel::rowClicked, fetcher_, &ImageFetcher::fetchWorked);

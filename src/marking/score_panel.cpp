@@ -10,6 +10,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -266,6 +267,17 @@ void ScorePanel::applyMove(RowMove move)
     case RowMove::Save: host_.save_scores(); break;
     case RowMove::None: break;
     }
+}
+
+void ScorePanel::typeIntoBox(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    if (!text1_->isEnabled())
+        return;
+    text1_->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(text1_, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(text1_, &release);
 }
 
 bool ScorePanel::Text1_KeyDown(int key)

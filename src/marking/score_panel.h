@@ -44,6 +44,10 @@ public:
     // score keyed on it.
     void clearBox();
 
+    // A score key typed elsewhere (the buffer list): the box takes the
+    // focus and the key, as if it had been typed there.
+    void typeIntoBox(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+
     void Text1_Change();
     bool Text1_KeyDown(int key);  // true: the box must not act on the key
     void Number_Click(int index);

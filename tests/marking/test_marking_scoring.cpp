@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -143,6 +144,29 @@ private slots:
         QTRY_COMPARE(f.form->bufferList().text(1, marking::Col::Flag), QString("1"));
         QVERIFY(f.form->saver().journal()->pending().isEmpty());
         QCOMPARE(f.t.dialogs.messages.size(), 1);
+    }
+
+    // Digits typed while the buffer list has the focus are a score for the
+    // open answer, not a jump to the row whose number starts with them;
+    // other keys still move in the list.
+    void digitsInTheBufferListAreAScore()
+    {
+        Fixture f;
+        openMarking(f, 3);
+        auto* list = f.find<QTableView>("ListView1");
+        f.form->show();
+        list->setFocus();
+        QTest::keyClick(list, '2');
+        QTest::keyClick(f.form->focusWidget(), '.');
+        QTest::keyClick(f.form->focusWidget(), '5');
+        QCOMPARE(f.form->state().cur_row, 1);
+        QCOMPARE(box(f)->text(), QString("2.5"));
+        QCOMPARE(f.form->focusWidget(), box(f));
+        QCOMPARE(f.form->bufferList().text(1, marking::Col::Score), QString("2.5"));
+        QCOMPARE(f.form->bufferList().text(2, marking::Col::Score), QString());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(f.form->state().cur_row, 2);
     }
 
     void padMovesAndEnter()
