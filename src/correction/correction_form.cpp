@@ -57,6 +57,8 @@ CorrectionForm::CorrectionForm(app::Services& services, QWidget* parent)
     connect(entry_, &EntryPanel::adjustingToggled, sheet_, &ObjectiveSheet::setAdjusting);
     connect(entry_, &EntryPanel::togglingToggled, sheet_, &ObjectiveSheet::setToggling);
     connect(sheet_, &ObjectiveSheet::totalChanged, entry_, &EntryPanel::setScore);
+    connect(entry_, &EntryPanel::restoreClicked, sheet_, &ObjectiveSheet::restoreItems);
+    connect(sheet_, &ObjectiveSheet::movedChanged, entry_, &EntryPanel::setRestoreEnabled);
     open();
 }
 

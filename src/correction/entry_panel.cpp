@@ -49,9 +49,13 @@ EntryPanel::EntryPanel(QWidget* parent) : QGroupBox(QStringLiteral("试题得分
     command3_ = named(new QPushButton(QStringLiteral("识别选择题"), box), "Command3");
     check1_ = named(new QCheckBox(QStringLiteral("调整识别块"), box), "Check1");
     check2_ = named(new QCheckBox(QStringLiteral("人工识别选择题"), box), "Check2");
+    // A dragged layout is kept for the student; this is the way back.
+    command4_ = named(new QPushButton(QStringLiteral("还原识别块"), box), "Command4");
+    command4_->setEnabled(false);
     row2->addWidget(label7_, 1);
     row2->addWidget(command3_);
     row2->addWidget(check1_);
+    row2->addWidget(command4_);
     row2->addWidget(check2_);
     lay->addLayout(row2);
     showSheetControls(false);
@@ -59,6 +63,7 @@ EntryPanel::EntryPanel(QWidget* parent) : QGroupBox(QStringLiteral("试题得分
     connect(command1_, &QPushButton::clicked, this, &EntryPanel::lookupClicked);
     connect(command2, &QPushButton::clicked, this, &EntryPanel::saveClicked);
     connect(command3_, &QPushButton::clicked, this, &EntryPanel::recogniseClicked);
+    connect(command4_, &QPushButton::clicked, this, &EntryPanel::restoreClicked);
     connect(check1_, &QCheckBox::toggled, this, &EntryPanel::adjustingToggled);
     connect(check2_, &QCheckBox::toggled, this, &EntryPanel::togglingToggled);
 }
@@ -68,6 +73,7 @@ QString EntryPanel::score() const { return text2_->text(); }
 void EntryPanel::setScore(const QString& text) { text2_->setText(text); }
 void EntryPanel::setScoreReadOnly(bool readOnly) { text2_->setReadOnly(readOnly); }
 void EntryPanel::setScoreLine(const QString& text) { label7_->setText(text); }
+void EntryPanel::setRestoreEnabled(bool enabled) { command4_->setEnabled(enabled); }
 void EntryPanel::setLookupEnabled(bool enabled) { command1_->setEnabled(enabled); }
 
 void EntryPanel::showSheetControls(bool shown)
@@ -76,6 +82,7 @@ void EntryPanel::showSheetControls(bool shown)
     // button goes with the sheet.
     command3_->setVisible(shown);
     check1_->setVisible(shown);
+    command4_->setVisible(shown);
     check2_->setVisible(shown);
 }
 

@@ -14,7 +14,7 @@ class QuestionBar;
 // The entry panel "试题得分情况：" (Frame1): the question selector above,
 // then the exam number (Text1) with "确定" (Command1), the score (Text2)
 // with "保存得分" (Command2), the score line (Label7), and the controls of
-// the objective sheet (Command3, Check1, Check2).
+// the objective sheet (Command3, Check1, Check2, Command4 "还原识别块").
 class EntryPanel final : public QGroupBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EntryPanel)
@@ -31,11 +31,13 @@ public:
     void setLookupEnabled(bool enabled);
     // The objective sheet's controls, shown with the sheet only.
     void showSheetControls(bool shown);
+    void setRestoreEnabled(bool enabled);  // Command4
 
 signals:
     void lookupClicked();     // Command1
     void saveClicked();       // Command2
     void recogniseClicked();  // Command3
+    void restoreClicked();    // Command4
     void adjustingToggled(bool on);  // Check1
     void togglingToggled(bool on);   // Check2
 
@@ -47,6 +49,7 @@ private:
     QPushButton* command1_;
     QPushButton* command3_;
     QCheckBox* check1_;
+    QPushButton* command4_;
     QCheckBox* check2_;
 };
 

@@ -53,7 +53,7 @@ void ObjectiveSheet::setAnswers(const QString& kgt_ans, const QString& kgt_da)
 
 void ObjectiveSheet::setItems(const QString& item_str, std::optional<qint16> CKK, const QString& itemFile)
 {
-    item_str_ = item_str;
+    item_str_ = serverItems_ = item_str;
     CKK_ = CKK.value_or(CKK_);
     itemFile_ = itemFile;
     QFile saved(itemFile);
@@ -63,12 +63,24 @@ void ObjectiveSheet::setItems(const QString& item_str, std::optional<qint16> CKK
         if (line.contains(u';'))
             item_str_ = line;
     }
+    emit movedChanged(moved());
 }
 
 void ObjectiveSheet::clearItems()
 {
     item_str_.clear();
+    serverItems_.clear();
     canvas().clearDrawing();
+    emit movedChanged(false);
+}
+
+void ObjectiveSheet::restoreItems()
+{
+    if (!itemFile_.isEmpty())
+        QFile::remove(itemFile_);
+    item_str_ = serverItems_;
+    draw_items(true);
+    emit movedChanged(false);
 }
 
 void ObjectiveSheet::draw_items(bool reload)
@@ -148,10 +160,13 @@ void ObjectiveSheet::draggedTo(QPoint point)
 void ObjectiveSheet::released(QPoint)
 {
     canvas().unsetCursor();
-    if (adjusting_) {
+    // Only regions that moved are kept and read again: a refused drag or a
+    // click would otherwise replace a correction made by hand.
+    if (adjusting_ && item_str_ != itemsAtDown_) {
         draw_items(true);
         save_items();
         recognise();
+        emit movedChanged(moved());
     }
     if (toggling_) {
         if (const std::optional<CellHit> hit = cell_at(item_str_, down_))

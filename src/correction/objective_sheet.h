@@ -40,6 +40,11 @@ public:
     // items.
     void setItems(const QString& item_str, std::optional<qint16> CKK, const QString& itemFile);
     void clearItems();
+    // "还原识别块": the regions of the server again; the layout kept for the
+    // student is forgotten. The answers stay as they are.
+    void restoreItems();
+    // The items are not the server's: dragged now or kept from before.
+    bool moved() const { return !item_str_.isEmpty() && item_str_ != serverItems_; }
 
     QString item_str() const { return item_str_; }
     qint16 CKK() const { return CKK_; }
@@ -60,6 +65,7 @@ public slots:
 
 signals:
     void totalChanged(const QString& text);
+    void movedChanged(bool moved);
 
 private:
     void pressed(QPoint point);
@@ -71,6 +77,7 @@ private:
     SheetView* view_;
     recognition::ShiBie shibie_;
     QString item_str_;
+    QString serverItems_;  // the items of the region reply
     qint16 CKK_ = 0;
     AnswerTable kgt_ans_;
     AnswerTable kgt_da_;

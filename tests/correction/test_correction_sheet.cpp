@@ -278,10 +278,14 @@ private slots:
         f.lookUp();
         f.tick("Check1");
         f.tick("Check2");
-        // Read from the sheet (12), then the clicked D of question 5 comes off.
-        f.click(cell(5, 3).center());
+        // Dragged by (3, 2): read from the sheet (12), then the D of question
+        // 5 under the press comes off.
+        f.drag(cell(5, 3).center(), {cell(5, 3).center() + QPoint(3, 2)});
         QCOMPARE(f.total(), QStringLiteral("10"));
         QCOMPARE(correction::answer_of(f.form->sheet().kgt_ans(), "T5"), QString());
+        // A click moves nothing, so nothing is read: the D goes back on by hand.
+        f.click(cell(5, 3).center() + QPoint(3, 2));
+        QCOMPARE(f.total(), QStringLiteral("12"));
     }
 
     void aDragPastTheEdgeMovesNothing()
@@ -305,8 +309,71 @@ private slots:
         f.mouse(QEvent::MouseButtonRelease, {180, 60}, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(f.items(), items);
         QCOMPARE(f.canvas().cursor().shape(), Qt::ArrowCursor);
-        // The release read the sheet.
-        QCOMPARE(f.total(), QStringLiteral("12"));
+    }
+
+    // A mouse-up that leaves the regions where they were changes nothing:
+    // the sheet is not read again (which would undo a correction by hand)
+    // and no layout is kept for the student.
+    void aMouseUpThatMovesNothingKeepsTheHandCorrection_data()
+    {
+        QTest::addColumn<QList<QPoint>>("moves");
+        QTest::newRow("past the edge") << QList<QPoint>{{110, 70}, {180, 60}};
+        QTest::newRow("a click") << QList<QPoint>{};
+        QTest::newRow("one pixel") << QList<QPoint>{{101, 61}};
+    }
+    void aMouseUpThatMovesNothingKeepsTheHandCorrection()
+    {
+        QFETCH(QList<QPoint>, moves);
+        Fixture f;
+        f.open();
+        f.lookUp();
+        const QString items = f.items();
+        f.tick("Check2");
+        f.click(cell(1, 1).center());  // question 1 loses its B by hand; the sheet reads B
+        f.tick("Check2", false);
+        QCOMPARE(correction::answer_of(f.form->sheet().kgt_ans(), "T1"), QString());
+        const QList<QRect> markers = f.canvas().markers();
+        f.tick("Check1");
+        f.drag({100, 60}, moves);
+        QCOMPARE(f.items(), items);
+        QCOMPARE(correction::answer_of(f.form->sheet().kgt_ans(), "T1"), QString());
+        QCOMPARE(f.total(), QStringLiteral("4"));
+        QCOMPARE(f.canvas().markers(), markers);
+        QVERIFY(!QFile::exists(f.cacheFolder() + QStringLiteral("/26010203.txt")));
+        QVERIFY(!f.control<QWidget>(*f.form, "Command4")->isEnabled());
+    }
+
+    // "还原识别块": the server's regions again, the kept layout gone.
+    void restoringTheRegionsForgetsTheDrag()
+    {
+        Fixture f;
+        f.open();
+        f.lookUp();
+        const QString server = f.items();
+        auto* restore = f.control<QAbstractButton>(*f.form, "Command4");
+        QCOMPARE(restore->text(), QStringLiteral("还原识别块"));
+        QVERIFY(restore->isVisible());
+        QVERIFY(!restore->isEnabled());
+        f.tick("Check1");
+        f.drag({100, 60}, {{103, 62}});
+        const QString file = f.cacheFolder() + QStringLiteral("/26010203.txt");
+        QVERIFY(QFile::exists(file));
+        QVERIFY(restore->isEnabled());
+
+        f.tick("Check1", false);
+        f.lookUp();  // the kept layout comes back with the student
+        QVERIFY(f.items() != server);
+        QVERIFY(restore->isEnabled());
+        restore->click();
+        QCOMPARE(f.items(), server);
+        QCOMPARE(f.canvas().outlines().first(), cell(1, 0));
+        QCOMPARE(f.canvas().markers(), cells_of({{1, 1}, {2, 0}, {3, 1}, {4, 0}}));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!restore->isEnabled());
+        QCOMPARE(f.total(), QStringLiteral("6"));  // the answers are not read again
+        f.lookUp();
+        QCOMPARE(f.items(), server);
+        QVERIFY(f.messages().isEmpty());
     }
 
     void aDragIsKeptForTheStudent()
