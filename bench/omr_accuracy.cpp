@@ -69,6 +69,14 @@ int main(int argc, char** argv)
     velmora::Server server(bench_server_options(dir));
     const int port = server.start();
     httplib::Client c("127.0.0.1", port);
+    // The pages ask for a session: the subject leader's, who may look up
+    // every student of both subjects.
+    const std::string cookie = bench_leader_login(port);
+    if (cookie.empty()) {
+        std::fprintf(stderr, "the subject leader could not log in\n");
+        return 1;
+    }
+    c.set_default_headers({{"Cookie", cookie}});
     velmora::Store store(QDir(dir.path()).filePath("bench.db").toStdString(), 1);
 
     Totals all;
