@@ -16,10 +16,12 @@ void usage()
                  "usage: velmora-server --db FILE [--port 9090] [--bind 127.0.0.1] [--demo] [--demo-scores]\n"
                  "                      [--images DIR] [--downloads DIR] [--batch 20] [--lease 600] [--log]\n"
                  "                      [--demo-marked PERCENT] [--demo-students N]\n"
+                 "       velmora-server --db FILE --end-sessions TEACHER_ID\n"
                  "  --port 0 picks a free port; the address is printed on the first line.\n"
                  "  --demo-scores: the demo with a share of its answers scored (to try corrections).\n"
                  "  --demo-marked: this share of the demo's answers comes marked (for the reports).\n"
-                 "  --demo-students: the larger demo, N more students of ten written answers each.\n");
+                 "  --demo-students: the larger demo, N more students of ten written answers each.\n"
+                 "  --end-sessions: ends every session of the teacher (also while the server runs) and exits.\n");
 }
 
 bool to_int(const char* s, int& out)
@@ -36,6 +38,7 @@ bool to_int(const char* s, int& out)
 int main(int argc, char** argv)
 {
     velmora::ServerOptions o;
+    int end_sessions_of = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
@@ -49,6 +52,7 @@ int main(int argc, char** argv)
         else if (a == "--port" && has_value && to_int(argv[i + 1], o.port) && o.port <= 65535) ++i;
         else if (a == "--batch" && has_value && to_int(argv[i + 1], o.batch_size) && o.batch_size > 0) ++i;
         else if (a == "--lease" && has_value && to_int(argv[i + 1], o.lease_seconds)) ++i;
+        else if (a == "--end-sessions" && has_value && to_int(argv[i + 1], end_sessions_of)) ++i;
         else if (a == "--demo-students" && has_value && to_int(argv[i + 1], o.demo_students)) ++i;
         else if (a == "--demo-marked" && has_value && to_int(argv[i + 1], o.demo_marked_percent)
                  && o.demo_marked_percent <= 100) ++i;
@@ -64,6 +68,17 @@ int main(int argc, char** argv)
     if (o.db_path.empty()) {
         usage();
         return 2;
+    }
+
+    if (end_sessions_of >= 0) {
+        try {
+            const int n = velmora::end_teacher_sessions(o.db_path, end_sessions_of);
+            std::printf("velmora-server: ended %d session(s) of teacher %d\n", n, end_sessions_of);
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velmora-server: %s\n", e.what());
+            return 1;
+        }
     }
 
     // Block the stop signals before any thread starts, then wait for one.

@@ -19,6 +19,7 @@ namespace marker = protocol::marker;
 struct ServerOptions;
 class Sessions;
 class LoginGuard;
+class PerMinute;
 
 struct Reply {
     int status = 200;
@@ -44,6 +45,7 @@ struct Context {
     std::atomic<std::int64_t>& clock_offset;
     Sessions& sessions;
     LoginGuard& logins;
+    PerMinute& feedback_pace;  // reports on answers per teacher
 
     std::int64_t now() const;  // seconds since the epoch, test offset included
 };

@@ -21,6 +21,8 @@ Reply page_get_js(Context&, const Query&);
 // Not in pages(): the dispatch hands it the caller's address (guessing is
 // paced per address too).
 Reply page_login(Context&, const Query&, const std::string& address);
+// Not in pages() either: it ends the session of the request's cookie.
+Reply page_logout(Context&, const std::string& cookie_header);
 Reply page_ks_list(Context&, const Query&);
 Reply page_ks_km1(Context&, const Query&);
 // marking

@@ -1,6 +1,7 @@
 // Feedback on answers (faulty image, wrong full mark, excellent answer) and
 // the downloads of the upgrade panel.
 #include "pages.h"
+#include "sessions.h"
 #include "velmora_server.h"
 
 #include "protocol/pages.h"
@@ -38,27 +39,34 @@ struct Report {
 
 // Failure texts here must not contain the success markers the client looks
 // for ("report", "MF_Error", "Post OK").
-std::optional<Report> report_of(Context& ctx, const Query& q, std::string& why)
+std::optional<Report> report_of(Context& ctx, const Query& q, Reply& refusal)
 {
     const auto exam = q.integer("ks_id");
     const auto subject = q.integer("km_id");
     const auto result = q.integer("cj_id");
     const auto teacher = q.integer("js_id");
     if (!exam || !subject || !result || !teacher) {
-        why = "操作失败：ks_id、km_id、cj_id 和 js_id 应为编号。";
+        refusal = Reply::text("操作失败：ks_id、km_id、cj_id 和 js_id 应为编号。");
+        return std::nullopt;
+    }
+    // Checked before anything is read: a flood costs nothing more.
+    if (!ctx.feedback_pace.admit(*teacher, ctx.now())) {
+        refusal = Reply::text(std::string("反馈过于频繁（") + marker::runtime_error
+                                  + "）：每位教师每分钟最多反馈 60 次，请稍候再试。",
+                              429);
         return std::nullopt;
     }
     auto db = ctx.store.acquire();
     if (db->count("SELECT COUNT(*) FROM results r JOIN subjects sub ON sub.id = r.subject_id "
                   "WHERE r.id = ? AND sub.id = ? AND sub.exam_id = ?",
                   *result, *subject, *exam) == 0) {
-        why = "操作失败：本考试科目中没有这份答卷。";
+        refusal = Reply::text("操作失败：本考试科目中没有这份答卷。");
         return std::nullopt;
     }
     Stmt t = db->prepare("SELECT name FROM teachers WHERE id = ?");
     t.args(*teacher);
     if (!t.step()) {
-        why = "操作失败：没有这个教师。";
+        refusal = Reply::text("操作失败：没有这个教师。");
         return std::nullopt;
     }
     // The name as stored, not as sent: what the administrator reads is ours.
@@ -81,9 +89,9 @@ Reply page_post_err(Context& ctx, const Query& q)
 {
     const auto school = q.integer("xx_id");
     if (!school) return Reply::bad("xx_id 应为学校编号或 -1");
-    std::string why;
-    const auto r = report_of(ctx, q, why);
-    if (!r) return Reply::text(why);
+    Reply refusal;
+    const auto r = report_of(ctx, q, refusal);
+    if (!r) return refusal;
     if (*school == -1) {
         if (!file_name_list(q.text("img_str"))) return Reply::text("操作失败：图片名称无效。");
         record(ctx, "full_mark", *r, q);
@@ -98,9 +106,9 @@ Reply page_post_err(Context& ctx, const Query& q)
 Reply page_post_ok(Context& ctx, const Query& q)
 {
     if (q.integer("xx_id") != -2) return Reply::bad("xx_id 应为 -2");
-    std::string why;
-    const auto r = report_of(ctx, q, why);
-    if (!r) return Reply::text(why);
+    Reply refusal;
+    const auto r = report_of(ctx, q, refusal);
+    if (!r) return refusal;
     if (!file_name_list(q.text("img_str"))) return Reply::text("操作失败：图片名称无效。");
     record(ctx, "excellent", *r, q);
     return Reply::text(marker::excellent_reported);

@@ -91,6 +91,14 @@ Reply page_login(Context& ctx, const Query& q, const std::string& address)
     return r;
 }
 
+Reply page_logout(Context& ctx, const std::string& cookie_header)
+{
+    ctx.sessions.close(session_token(cookie_header));
+    Reply r = Reply::text(marker::logged_out);
+    r.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    return r;
+}
+
 Reply page_ks_list(Context& ctx, const Query& q)
 {
     const auto user = q.integer("user_id");

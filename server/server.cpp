@@ -25,6 +25,7 @@ struct Server::Impl {
     std::unique_ptr<Store> store;
     std::unique_ptr<Sessions> sessions;
     LoginGuard logins;
+    PerMinute feedback_pace{60};
     std::unique_ptr<Context> ctx;
     std::unique_ptr<Turns> turns;
     // The report pages take turns of their own: a few large reports (a
@@ -51,7 +52,8 @@ struct Server::Impl {
     void route(const httplib::Request& req, httplib::Response& res)
     {
         const std::string name = req.matches.size() > 1 ? std::string(req.matches[1]) : std::string();
-        static const std::string login = protocol::page_name(protocol::Page::Login).toStdString();
+        static const std::string login = protocol::page_name(protocol::Page::Login).toStdString(),
+                                 logout = protocol::page_name(protocol::Page::Logout).toStdString();
         static const std::string save = protocol::page_name(protocol::Page::SaveFs).toStdString(),
                                  objective_save = protocol::page_name(protocol::Page::SaveKgtFs).toStdString();
         static const std::set<std::string> reports = [] {
@@ -71,6 +73,8 @@ struct Server::Impl {
         Reply reply = Reply::not_found();
         if (name == login) {
             reply = page_login(*ctx, query, req.remote_addr);
+        } else if (name == logout) {
+            reply = page_logout(*ctx, req.get_header_value("Cookie"));
         } else if (it != table.end()) {
             // The one place a page's session is checked: before it runs,
             // so a refused request changes nothing.
@@ -83,6 +87,13 @@ struct Server::Impl {
         send(res, reply);
     }
 };
+
+int end_teacher_sessions(const std::string& db_path, std::int64_t teacher)
+{
+    Store store(db_path, 2);
+    store.create_schema();
+    return Sessions(store).close_all(teacher);
+}
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
@@ -100,7 +111,8 @@ int Server::start()
     d.store = std::make_unique<Store>(d.options.db_path, std::max(4, d.options.threads + 2));
     d.store->create_schema();
     d.sessions = std::make_unique<Sessions>(*d.store);
-    d.ctx = std::make_unique<Context>(Context{*d.store, d.options, images, d.clock_offset, *d.sessions, d.logins});
+    d.ctx = std::make_unique<Context>(Context{*d.store, d.options, images, d.clock_offset, *d.sessions, d.logins,
+                                                   d.feedback_pace});
     // The image store is its owner's only (made here when it is new).
     std::error_code ec;
     if (!fs::exists(images, ec) && fs::create_directories(images, ec))

@@ -39,7 +39,11 @@ std::string Sessions::open(std::int64_t teacher, std::int64_t now)
                                   .toStdString();
     auto db = store_.acquire();
     Tx tx(*db, Tx::Write);
-    db->run("DELETE FROM sessions WHERE last_used < ?", now - kSessionIdleSeconds);
+    db->run("DELETE FROM sessions WHERE last_used < ? OR created_at < ?", now - kSessionIdleSeconds,
+            now - kSessionLifetimeSeconds);
+    db->run("DELETE FROM sessions WHERE teacher_id = ?1 AND token_hash NOT IN (SELECT token_hash FROM sessions "
+            "WHERE teacher_id = ?1 ORDER BY created_at DESC, rowid DESC LIMIT ?2)",
+            teacher, kSessionsPerTeacher - 1);
     db->run("INSERT INTO sessions(token_hash, teacher_id, created_at, last_used) VALUES(?, ?, ?, ?)", digest(token),
             teacher, now, now);
     tx.commit();
@@ -52,17 +56,18 @@ std::optional<SessionUser> Sessions::find(const std::string& token, std::int64_t
     const std::string key = digest(token);
     auto db = store_.acquire();
     SessionUser user;
-    std::int64_t last = 0;
+    std::int64_t last = 0, created = 0;
     {
         Stmt s = db->prepare(
-            "SELECT s.teacher_id, t.school_id, s.last_used FROM sessions s JOIN teachers t ON t.id = s.teacher_id "
-            "WHERE s.token_hash = ?");
+            "SELECT s.teacher_id, t.school_id, s.last_used, s.created_at FROM sessions s "
+            "JOIN teachers t ON t.id = s.teacher_id WHERE s.token_hash = ?");
         s.args(key);
         if (!s.step()) return std::nullopt;
         user = SessionUser{s.i64(0), s.i64(1)};
         last = s.i64(2);
+        created = s.i64(3);
     }
-    if (now - last > kSessionIdleSeconds) {
+    if (now - last > kSessionIdleSeconds || now - created > kSessionLifetimeSeconds) {
         Tx tx(*db, Tx::Write);
         db->run("DELETE FROM sessions WHERE token_hash = ?", key);
         tx.commit();
@@ -74,6 +79,25 @@ std::optional<SessionUser> Sessions::find(const std::string& token, std::int64_t
         tx.commit();
     }
     return user;
+}
+
+void Sessions::close(const std::string& token)
+{
+    if (token.empty() || token.size() > 100) return;
+    auto db = store_.acquire();
+    Tx tx(*db, Tx::Write);
+    db->run("DELETE FROM sessions WHERE token_hash = ?", digest(token));
+    tx.commit();
+}
+
+int Sessions::close_all(std::int64_t teacher)
+{
+    auto db = store_.acquire();
+    Tx tx(*db, Tx::Write);
+    db->run("DELETE FROM sessions WHERE teacher_id = ?", teacher);
+    const int n = db->changes();
+    tx.commit();
+    return n;
 }
 
 std::string session_token(const std::string& cookie_header)
@@ -168,6 +192,17 @@ void LoginGuard::done(const std::string& teacher_key, const std::string& address
     wrong(a, kAddress, now);
 }
 
+bool PerMinute::admit(std::int64_t key, std::int64_t now)
+{
+    std::lock_guard lock(mu_);
+    if (seen_.size() > 10000) std::erase_if(seen_, [now](const auto& kv) { return kv.second.back() <= now - 60; });
+    std::deque<std::int64_t>& times = seen_[key];
+    while (!times.empty() && times.front() <= now - 60) times.pop_front();
+    if (int(times.size()) >= limit_) return false;
+    times.push_back(now);
+    return true;
+}
+
 std::string login_wait_text(std::int64_t seconds)
 {
     const std::string wait = seconds < 60 ? std::to_string(seconds) + "秒" : std::to_string((seconds + 59) / 60) + "分钟";
@@ -182,6 +217,8 @@ enum class Extra {
     None,
     Answer,      // net_down_st / net_down_sted: an answer the teacher may see
     SheetPiece,  // cj_dtk: a piece of a sheet within the teacher's scope
+    Sits,        // a report: of an exam the teacher's school sits
+    Feedback,    // a report on an answer the teacher holds, scored or leads
 };
 
 struct Guard {
@@ -199,18 +236,18 @@ const std::map<std::string, Guard>& guards()
             {P::GetWork, {"js_id", false}},      {P::UserWork, {"js_id", false}},
             {P::UserWorked, {"js_id", false}},   {P::GetZtmsg, {"js_id", false}},
             {P::SaveFs, {"js_id", false}},       {P::GetTh, {"js_id", false}},
-            {P::GetSt, {"js_id", true}},         {P::PostErr, {"js_id", true}},
-            {P::PostOk, {"js_id", true}},        {P::KsBox, {"user_id", false}},
+            {P::GetSt, {"js_id", true}},         {P::PostErr, {"js_id", true, Extra::Feedback}},
+            {P::PostOk, {"js_id", true, Extra::Feedback}},        {P::KsBox, {"user_id", false}},
             {P::SaveKgtFs, {"js_id", false}},
             // xx_id of an image is the answer's school, not the teacher's.
             {P::DownSt, {nullptr, false, Extra::Answer}},
             {P::DownSted, {nullptr, false, Extra::Answer}},
-            {P::CjWorking, {"u_id", true}},      {P::CjAnswer, {"u_id", true}},
-            {P::CjScore, {"u_id", true}},        {P::CjShitifs, {"u_id", true}},
-            {P::CjYxdtk, {"u_id", true}},        {P::CjXsdtk, {"u_id", true}},
-            {P::CjStnd, {"u_id", true}},         {P::CjMc, {"u_id", true}},
-            {P::CjFsd, {"u_id", true}},          {P::CjSjfx, {"u_id", true}},
-            {P::CjStqfd, {"u_id", true}},        {P::CjFx, {"u_id", true}},
+            {P::CjWorking, {"u_id", true, Extra::Sits}},      {P::CjAnswer, {"u_id", true, Extra::Sits}},
+            {P::CjScore, {"u_id", true, Extra::Sits}},        {P::CjShitifs, {"u_id", true, Extra::Sits}},
+            {P::CjYxdtk, {"u_id", true, Extra::Sits}},        {P::CjXsdtk, {"u_id", true, Extra::Sits}},
+            {P::CjStnd, {"u_id", true, Extra::Sits}},         {P::CjMc, {"u_id", true, Extra::Sits}},
+            {P::CjFsd, {"u_id", true, Extra::Sits}},          {P::CjSjfx, {"u_id", true, Extra::Sits}},
+            {P::CjStqfd, {"u_id", true, Extra::Sits}},        {P::CjFx, {"u_id", true, Extra::Sits}},
             {P::CjDtk, {nullptr, false, Extra::SheetPiece}},
         };
         std::map<std::string, Guard> t;
@@ -223,7 +260,7 @@ const std::map<std::string, Guard>& guards()
 bool open_page(const std::string& page)
 {
     using P = protocol::Page;
-    for (P p : {P::GetSchool, P::GetJs, P::Login, P::Help})
+    for (P p : {P::GetSchool, P::GetJs, P::Login, P::Logout, P::Help})
         if (page == protocol::page_name(p).toStdString()) return true;
     return false;
 }
@@ -267,8 +304,44 @@ bool may_see(Db& db, std::int64_t exam, std::int64_t subject, const std::string&
     return s.step() && !s.is_null(0) && s.i64(0) != 0;
 }
 
+Reply not_sat()
+{
+    return Reply{403, std::string("无权查看（") + marker::runtime_error + "）：你的学校没有参加这次考试。"};
+}
+
+Reply not_your_answer()
+{
+    return Reply{403, std::string("反馈失败（") + marker::runtime_error
+                          + "）：只能反馈你批阅过、正在批阅或你任学科组长的答卷。"};
+}
+
 std::optional<Reply> check_extra(Db& db, Extra extra, const Query& q, const SessionUser& user)
 {
+    if (extra == Extra::Sits) {
+        // A missing exam is the page's own 400.
+        const auto exam = q.integer("ks_id");
+        // An exam there is not is the page's own 400 too.
+        if (exam && db.count("SELECT COUNT(*) FROM exams e WHERE e.id = ?1 AND NOT EXISTS(SELECT 1 FROM exam_schools "
+                             "WHERE exam_id = e.id AND school_id = ?2)",
+                             *exam, user.school) > 0)
+            return not_sat();
+        return std::nullopt;
+    }
+    if (extra == Extra::Feedback) {
+        const auto result = q.integer("cj_id");
+        if (!result) return std::nullopt;  // the page's own refusal
+        const bool reaches =
+            db.count("SELECT EXISTS(SELECT 1 FROM answers a JOIN handouts h ON h.answer_id = a.id "
+                     "              WHERE a.result_id = ?1 AND h.teacher_id = ?2) "
+                     "    OR EXISTS(SELECT 1 FROM answers a JOIN scores sc ON sc.answer_id = a.id "
+                     "              WHERE a.result_id = ?1 AND sc.teacher_id = ?2) "
+                     "    OR EXISTS(SELECT 1 FROM results r JOIN subject_leaders l ON l.subject_id = r.subject_id "
+                     "              WHERE r.id = ?1 AND l.teacher_id = ?2)",
+                     *result, user.teacher)
+            > 0;
+        if (!reaches) return not_your_answer();
+        return std::nullopt;
+    }
     if (extra == Extra::Answer) {
         const auto exam = q.integer("ks_id");
         const auto subject = q.integer("km_id");

@@ -4,6 +4,7 @@
 // pages that need a live session and which query field names its teacher.
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,8 +17,12 @@ class Store;
 struct Reply;
 
 inline constexpr char kSessionCookie[] = "velmora_session";
-// A session unused for a working day ends.
+// A session unused for a working day ends, and one in use ends after a
+// marking day: a stolen cookie does not last.
 inline constexpr std::int64_t kSessionIdleSeconds = 10 * 3600;
+inline constexpr std::int64_t kSessionLifetimeSeconds = 16 * 3600;
+// Live sessions of one teacher; a new login ends the oldest beyond them.
+inline constexpr int kSessionsPerTeacher = 4;
 
 struct SessionUser {
     std::int64_t teacher = 0;
@@ -32,6 +37,10 @@ public:
     std::string open(std::int64_t teacher, std::int64_t now);
     // The live session of a cookie value, used again now.
     std::optional<SessionUser> find(const std::string& token, std::int64_t now);
+    // Ends the session of a cookie value (nothing when there is none).
+    void close(const std::string& token);
+    // Ends every session of a teacher: how many there were.
+    int close_all(std::int64_t teacher);
 
 private:
     Store& store_;
@@ -86,6 +95,19 @@ private:
 
     std::mutex mu_;
     Map pairs_, addresses_;
+};
+
+// At most `limit` events of one key in any minute (feedback per teacher).
+class PerMinute {
+public:
+    explicit PerMinute(int limit) : limit_(limit) {}
+    // Whether one more event may happen now (it is then counted).
+    bool admit(std::int64_t key, std::int64_t now);
+
+private:
+    const int limit_;
+    std::mutex mu_;
+    std::unordered_map<std::int64_t, std::deque<std::int64_t>> seen_;
 };
 
 // The refusal text of a login that must wait.

@@ -39,6 +39,10 @@ struct ServerOptions {
     bool log_requests = false;       // one line per request on stderr (never query values)
 };
 
+// Ends every session of a teacher in the database at `db_path`, also while
+// a server runs on it (a stolen cookie, a teacher who left): how many ended.
+int end_teacher_sessions(const std::string& db_path, std::int64_t teacher);
+
 class Server {
 public:
     explicit Server(ServerOptions options);

@@ -20,6 +20,8 @@ inline constexpr char login_ok[] = "School_Name398685";
 // the server words it (the wait it names is the server's to know).
 inline constexpr char login_failed[] = "login_failed：";
 inline constexpr char login_paced[] = "登录失败的次数太多";
+// net_logout.asp: the session of the request has ended (or there was none).
+inline constexpr char logged_out[] = "Logout_OK";
 
 // net_ks_list.asp: the trailer piece of a real exam list.
 inline constexpr char exam_list[] = "ks_name";

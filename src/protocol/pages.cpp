@@ -28,6 +28,7 @@ constexpr std::array kPages{
     Entry{Page::CjFsd, u"cj_fsd.asp"},               Entry{Page::CjSjfx, u"cj_sjfx.asp"},
     Entry{Page::CjStqfd, u"cj_stqfd.asp"},           Entry{Page::CjFx, u"cj_fx.asp"},
     Entry{Page::CjDtk, u"cj_dtk.asp"},
+    Entry{Page::Logout, u"net_logout.asp"},
 };
 
 }  // namespace

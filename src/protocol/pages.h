@@ -44,7 +44,10 @@ enum class Page {
     CjStqfd,     // cj_stqfd.asp
     CjFx,        // cj_fx.asp
     CjDtk,       // cj_dtk.asp
+    // Pages of our own, beyond the written ones.
+    Logout,      // net_logout.asp
 };
+inline constexpr Page kLastPage = Page::Logout;
 
 // The page's file name under "cj/" ("net_get_work.asp"); empty for Unknown.
 QString page_name(Page page);

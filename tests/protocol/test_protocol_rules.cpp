@@ -54,14 +54,14 @@ private slots:
     void everyPageHasOneName()
     {
         QStringList names;
-        for (int i = int(Page::Unknown) + 1; i <= int(Page::CjDtk); ++i) {
+        for (int i = int(Page::Unknown) + 1; i <= int(protocol::kLastPage); ++i) {
             const QString name = protocol::page_name(Page(i));
             QVERIFY2(!name.isEmpty(), qPrintable(QString::number(i)));
             QCOMPARE(protocol::page_of(QStringLiteral("http://h/cj/") + name + QStringLiteral("?a=1")), Page(i));
             names << name;
         }
         names.removeDuplicates();
-        QCOMPARE(names.size(), int(Page::CjDtk));
+        QCOMPARE(names.size(), int(protocol::kLastPage));
         QVERIFY(protocol::page_name(Page::Unknown).isEmpty());
     }
 

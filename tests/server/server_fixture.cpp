@@ -128,6 +128,10 @@ Fetched TestServer::get(const std::string& target)
     if (teacher == 0) teacher = 5;  // the demo's subject leader: every answer and school
     auto it = cookies_.find(teacher);
     if (it == cookies_.end()) it = cookies_.emplace(teacher, login(teacher)).first;
+    Fetched f = get_as(target, it->second);
+    if (f.status != 401) return f;
+    // The session ended (a logout, later logins, the clock): a new one.
+    it->second = login(teacher);
     return get_as(target, it->second);
 }
 

@@ -168,6 +168,7 @@ private slots:
         QVERIFY(image.endsWith(",,,,,") && !image.contains("not find!"));
     }
 
+    // Refused before the page runs: the access check cannot place it.
     void anImageReferenceOutsideTheStoreIsNotFound_data()
     {
         QTest::addColumn<QString>("ref");
@@ -180,8 +181,9 @@ private slots:
     {
         QFETCH(QString, ref);
         TestServer t;
-        const QString image = t.text("cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=1&img_txt=" + enc(ref));
-        QVERIFY2(image.contains("not find!"), qPrintable(image.left(80)));
+        const Fetched image = t.get("cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=1&img_txt=" + enc(ref));
+        QCOMPARE(image.status, 403);
+        QVERIFY2(!image.text.contains(",,,,,"), qPrintable(image.text.left(80)));
     }
 
     void theDemoCanComeWithScoresToCorrect()

@@ -41,7 +41,7 @@ private slots:
     void routesEveryPage()
     {
         TestServer t;
-        for (int i = int(protocol::Page::Unknown) + 1; i <= int(protocol::Page::CjDtk); ++i) {
+        for (int i = int(protocol::Page::Unknown) + 1; i <= int(protocol::kLastPage); ++i) {
             const QString name = protocol::page_name(protocol::Page(i));
             QVERIFY2(t.get("cj/" + name.toStdString()).status != 404, qPrintable(name));
         }

@@ -256,10 +256,11 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, reply);
         QFETCH(QString, kind);
+        TestServer t;
+        QVERIFY(t.text("cj/net_user_work.asp?ks_id=1&km_id=1&js_id=1&th_bj=13").contains(";1,1,"));
         const std::string count = "SELECT COUNT(*) FROM feedback WHERE kind = '" + kind.toStdString() + "'";
-        const auto before = s_.server().query_int(count);
-        QCOMPARE(s_.text(target.toStdString()), reply);
-        QCOMPARE(s_.server().query_int(count), before + 1);
+        QCOMPARE(t.text(target.toStdString()), reply);
+        QCOMPARE(t.server().query_int(count), 1);
     }
 
     void refusedFeedbackCarriesNoSuccessMarker_data()

@@ -63,9 +63,9 @@ private slots:
         QTest::addColumn<int>("school");
         QTest::addColumn<int>("students");
         QTest::newRow("teacher of the school") << velmora::demo::kZhangMing << 1 << 66;
-        QTest::newRow("teacher of a school without students") << 6 << 2 << 0;
         // (A report of a school not the teacher's own is refused: the
-        // session's school is the one the client asks for.)
+        // session's school is the one the client asks for; so is one of an
+        // exam the teacher's school does not sit.)
         QTest::newRow("subject leader") << velmora::demo::kChenJing << 1 << 66;
     }
     void scope()
@@ -135,7 +135,7 @@ private slots:
         QVERIFY(!list.contains("Student_DTK"));
         QVERIFY(list.contains("cj_xsdtk.asp?ks_id=1&amp;km_id=1&amp;xx_id=1&amp;u_id=1&amp;xs_id="));
         QVERIFY(t->text(report("cj_xsdtk.asp", velmora::demo::kZhangMing, 1, "&xs_id=99999")).contains("没有这个学生"));
-        QVERIFY(t->text(report("cj_xsdtk.asp", 6, 2, "&xs_id=1")).contains("没有这个学生"));  // not in scope
+        QCOMPARE(t->get(report("cj_xsdtk.asp", 6, 2, "&xs_id=1")).status, 403);  // an exam the school does not sit
     }
 
     // A record the access check cannot place is refused before the page

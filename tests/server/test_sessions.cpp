@@ -197,11 +197,90 @@ private slots:
         // Used within a working day, it goes on; unused for one, it ends.
         t.server().advance_clock(kSessionIdleSeconds - 60);
         QCOMPARE(t.get_as(kBatch, cookie).status, 200);
-        t.server().advance_clock(kSessionIdleSeconds - 60);
-        QCOMPARE(t.get_as(kBatch, cookie).status, 200);
         t.server().advance_clock(kSessionIdleSeconds + 1);
         QCOMPARE(t.get_as(kBatch, cookie).status, 401);
         QCOMPARE(t.get_as(kBatch, "velmora_session=forged").status, 401);
+    }
+
+    // A session ends on logout, after a marking day in use, and when its
+    // teacher has logged in more often since; an admin ends them all.
+    void sessionsEnd()
+    {
+        TestServer t;
+        std::vector<std::string> cookies;
+        for (int i = 0; i <= kSessionsPerTeacher; ++i) cookies.push_back(t.login(demo::kZhangMing));
+        QCOMPARE(t.get_as(kBatch, cookies[0]).status, 401);  // the oldest ended
+        for (int i = 1; i <= kSessionsPerTeacher; ++i) QCOMPARE(t.get_as(kBatch, cookies[i]).status, 200);
+
+        const Fetched out = t.get_as("cj/net_logout.asp", cookies[1]);
+        QCOMPARE(out.text, QString("Logout_OK"));
+        QVERIFY(out.set_cookie.find("Max-Age=0") != std::string::npos);
+        QCOMPARE(t.get_as(kBatch, cookies[1]).status, 401);
+        QCOMPARE(t.get_as(kBatch, cookies[2]).status, 200);
+        QCOMPARE(t.get_as("cj/net_logout.asp", "").text, QString("Logout_OK"));  // none to end: said the same
+
+        for (int h = 1; h < 16; ++h) {
+            t.server().advance_clock(3600);
+            QCOMPARE(t.get_as(kBatch, cookies[2]).status, 200);
+        }
+        t.server().advance_clock(3601);
+        QCOMPARE(t.get_as(kBatch, cookies[2]).status, 401);
+
+        const std::string mine = t.login(demo::kZhangMing), hers = t.login(demo::kLiHua);
+        QCOMPARE(end_teacher_sessions(t.options().db_path, demo::kZhangMing), 1);
+        QCOMPARE(t.get_as(kBatch, mine).status, 401);
+        QCOMPARE(t.get_as("cj/net_get_work.asp?ks_id=1&km_id=1&js_id=2", hers).status, 200);
+    }
+
+    // Feedback only on an answer the teacher holds or scored, or as the
+    // subject's leader; a flood of it is cut off.
+    void feedbackStaysWithinReach_data()
+    {
+        QTest::addColumn<int>("teacher");
+        QTest::addColumn<int>("status");
+        QTest::newRow("the teacher holding it") << demo::kZhangMing << 200;
+        QTest::newRow("the subject's leader") << demo::kChenJing << 200;
+        QTest::newRow("a marker of another subject") << demo::kWangFang << 403;
+        QTest::newRow("a teacher of another school") << demo::kSunLi << 403;
+    }
+    void feedbackStaysWithinReach()
+    {
+        QFETCH(int, teacher);
+        QFETCH(int, status);
+        TestServer t;
+        QVERIFY(t.text(kBatch).contains(";1,1,"));  // answer 1 of result 1 is handed to 张明
+        const std::string js = std::to_string(teacher);
+        for (const std::string& target :
+             {"cj/net_post_err.asp?xx_id=-1&ks_id=1&km_id=1&cj_id=1&js_id=" + js + "&img_str=26010101_13.gif",
+              "cj/net_post_ok.asp?xx_id=-2&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=" + js + "&img_str=26010101_13.gif"}) {
+            const Fetched f = t.get_as(target, t.login(teacher));
+            QCOMPARE(f.status, status);
+        }
+        QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM feedback"), status == 200 ? 2 : 0);
+    }
+    void feedbackFloodsAreCutOff()
+    {
+        TestServer t;
+        QVERIFY(t.text(kBatch).contains(";1,1,"));
+        const std::string post = "cj/net_post_ok.asp?xx_id=-2&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=1&img_str=a_13.gif";
+        for (int i = 0; i < 60; ++i) QCOMPARE(t.get(post).status, 200);
+        const Fetched refused = t.get(post);
+        QCOMPARE(refused.status, 429);
+        QVERIFY2(refused.text.contains("反馈过于频繁"), qPrintable(refused.text));
+        t.server().advance_clock(61);
+        QCOMPARE(t.get(post).status, 200);
+        QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM feedback"), 61);
+    }
+
+    // Report pages only of an exam the teacher's school sits: the answer
+    // key of another school's exam stays there.
+    void reportsOfAnExamTheSchoolDoesNotSitAreRefused()
+    {
+        TestServer t;
+        const Fetched f = t.get("cj/cj_answer.asp?ks_id=1&km_id=1&xx_id=2&u_id=6");
+        QCOMPARE(f.status, 403);
+        QVERIFY2(f.text.contains("没有参加这次考试"), qPrintable(f.text));
+        QCOMPARE(t.get("cj/cj_answer.asp?ks_id=1&km_id=1&xx_id=1&u_id=1").status, 200);
     }
 
     void guessingIsPacedAndTheRightPasswordWorksAfterTheDelay()
