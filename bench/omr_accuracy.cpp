@@ -4,16 +4,17 @@
 // item is read, and the letters are compared with the answers the sheet was
 // drawn from. Prints the count, every miss (and whether the generator meant
 // that question as a hard case: a faint, half-done, doubled or rubbed-out
-// mark), and the time per sheet of recognition (pixels copied and every item
+// mark), how many items the reading calls close ("请核对") and whether
+// every miss is among them, and the time per sheet of recognition (pixels copied and every item
 // read) against copying the pixels alone, taken turn about.
-#include "bubble_sheets.h"
+#include "demo/bubble_sheets.h"
 #include "correction/objective_rules.h"
-#include "gbk_query.h"
-#include "kgt_answers.h"
+#include "http/query.h"
+#include "domain/kgt_answers.h"
 #include "recognition/shibie.h"
 #include "server_bench.h"
-#include "store.h"
-#include "velmora_server.h"
+#include "store/store.h"
+#include "app/velmora_server.h"
 
 #include <httplib.h>
 
@@ -50,6 +51,7 @@ std::string unusual_marks(const velmora::SheetPlan& plan, const std::string& num
 
 struct Totals {
     int sheets = 0, items = 0, misses = 0, expected_misses = 0, hard = 0;
+    int close = 0, close_misses = 0, close_hard = 0;
     double recognise_ms = 0, load_ms = 0;
 };
 
@@ -120,16 +122,21 @@ int main(int argc, char** argv)
                 for (const QString& item : items) {
                     const QString number = item.section(',', 8, 8);
                     const std::string want = drawn.count(number.toStdString()) ? drawn.at(number.toStdString()) : "";
-                    const QString got = reader.read_answer(item, box.CKK);
-                    ++all.items;
-                    if (got.toStdString() == want) continue;
+                    const recognition::Reading reading = reader.read_item(item, box.CKK);
+                    const QString& got = reading.letters;
                     const bool hard = std::count(plan.hard_questions.begin(), plan.hard_questions.end(),
                                                  number.toStdString()) > 0;
+                    ++all.items;
+                    all.close += reading.close;
+                    all.close_hard += reading.close && hard;
+                    if (got.toStdString() == want) continue;
                     ++all.misses;
+                    all.close_misses += reading.close;
                     if (hard) ++all.expected_misses;
-                    std::printf("  miss %s T%s: drawn '%s', read '%s'%s%s%s\n", kh, qPrintable(number), want.c_str(),
+                    std::printf("  miss %s T%s: drawn '%s', read '%s'%s%s%s%s\n", kh, qPrintable(number), want.c_str(),
                                 qPrintable(got), hard ? "  hard case: " : "", unusual_marks(plan, number.toStdString()).c_str(),
-                                plan.shift.isNull() && plan.turn == 0 ? "" : "  (sheet off square)");
+                                plan.shift.isNull() && plan.turn == 0 ? "" : "  (sheet off square)",
+                                reading.close ? "" : "  NOT marked 请核对");
                 }
                 ++all.sheets;
 
@@ -156,6 +163,8 @@ int main(int argc, char** argv)
     std::printf("\n%d sheets, %d items: %d read as drawn, %d misses (%d of them on questions meant as hard); "
                 "%d hard questions drawn in all\n",
                 all.sheets, all.items, all.items - all.misses, all.misses, all.expected_misses, all.hard);
+    std::printf("请核对: %d items (%.1f per sheet), %d of the %d misses among them; %d of them on hard questions\n",
+                all.close, double(all.close) / std::max(all.sheets, 1), all.close_misses, all.misses, all.close_hard);
     const double per = double(all.sheets) * kRounds;
     std::printf("per sheet: recognition (load and every item) %.3f ms, load alone %.3f ms, ratio %.2f\n",
                 all.recognise_ms / per, all.load_ms / per, all.recognise_ms / std::max(all.load_ms, 1e-9));

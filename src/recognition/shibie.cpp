@@ -17,6 +17,23 @@ namespace {
 
 constexpr int kMargin = 2;  // every caller reads a cell inside a border of two pixels
 constexpr int kMinContrast = 10;
+// The band of contrasts a reading is close in: from 3 below the threshold
+// to 25 above it. Measured on scanned demo sheets: firm pencil reads 40 and
+// more below the paper, blank boxes within 6; faint, half-done and
+// rubbed-out marks fall between.
+constexpr int kCloseFrom = kMinContrast - 3;
+constexpr int kCloseTo = kMinContrast + 25;
+
+bool in_close_band(double contrast) { return contrast >= kCloseFrom && contrast <= kCloseTo; }
+
+// The rounded average of values[from..], as the one-answer rule averages.
+double rounded_average(const QVector<qint16>& sorted, qsizetype from)
+{
+    qint64 sum = 0;
+    for (qsizetype i = from; i < sorted.size(); ++i)
+        sum += sorted.at(i);
+    return app::round_half_even(double(sum) / double(sorted.size() - from));
+}
 
 // Cells and sums are computed wide: a cell from an item file may be any size,
 // and a pixel outside the picture still counts.
@@ -118,6 +135,24 @@ QString marked_letters(bool oneAnswer, const QVector<qint16>& values, const QStr
     return marked;
 }
 
+bool reading_is_close(bool oneAnswer, const QVector<qint16>& values, qint16 CKK)
+{
+    if (!oneAnswer) {
+        return std::any_of(values.begin(), values.end(),
+                           [CKK](qint16 v) { return in_close_band(int(CKK) - int(v)); });
+    }
+    if (values.size() < 2)
+        return false;
+    QVector<qint16> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    if (in_close_band(rounded_average(sorted, 1) - sorted.at(0)))
+        return true;
+    if (sorted.size() < 3)
+        return false;
+    const double second = rounded_average(sorted, 2) - sorted.at(1);
+    return second > kMinContrast && sorted.at(1) - sorted.at(0) < second;
+}
+
 int ShiBie::load_bits(const QImage& picture)
 {
     if (picture.isNull()) {
@@ -215,6 +250,11 @@ qint16 ShiBie::cell_grey(int x, int y, int w, int h, int m) const
 
 QString ShiBie::read_answer(const QString& item, qint16 CKK) const
 {
+    return read_item(item, CKK).letters;
+}
+
+Reading ShiBie::read_item(const QString& item, qint16 CKK) const
+{
     const QVector<QRect> cells = option_cells(item);
     if (cells.isEmpty())
         return {};
@@ -225,9 +265,9 @@ QString ShiBie::read_answer(const QString& item, qint16 CKK) const
     values.reserve(cells.size());
     for (const QRect& c : cells)
         values.append(cell_grey(c.x(), c.y(), c.width(), c.height(), kMargin));
-    const QString kind = item.section(u',', 0, 0);
+    const bool oneAnswer = item.section(u',', 0, 0) == QLatin1String("DAXT");
     const QStringList letters = item.section(u',', 9, 9).split(u'|');
-    return marked_letters(kind == QLatin1String("DAXT"), values, letters, CKK);
+    return {marked_letters(oneAnswer, values, letters, CKK), reading_is_close(oneAnswer, values, CKK)};
 }
 
 }  // namespace recognition

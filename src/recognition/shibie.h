@@ -26,6 +26,22 @@ QVector<QRect> option_cells(const QString& item);
 // reads unmarked. Several answers: every cell more than 10 below CKK.
 QString marked_letters(bool oneAnswer, const QVector<qint16>& values, const QStringList& letters, qint16 CKK);
 
+// Whether the eye should check the reading: the rule above stays the
+// reading, but it cannot tell a faint mark from a rubbed-out one or choose
+// between two marks. Close when a cell's contrast (CKK − value for several
+// answers; the rounded average of the others − the darkest for one answer)
+// lies from 7 to 35, near the threshold of 10 where firm pencil reads 40
+// and more and paper within a few; and, with one answer, when the second
+// darkest cell stands more than 10 below the rounded average of the cells
+// after it and nearer the darkest than that average (two marks).
+bool reading_is_close(bool oneAnswer, const QVector<qint16>& values, qint16 CKK);
+
+// One item read: its letters and whether the reading is close.
+struct Reading {
+    QString letters;
+    bool close = false;
+};
+
 // The sheet's pixels, copied once per picture. Lines are kept bottom-up (line
 // 0 is the picture's bottom line) and a row r of the picture is read from
 // line (height - r), so every cell reads exactly the pixels it always read,
@@ -51,6 +67,7 @@ public:
     // against it; 0 marks nothing). An item whose cells are too small to
     // have an inside (under five pixels with the margin of 2) reads empty.
     QString read_answer(const QString& item, qint16 CKK) const;
+    Reading read_item(const QString& item, qint16 CKK) const;
 
 private:
     QByteArray bits_;  // BGRA per pixel, bottom-up lines

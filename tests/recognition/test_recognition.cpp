@@ -179,6 +179,39 @@ private slots:
         QCOMPARE(recognition::marked_letters(oneAnswer, values, letters, qint16(CKK)), marked);
     }
 
+    // Where the eye should look again: a cell whose contrast lies near the
+    // threshold of 10 (from 7 to 35), or, with one answer, a second cell
+    // that stands out from the rest nearly as much as the darkest.
+    void closeReadings_data()
+    {
+        QTest::addColumn<bool>("oneAnswer");
+        QTest::addColumn<QVector<qint16>>("values");
+        QTest::addColumn<int>("CKK");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("several: firm marks, clean paper") << false << QVector<qint16> {190, 255, 180, 244} << 250 << false;
+        QTest::newRow("several: 6 below is paper") << false << QVector<qint16> {244, 250, 180, 250} << 250 << false;
+        QTest::newRow("several: 7 below, not read") << false << QVector<qint16> {243, 250, 180, 250} << 250 << true;
+        QTest::newRow("several: a faint mark read") << false << QVector<qint16> {180, 228, 250, 250} << 250 << true;
+        QTest::newRow("several: 35 below") << false << QVector<qint16> {180, 215, 250, 250} << 250 << true;
+        QTest::newRow("several: 36 below is firm") << false << QVector<qint16> {180, 214, 250, 250} << 250 << false;
+        QTest::newRow("several: CKK 0") << false << QVector<qint16> {0, 5, 100, 300} << 0 << false;
+        QTest::newRow("one: a firm mark") << true << QVector<qint16> {170, 235, 234, 236} << 0 << false;
+        QTest::newRow("one: blank") << true << QVector<qint16> {235, 233, 236, 234} << 0 << false;
+        QTest::newRow("one: faint, read (14)") << true << QVector<qint16> {250, 230, 230, 251} << 0 << true;
+        QTest::newRow("one: faint, not read (9)") << true << QVector<qint16> {238, 236, 228, 237} << 0 << true;
+        QTest::newRow("one: two marks") << true << QVector<qint16> {175, 169, 231, 231} << 0 << true;
+        QTest::newRow("one: a mark and a rubbed-out smudge") << true << QVector<qint16> {234, 173, 224, 232} << 0 << false;
+        QTest::newRow("one: a single option") << true << QVector<qint16> {100} << 0 << false;
+    }
+    void closeReadings()
+    {
+        QFETCH(bool, oneAnswer);
+        QFETCH(QVector<qint16>, values);
+        QFETCH(int, CKK);
+        QFETCH(bool, close);
+        QCOMPARE(recognition::reading_is_close(oneAnswer, values, qint16(CKK)), close);
+    }
+
     // Whole items on a white sheet. A blank 20x12 cell reads 256 * 17 * 9 / (16 * 8) = 306.
     void readAnswer_data()
     {
@@ -186,28 +219,29 @@ private slots:
         QTest::addColumn<QString>("filled");
         QTest::addColumn<int>("CKK");
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("close");
         const QString daxt = "DAXT,20,30,100,42,1,4,0,3,A|B|C|D,2";
         const QString dxdx = "DXDX,20,30,100,42,1,4,0,4,A|B|C|D,3,1";
-        QTest::newRow("one answer, side by side") << daxt << "C" << 306 << "C";
-        QTest::newRow("one answer, nothing filled") << daxt << "" << 306 << "";
-        QTest::newRow("one answer, two filled: the first") << daxt << "BD" << 306 << "B";
+        QTest::newRow("one answer, side by side") << daxt << "C" << 306 << "C" << false;
+        QTest::newRow("one answer, nothing filled") << daxt << "" << 306 << "" << false;
+        QTest::newRow("one answer, two filled: the first") << daxt << "BD" << 306 << "B" << true;
         QTest::newRow("one answer, stacked") << "DAXT,40,10,60,58,1,4,1,7,A|B|C|D,2"
-                                             << "D" << 306 << "D";
-        QTest::newRow("several") << dxdx << "BD" << 306 << "BD";
-        QTest::newRow("several, none") << dxdx << "" << 306 << "";
-        QTest::newRow("several, CKK 0") << dxdx << "ABCD" << 0 << "";
+                                             << "D" << 306 << "D" << false;
+        QTest::newRow("several") << dxdx << "BD" << 306 << "BD" << false;
+        QTest::newRow("several, none") << dxdx << "" << 306 << "" << false;
+        QTest::newRow("several, CKK 0") << dxdx << "ABCD" << 0 << "" << false;
         QTest::newRow("several, stacked") << "DUXT,40,10,60,58,1,4,1,8,A|B|C|D,3,1"
-                                          << "AC" << 306 << "AC";
+                                          << "AC" << 306 << "AC" << false;
         QTest::newRow("cells 4 wide: one answer") << "DAXT,20,30,36,42,1,4,0,3,A|B|C|D,2"
-                                                  << "A" << 306 << "";
+                                                  << "A" << 306 << "" << false;
         QTest::newRow("cells 4 wide: several") << "DXDX,20,30,36,42,1,4,0,3,A|B|C|D,2,1"
-                                               << "A" << 306 << "";
+                                               << "A" << 306 << "" << false;
         QTest::newRow("cells 3 high") << "DXDX,20,30,100,33,1,4,0,3,A|B|C|D,2,1"
-                                      << "A" << 306 << "";
+                                      << "A" << 306 << "" << false;
         QTest::newRow("one option") << "DAXT,20,30,40,42,1,1,0,3,A,2"
-                                    << "A" << 306 << "";
+                                    << "A" << 306 << "" << false;
         QTest::newRow("an item that does not read") << "DAXT,20,30"
-                                                    << "" << 306 << "";
+                                                    << "" << 306 << "" << false;
     }
     void readAnswer()
     {
@@ -215,9 +249,13 @@ private slots:
         QFETCH(QString, filled);
         QFETCH(int, CKK);
         QFETCH(QString, answer);
+        QFETCH(bool, close);
         ShiBie sb;
         sb.load_bits(sheet_with(item, filled));
         QCOMPARE(sb.read_answer(item, qint16(CKK)), answer);
+        const recognition::Reading reading = sb.read_item(item, qint16(CKK));
+        QCOMPARE(reading.letters, answer);
+        QCOMPARE(reading.close, close);
     }
 
     void blankCellReadsAsTheCommentSays()
