@@ -59,6 +59,8 @@ CorrectionForm::CorrectionForm(app::Services& services, QWidget* parent)
     connect(sheet_, &ObjectiveSheet::totalChanged, entry_, &EntryPanel::setScore);
     connect(entry_, &EntryPanel::restoreClicked, sheet_, &ObjectiveSheet::restoreItems);
     connect(sheet_, &ObjectiveSheet::movedChanged, entry_, &EntryPanel::setRestoreEnabled);
+    connect(sheet_, &ObjectiveSheet::statusChanged, entry_, &EntryPanel::setSheetStatus);
+    connect(entry_, &EntryPanel::sheetZoomChanged, sheet_, &ObjectiveSheet::setZoom);
     open();
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace correction {
@@ -52,11 +53,26 @@ EntryPanel::EntryPanel(QWidget* parent) : QGroupBox(QStringLiteral("试题得分
     // A dragged layout is kept for the student; this is the way back.
     command4_ = named(new QPushButton(QStringLiteral("还原识别块"), box), "Command4");
     command4_->setEnabled(false);
+    // The sheet's status line: how many readings the eye should check.
+    label8_ = named(new QLabel(box), "Label8");
+    label8_->setTextFormat(Qt::PlainText);
+    label8_->setWordWrap(true);
+    label8_->setStyleSheet(QStringLiteral("color: rgb(180, 0, 0);"));
+    // Option boxes are small on a scan: the sheet zooms.
+    sheetZoom_ = named(new QSpinBox(box), "sheetZoom");
+    sheetZoom_->setRange(50, 400);
+    sheetZoom_->setSingleStep(25);
+    sheetZoom_->setValue(100);
+    sheetZoom_->setPrefix(QStringLiteral("答题卡比例："));
+    sheetZoom_->setSuffix(QStringLiteral("%"));
+    sheetZoom_->setAccessibleName(QStringLiteral("答题卡显示比例"));
     row2->addWidget(label7_, 1);
+    row2->addWidget(label8_, 2);
     row2->addWidget(command3_);
     row2->addWidget(check1_);
     row2->addWidget(command4_);
     row2->addWidget(check2_);
+    row2->addWidget(sheetZoom_);
     lay->addLayout(row2);
     showSheetControls(false);
 
@@ -64,6 +80,7 @@ EntryPanel::EntryPanel(QWidget* parent) : QGroupBox(QStringLiteral("试题得分
     connect(command2, &QPushButton::clicked, this, &EntryPanel::saveClicked);
     connect(command3_, &QPushButton::clicked, this, &EntryPanel::recogniseClicked);
     connect(command4_, &QPushButton::clicked, this, &EntryPanel::restoreClicked);
+    connect(sheetZoom_, &QSpinBox::valueChanged, this, &EntryPanel::sheetZoomChanged);
     connect(check1_, &QCheckBox::toggled, this, &EntryPanel::adjustingToggled);
     connect(check2_, &QCheckBox::toggled, this, &EntryPanel::togglingToggled);
 }
@@ -74,6 +91,7 @@ void EntryPanel::setScore(const QString& text) { text2_->setText(text); }
 void EntryPanel::setScoreReadOnly(bool readOnly) { text2_->setReadOnly(readOnly); }
 void EntryPanel::setScoreLine(const QString& text) { label7_->setText(text); }
 void EntryPanel::setRestoreEnabled(bool enabled) { command4_->setEnabled(enabled); }
+void EntryPanel::setSheetStatus(const QString& text) { label8_->setText(text); }
 void EntryPanel::setLookupEnabled(bool enabled) { command1_->setEnabled(enabled); }
 
 void EntryPanel::showSheetControls(bool shown)
@@ -83,6 +101,8 @@ void EntryPanel::showSheetControls(bool shown)
     command3_->setVisible(shown);
     check1_->setVisible(shown);
     command4_->setVisible(shown);
+    label8_->setVisible(shown);
+    sheetZoom_->setVisible(shown);
     check2_->setVisible(shown);
 }
 

@@ -311,6 +311,25 @@ QString item_file_path(const QString& subjectDir, const QString& examNumber)
     return QDir(subjectDir).filePath(name + QStringLiteral(".txt"));
 }
 
+QList<QRect> close_items(const recognition::ShiBie& sheet, const QString& item_str, qint16 CKK)
+{
+    QList<QRect> boxes;
+    for (const QString& text : items_of(item_str)) {
+        const std::optional<Item> item = parse_item(text);
+        if (item && sheet.read_item(text, CKK).close)
+            boxes.append(item->box);
+    }
+    return boxes;
+}
+
+QString close_status_text(qsizetype count)
+{
+    if (count == 0)
+        return QStringLiteral("涂卡都清楚，没有要核对的题。");
+    return QStringLiteral("有 %1 道题请核对（涂得浅、擦过或涂了两个），已在答题卡上标出。")
+        .arg(count);
+}
+
 QString recognise_list(const recognition::ShiBie& sheet, const QString& item_str, qint16 CKK)
 {
     QString list;

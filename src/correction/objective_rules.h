@@ -105,4 +105,10 @@ QString item_file_path(const QString& subjectDir, const QString& examNumber);
 // ";" each. Empty for no items, so answer_table() then keeps what it had.
 QString recognise_list(const recognition::ShiBie& sheet, const QString& item_str, qint16 CKK);
 
+// The boxes (x1, y1 to x2, y2) of the items whose reading is close, in order:
+// the places the leader should look at ("请核对").
+QList<QRect> close_items(const recognition::ShiBie& sheet, const QString& item_str, qint16 CKK);
+// The sheet's status line for that many close items.
+QString close_status_text(qsizetype count);
+
 }  // namespace correction

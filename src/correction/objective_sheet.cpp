@@ -72,6 +72,7 @@ void ObjectiveSheet::clearItems()
     serverItems_.clear();
     canvas().clearDrawing();
     emit movedChanged(false);
+    emit statusChanged(QString());
 }
 
 void ObjectiveSheet::restoreItems()
@@ -105,8 +106,14 @@ void ObjectiveSheet::draw_items(bool reload)
         }
     }
     canvas().setOutlines(cells);
-    if (reload)
-        canvas().setMarks(markers, ticks);
+    if (!reload)
+        return;
+    canvas().setMarks(markers, ticks);
+    // Where the reading is close the eye decides: the same pixels, the same
+    // items, whatever the answers are now.
+    const QList<QRect> close = close_items(shibie_, item_str_, CKK_);
+    canvas().setChecks(close);
+    emit statusChanged(items_of(item_str_).isEmpty() ? QString() : close_status_text(close.size()));
 }
 
 void ObjectiveSheet::recognise()
@@ -134,6 +141,11 @@ void ObjectiveSheet::setAdjusting(bool on)
 void ObjectiveSheet::setToggling(bool on)
 {
     toggling_ = on;
+}
+
+void ObjectiveSheet::setZoom(int percent)
+{
+    canvas().setZoom(percent);
 }
 
 void ObjectiveSheet::pressed(QPoint point)

@@ -62,10 +62,13 @@ public:
 public slots:
     void setAdjusting(bool on);  // Check1
     void setToggling(bool on);   // Check2
+    void setZoom(int percent);
 
 signals:
     void totalChanged(const QString& text);
     void movedChanged(bool moved);
+    // The sheet's status line: how many readings to check; empty without items.
+    void statusChanged(const QString& text);
 
 private:
     void pressed(QPoint point);

@@ -1,8 +1,10 @@
 #include "correction/sheet_view.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace correction {
 
@@ -29,13 +31,13 @@ QImage tick_image()
     return img;
 }
 
-QPoint picture_point(const QMouseEvent* event)
+}  // namespace
+
+QPoint SheetCanvas::picture_point(const QMouseEvent* event) const
 {
     // Picture coordinates as whole numbers, as a picture box reports them.
-    return event->position().toPoint();
+    return (event->position() * 100.0 / zoom_).toPoint();
 }
-
-}  // namespace
 
 SheetCanvas::SheetCanvas(QWidget* parent) : QWidget(parent), tick_(tick_image())
 {
@@ -51,9 +53,23 @@ bool SheetCanvas::loadPicture(const QString& path)
     if (img.isNull())
         return false;
     picture_ = img.convertToFormat(QImage::Format_RGB32);
-    setFixedSize(picture_.size());
+    setZoom(zoom_);
     clearDrawing();
     return true;
+}
+
+void SheetCanvas::setZoom(int percent)
+{
+    zoom_ = std::max(1, percent);
+    setFixedSize(picture_.size() * zoom_ / 100);
+    update();
+}
+
+void SheetCanvas::setChecks(const QList<QRect>& boxes)
+{
+    checks_ = boxes;
+    describe();
+    update();
 }
 
 void SheetCanvas::setOutlines(const QList<QRect>& cells)
@@ -76,24 +92,28 @@ void SheetCanvas::clearDrawing()
     outlines_.clear();
     markers_.clear();
     ticks_.clear();
+    checks_.clear();
     describe();
     update();
 }
 
 void SheetCanvas::describe()
 {
-    setAccessibleDescription(QStringLiteral("%1个选项框，%2个已涂选项，%3道题与答案相同")
+    setAccessibleDescription(QStringLiteral("%1个选项框，%2个已涂选项，%3道题与答案相同，%4处请核对")
                                  .arg(outlines_.size())
                                  .arg(markers_.size())
-                                 .arg(ticks_.size()));
+                                 .arg(ticks_.size())
+                                 .arg(checks_.size()));
 }
 
 void SheetCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.fillRect(event->rect(), palette().window());
+    p.scale(zoom_ / 100.0, zoom_ / 100.0);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 100);
     if (!picture_.isNull())
-        p.drawImage(event->rect().topLeft(), picture_, event->rect());
+        p.drawImage(0, 0, picture_);
     // A marked option: a translucent red box over the cell, the mark
     // still showing through it.
     p.setPen(QPen(QColor(220, 0, 0), 2));
@@ -106,6 +126,34 @@ void SheetCanvas::paintEvent(QPaintEvent* event)
         p.drawRect(r);
     for (const QPoint& t : ticks_)
         p.drawImage(t, tick_);
+    drawChecks(p);
+}
+
+// A dashed orange frame round the item and "请核对" on a yellow tag beside
+// it: right of the item where the picture has room, else left of it.
+void SheetCanvas::drawChecks(QPainter& p) const
+{
+    if (checks_.isEmpty())
+        return;
+    QFont font = p.font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    p.setFont(font);
+    const QString text = QStringLiteral("请核对");
+    const QSize tag = QFontMetrics(font).size(0, text) + QSize(8, 4);
+    for (const QRect& box : checks_) {
+        p.setPen(QPen(QColor(255, 120, 0), 2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box.adjusted(-3, -3, 3, 3));
+        QRect label(QPoint(box.right() + 6, box.center().y() - tag.height() / 2), tag);
+        if (label.right() > picture_.width() - 1)
+            label.moveRight(box.left() - 6);
+        p.setPen(QPen(QColor(255, 120, 0), 1));
+        p.setBrush(QColor(255, 240, 120));
+        p.drawRect(label);
+        p.setPen(QColor(180, 0, 0));
+        p.drawText(label, Qt::AlignCenter, text);
+    }
 }
 
 void SheetCanvas::mousePressEvent(QMouseEvent* event)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace correction {
 
 // The answer sheet (Picture2): the picture at its own pixel size with the
@@ -27,12 +29,19 @@ public:
     // through setMarks (a drag moves the outlines alone).
     void setOutlines(const QList<QRect>& cells);
     void setMarks(const QList<QRect>& markers, const QList<QPoint>& ticks);
+    // The items whose reading is close, framed and labelled "请核对".
+    void setChecks(const QList<QRect>& boxes);
     void clearDrawing();
+    // Shown at `percent` of the picture's size; drawing and the mouse stay
+    // in the picture's pixels.
+    void setZoom(int percent);
+    int zoom() const { return zoom_; }
 
     // What is drawn, for a reader of the screen and for tests.
     const QList<QRect>& outlines() const { return outlines_; }
     const QList<QRect>& markers() const { return markers_; }
     const QList<QPoint>& ticks() const { return ticks_; }
+    const QList<QRect>& checks() const { return checks_; }
 
     static constexpr int tickSize = 16;
 
@@ -49,12 +58,16 @@ protected:
 
 private:
     void describe();
+    void drawChecks(QPainter& p) const;
+    QPoint picture_point(const QMouseEvent* event) const;
 
     QImage picture_;
     QImage tick_;
     QList<QRect> outlines_;
     QList<QRect> markers_;
     QList<QPoint> ticks_;
+    QList<QRect> checks_;
+    int zoom_ = 100;
 };
 
 // The sheet in a scroll area, so a sheet larger than the display can be

@@ -14,7 +14,9 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
@@ -49,15 +51,20 @@ QRect cell(int question, int option)
     }
 }
 
+const QList<QPair<int, int>> kAsTheKey = {{1, 1}, {2, 2}, {3, 1}, {3, 3}, {4, 0}, {5, 3}};
+
 // A cropped sheet of 500×260 with the given (question, option) cells
-// filled in; every question answered as the key says by default.
-QByteArray sheet_bytes(const QList<QPair<int, int>>& marks = {{1, 1}, {2, 2}, {3, 1}, {3, 3}, {4, 0}, {5, 3}})
+// filled in firmly, and `faint` ones lightly (22 below CKK: read, but near
+// the threshold); every question answered as the key says by default.
+QByteArray sheet_bytes(const QList<QPair<int, int>>& marks = kAsTheKey, const QList<QPair<int, int>>& faint = {})
 {
     QImage img(500, 260, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     for (const auto& [q, o] : marks)
         p.fillRect(cell(q, o).adjusted(4, 4, -4, -4), QColor(40, 40, 40));
+    for (const auto& [q, o] : faint)
+        p.fillRect(cell(q, o).adjusted(4, 4, -4, -4), QColor(220, 220, 220));
     p.end();
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -203,6 +210,58 @@ private slots:
         QCOMPARE(correction::answer_list(f.form->sheet().kgt_ans()), QStringLiteral("T1-B;T2-C;T3-BD;T4-A;T5-D;"));
         QCOMPARE(f.canvas().markers(), cells_of({{1, 1}, {2, 2}, {3, 1}, {3, 3}, {4, 0}, {5, 3}}));
         QCOMPARE(f.canvas().ticks().size(), 5);
+    }
+
+    // The reading stays what the rule says, but the eye is sent where it is
+    // close: two marks on a one-answer question, a faint mark.
+    void closeReadingsAreMarkedForChecking()
+    {
+        Fixture f;
+        f.stub.setReply("net_down_st.asp",
+                        testsupport::image_reply(sheet_bytes({{1, 0}, {1, 1}, {2, 2}, {3, 1}, {4, 0}, {5, 3}}, {{3, 3}})));
+        f.open();
+        f.lookUp();
+        const QList<QRect> boxes {QRect(QPoint(50, 40), QPoint(290, 80)), QRect(QPoint(50, 140), QPoint(290, 180))};
+        QCOMPARE(f.canvas().checks(), boxes);
+        QCOMPARE(f.control<QLabel>(*f.form, "Label8")->text(), correction::close_status_text(2));
+        QVERIFY(f.control<QLabel>(*f.form, "Label8")->isVisible());
+        QVERIFY(f.canvas().accessibleDescription().contains(QStringLiteral("2处请核对")));
+        f.press("Command3");
+        QCOMPARE(correction::answer_list(f.form->sheet().kgt_ans()), QStringLiteral("T1-A;T2-C;T3-BD;T4-A;T5-D;"));
+        QCOMPARE(f.canvas().checks(), boxes);
+
+        // A clear sheet has nothing to check, and says so.
+        f.stub.setReply("net_down_st.asp", testsupport::image_reply(sheet_bytes()));
+        f.lookUp(QStringLiteral("26010204"));
+        QCOMPARE(f.canvas().checks(), QList<QRect>{});
+        QCOMPARE(f.control<QLabel>(*f.form, "Label8")->text(), correction::close_status_text(0));
+        QVERIFY(correction::close_status_text(2).contains(QStringLiteral("2 道题")));
+        QVERIFY(correction::close_status_text(2) != correction::close_status_text(0));
+    }
+
+    // Cells are small on a scan: the sheet zooms, and a click still finds
+    // the option under it.
+    void theSheetZooms()
+    {
+        Fixture f;
+        f.open();
+        f.lookUp();
+        auto* zoom = f.control<QSpinBox>(*f.form, "sheetZoom");
+        QVERIFY(zoom->isVisible());
+        zoom->setValue(200);
+        QCOMPARE(f.canvas().size(), QSize(1000, 520));
+        f.tick("Check2");
+        f.click(cell(5, 3).center() * 2);
+        QCOMPARE(correction::answer_of(f.form->sheet().kgt_ans(), "T5"), QStringLiteral("D"));
+        QCOMPARE(f.total(), QStringLiteral("8"));
+        // Outlines and marks stay in the picture's pixels.
+        QCOMPARE(f.canvas().outlines().first(), cell(1, 0));
+        zoom->setValue(100);
+        QCOMPARE(f.canvas().size(), QSize(500, 260));
+        // The next sheet opens at the same zoom the leader chose.
+        zoom->setValue(150);
+        f.lookUp(QStringLiteral("26010204"));
+        QCOMPARE(f.canvas().size(), QSize(750, 390));
     }
 
     void noRegionsIsToldAndNothingIsDrawn()
