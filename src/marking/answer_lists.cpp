@@ -35,7 +35,7 @@ QTableView* answer_view(QWidget* parent, const char* name, AnswerListModel* mode
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setShowGrid(true);
     v->verticalHeader()->hide();
-    v->verticalHeader()->setDefaultSectionSize(22);
+    v->verticalHeader()->setDefaultSectionSize(20);
     v->horizontalHeader()->setHighlightSections(false);
     v->horizontalHeader()->setStretchLastSection(false);
     v->setWordWrap(false);
@@ -60,6 +60,7 @@ BufferListPanel::BufferListPanel(AnswerListModel& buffer, QWidget* parent)
 {
     setObjectName(QStringLiteral("Frame1"));
     auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 2, 4, 4);
     listView1_ = answer_view(this, "ListView1", &buffer_);
     listView1_->setAccessibleName(title());
     lay->addWidget(listView1_);

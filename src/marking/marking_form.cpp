@@ -33,10 +33,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace marking {
 
@@ -82,7 +84,9 @@ MarkingForm::MarkingForm(app::Services& services, MarkingState& state, QWidget* 
     middle->addLayout(center, 1);
     outer->addLayout(middle, 1);
     workedPanel_ = new WorkedListPanel(ctx_, *this, this);
-    outer->addWidget(buildBottomRow());
+    // Under the image only: the left column keeps the whole height for the
+    // batch, ten rows of it on a 768-pixel screen.
+    center->addWidget(buildBottomRow());
     status_ = std::make_unique<ui::StatusBox>(this, QStringLiteral("正在读取试题，请等待..."));
     // Moving over the screen itself or the status bar hides the worked list's tool tip.
     workedPanel_->hideTipOnMove(this);
@@ -128,6 +132,7 @@ QWidget* MarkingForm::buildLeftColumn()
     col->setFixedWidth(410);
     auto* lay = new QVBoxLayout(col);
     lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
     score_ = new ScorePanel(ctx_, *this, col);
     lay->addWidget(score_);
     bufferPanel_ = new BufferListPanel(ctx_.buffer, col);
@@ -158,8 +163,10 @@ void MarkingForm::open()
         st = MarkingState{};
     st.owner = owner;
     fetcher_->timer1().stop();
-    resize(1440, 900);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // Never larger than the screen (a frame and a title bar taken off): a
+    // window system that does not maximise shows this size. Maximised once
+    // shown, see showEvent.
+    resize(QSize(1440, 900).boundedTo(screen()->availableGeometry().size() - QSize(16, 48)));
     st.help_on_top = true;
     st.hide_name = 0;
     st.shown_files.clear();
@@ -177,6 +184,15 @@ void MarkingForm::open()
     // The volume-mute key press of the opening has no counterpart here.
     saver_->openJournal();
     statusBar_->timer2().start();
+}
+
+void MarkingForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Asked for before the first show, the state was lost on the way to
+    // some window systems; asked for now, it holds.
+    if (!std::exchange(shownOnce_, true))
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MarkingForm::closeEvent(QCloseEvent* event)

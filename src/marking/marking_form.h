@@ -98,6 +98,7 @@ public:
     void showDoneCount(int scoredRows) override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -130,6 +131,7 @@ private:
     QSlider* slider1_ = nullptr;
     QString mobileAddress_;
     QString footerData_;  // what the code under the images was last drawn from
+    bool shownOnce_ = false;
 };
 
 }  // namespace marking

@@ -20,6 +20,8 @@ ScoreOptionsBox::ScoreOptionsBox(QPushButton* padPoint, QWidget* parent)
 {
     setObjectName(QStringLiteral("Frame2"));
     auto* f2 = new QGridLayout(this);
+    f2->setContentsMargins(6, 2, 6, 4);
+    f2->setVerticalSpacing(2);
     check1_ = named(new QCheckBox(QStringLiteral("智能换题"), this), "Check1");
     f2->addWidget(check1_, 0, 0);
     check2_ = named(new QCheckBox(QStringLiteral("小数点后自动补:"), this), "Check2");

@@ -27,6 +27,7 @@ ScorePanel::ScorePanel(MarkingContext& ctx, MarkingHost& host, QWidget* parent)
 {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
     lay->addWidget(buildScoreBox());
     options_ = new ScoreOptionsBox(padPoint_, this);
     lay->addWidget(options_);
@@ -41,6 +42,8 @@ QWidget* ScorePanel::buildScoreBox()
 {
     auto* frame3 = frame3_ = named(new QGroupBox(QStringLiteral("分数输入面板"), this), "Frame3");
     auto* f3 = new QGridLayout(frame3);
+    f3->setContentsMargins(6, 4, 6, 6);
+    f3->setVerticalSpacing(4);
     auto* fsLabel = named(new QLabel(QStringLiteral("本题得分"), frame3), "FS_label");
     f3->addWidget(fsLabel, 0, 0, 1, 2);
     text1_ = named(new QLineEdit(frame3), "Text1");
@@ -67,11 +70,13 @@ QWidget* ScorePanel::buildScoreBox()
     auto* padBox = new QWidget(frame3);
     auto* padLay = new QGridLayout(padBox);
     padLay->setContentsMargins(0, 0, 0, 0);
-    padLay->setSpacing(3);
+    // Keys low enough that the batch keeps ten rows in view on a 768-pixel
+    // screen, still a comfortable target for the mouse.
+    padLay->setSpacing(2);
     for (int i = 0; i < 15; ++i) {
         auto* b = new QPushButton(pad.at(i), padBox);
         b->setObjectName(QStringLiteral("Number_%1").arg(i));
-        b->setMinimumHeight(30);
+        b->setMinimumHeight(24);
         b->setFocusPolicy(Qt::NoFocus);
         b->setStyleSheet(QStringLiteral("QPushButton:pressed { background: rgb(255,0,255); }"));
         if (place[i].rows > 1)

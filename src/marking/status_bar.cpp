@@ -37,7 +37,6 @@ StatusBar::StatusBar(MarkingContext& ctx, MarkingHost& host, QWidget* parent)
     auto* command7 = named(new QPushButton(QStringLiteral("阅卷客户端使用方法"), frame13), "Command7");
     f13->addWidget(command7);
     connect(command7, &QPushButton::clicked, this, &StatusBar::Command7_Click);
-    frame13->setFixedWidth(410);
     lay->addWidget(frame13);
 
     frame12_ = named(new QGroupBox(QStringLiteral("状态栏信息"), this), "Frame12");
