@@ -13,6 +13,7 @@
 #include "domain/kgt_answers.h"
 #include "recognition/shibie.h"
 #include "server_bench.h"
+#include "store/sheets.h"
 #include "store/store.h"
 #include "app/velmora_server.h"
 

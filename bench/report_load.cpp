@@ -6,7 +6,7 @@
 //
 //   bench_report_load [seconds per size, default 3]
 #include "server_bench.h"
-#include "velmora_server.h"
+#include "app/velmora_server.h"
 
 #include <httplib.h>
 

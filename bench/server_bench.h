@@ -2,8 +2,8 @@
 // What the server benchmarks start from: the demo server on a free port,
 // with a database in a temporary folder and threads for many teachers, and
 // teachers that log in the way the client does.
-#include "passwords.h"
-#include "velmora_server.h"
+#include "auth/passwords.h"
+#include "app/velmora_server.h"
 
 #include <httplib.h>
 

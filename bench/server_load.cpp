@@ -13,7 +13,7 @@
 //
 //   bench_server_load [seconds per phase, default 3] [phases to run, default 123]
 #include "server_bench.h"
-#include "velmora_server.h"
+#include "app/velmora_server.h"
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
 // velmora-server --db FILE [--port 9090] [--bind 127.0.0.1] [--demo] [--demo-scores]
 //                [--images DIR] [--downloads DIR] [--batch N] [--lease SECONDS]
-#include "velmora_server.h"
+#include "app/velmora_server.h"
 
 #include <csignal>
 #include <cstdio>

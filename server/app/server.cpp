@@ -1,13 +1,15 @@
-#include "velmora_server.h"
+#include "app/velmora_server.h"
 
-#include "demo_data.h"
-#include "demo_grow.h"
-#include "gbk_query.h"
-#include "http_front.h"
-#include "pages.h"
+#include "demo/answer_images.h"
+#include "demo/demo_data.h"
+#include "demo/demo_drawer.h"
+#include "demo/demo_grow.h"
+#include "http/query.h"
+#include "http/front.h"
+#include "pages/pages.h"
 #include "protocol/pages.h"
-#include "sessions.h"
-#include "store.h"
+#include "auth/sessions.h"
+#include "store/store.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +24,8 @@ struct Server::Impl {
     explicit Impl(ServerOptions o) : options(std::move(o)) {}
 
     ServerOptions options;
+    PageSettings settings;
+    std::unique_ptr<ImageDrawer> drawer;  // the demo's, when the store holds the demo
     std::unique_ptr<Store> store;
     std::unique_ptr<Sessions> sessions;
     LoginGuard logins;
@@ -111,8 +115,10 @@ int Server::start()
     d.store = std::make_unique<Store>(d.options.db_path, std::max(4, d.options.threads + 2));
     d.store->create_schema();
     d.sessions = std::make_unique<Sessions>(*d.store);
-    d.ctx = std::make_unique<Context>(Context{*d.store, d.options, images, d.clock_offset, *d.sessions, d.logins,
-                                                   d.feedback_pace});
+    d.settings = PageSettings{d.options.downloads_dir, d.options.batch_size, d.options.lease_seconds,
+                              d.options.client_version};
+    d.ctx = std::make_unique<Context>(Context{*d.store, d.settings, images, d.clock_offset, *d.sessions, d.logins,
+                                                   d.feedback_pace, nullptr});
     // The image store is its owner's only (made here when it is new).
     std::error_code ec;
     if (!fs::exists(images, ec) && fs::create_directories(images, ec))
@@ -127,6 +133,11 @@ int Server::start()
     if (d.options.demo && d.options.demo_scores) seed_demo_scores(*d.store, d.ctx->now());
     if (fresh) seed_demo_students(*d.store, d.options.demo_students);
     if (fresh) seed_demo_marking(*d.store, d.options.demo_marked_percent, d.ctx->now());
+    // The demo's pictures are drawn on first use; a real exam's never are.
+    if (demo_images_enabled(*d.store)) {
+        d.drawer = std::make_unique<DemoDrawer>();
+        d.ctx->drawer = d.drawer.get();
+    }
 
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     d.turns = std::make_unique<Turns>(d.options.computing > 0 ? d.options.computing : 2 * cores, 1);

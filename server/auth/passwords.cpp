@@ -1,4 +1,4 @@
-#include "passwords.h"
+#include "auth/passwords.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

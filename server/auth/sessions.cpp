@@ -1,9 +1,10 @@
-#include "sessions.h"
+#include "auth/sessions.h"
 
 #include "domain/image_ref.h"
-#include "page_util.h"
+#include "http/query.h"
+#include "http/reply.h"
 #include "protocol/pages.h"
-#include "store.h"
+#include "store/store.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

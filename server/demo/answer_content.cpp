@@ -1,6 +1,6 @@
-#include "answer_content.h"
+#include "demo/answer_content.h"
 
-#include "demo_data.h"
+#include "demo/demo_data.h"
 
 #include <QRandomGenerator>
 

@@ -13,7 +13,8 @@
 // shifted or turned a little on the glass. The same student always gets
 // the same sheet.
 
-#include "kgt_answers.h"
+#include "domain/kgt_answers.h"
+#include "domain/sheet_layout.h"
 
 #include <QImage>
 #include <QPoint>
@@ -26,22 +27,6 @@
 
 namespace velmora {
 
-class Db;
-
-// One block of option boxes, full-sheet pixels.
-struct SheetRegion {
-    std::string kind;                  // DAXT one answer; DXDX, DUXT several
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    int layout = 0;                    // 0: a question per row, options side by side;
-                                       // else a question per column, options stacked
-    std::vector<std::string> numbers;  // question numbers in layout order
-    std::string options;               // "ABCD"
-    std::vector<double> full, partial; // per question, in `numbers`' order
-};
-
-// The subject's blocks in their order, each with its questions' kind,
-// options and marks. Empty when the subject has none.
-std::vector<SheetRegion> load_sheet_regions(Db& db, std::int64_t subject);
 
 // Where the served sheet is cut from: 50 left of and 40 above the leftmost
 // and topmost block, each at least 1.

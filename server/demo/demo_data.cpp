@@ -1,7 +1,7 @@
-#include "demo_data.h"
+#include "demo/demo_data.h"
 
-#include "passwords.h"
-#include "store.h"
+#include "auth/passwords.h"
+#include "store/store.h"
 
 #include <algorithm>
 #include <future>

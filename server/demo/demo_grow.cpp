@@ -1,7 +1,7 @@
-#include "demo_grow.h"
+#include "demo/demo_grow.h"
 
-#include "demo_data.h"
-#include "store.h"
+#include "demo/demo_data.h"
+#include "store/store.h"
 
 #include <cstdio>
 #include <map>

@@ -1,7 +1,6 @@
-#include "fs_str.h"
+#include "domain/fs_str.h"
 
-#include "gbk_query.h"
-#include "page_util.h"
+#include "domain/text.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "kgt_answers.h"
+#include "domain/kgt_answers.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "http_front.h"
+#include "http/front.h"
 
-#include "gbk_query.h"
+#include "http/query.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "gbk_query.h"
+#include "http/query.h"
 
 #include "protocol/gbk.h"
 
@@ -68,14 +68,6 @@ Query Query::from_target(std::string_view target)
     return q;
 }
 
-std::string trim(std::string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-    return std::string(s.substr(b, e - b));
-}
-
 std::string Query::text(const std::string& key) const
 {
     return trim(raw_text(key));
@@ -85,18 +77,6 @@ std::string Query::raw_text(const std::string& key) const
 {
     const auto it = values_.find(key);
     return it == values_.end() ? std::string() : it->second;
-}
-
-std::optional<std::int64_t> parse_integer(std::string_view s)
-{
-    const std::string t = trim(s);
-    if (t.empty()) return std::nullopt;
-    std::int64_t v = 0;
-    const char* first = t.data();
-    if (*first == '+') ++first;
-    const auto [ptr, ec] = std::from_chars(first, t.data() + t.size(), v);
-    if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
-    return v;
 }
 
 std::optional<std::int64_t> Query::integer(const std::string& key) const

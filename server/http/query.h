@@ -3,6 +3,8 @@
 // byte). The HTTP library would decode them as UTF-8, so we take the raw
 // request target and decode here. Internally every text is UTF-8.
 
+#include "domain/text.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -34,7 +36,5 @@ private:
     std::map<std::string, std::string> values_;  // first occurrence wins
 };
 
-std::optional<std::int64_t> parse_integer(std::string_view s);
-std::string trim(std::string_view s);
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-#include "turns.h"
+#include "http/turns.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // lookup of one student's answer, and the correction of its score; for the
 // objective questions ("00") the scanned sheet, its blocks of option boxes
 // and the correction of the student's answers.
-#include "answer_images.h"
-#include "bubble_sheets.h"
-#include "kgt_answers.h"
-#include "pages.h"
+#include "images/image_store.h"
+#include "store/sheets.h"
+#include "domain/kgt_answers.h"
+#include "pages/pages.h"
 #include "domain/image_ref.h"
 
 #include <QByteArray>
@@ -307,7 +307,7 @@ Reply page_ks_box(Context& ctx, const Query& q)
     }
     // The brightness of an unmarked box, one value per block; the last
     // field (the number of values) is not read.
-    const std::vector<int> blank = blank_cell_brightness(regions);
+    const std::vector<int> blank = ctx.drawer ? ctx.drawer->blank_brightness(regions) : plain_paper_brightness(regions);
     out += "CKK";
     for (int v : blank) out += "," + std::to_string(v);
     return Reply::text(out + "," + std::to_string(blank.size()) + ";");
@@ -385,7 +385,7 @@ Reply page_down_st_or_sheet(Context& ctx, const Query& q)
     }
     // A demo student added without a sheet of record gets one beside the
     // others, drawn like theirs.
-    if (rel.empty() && demo_images_enabled(ctx.store))
+    if (rel.empty() && ctx.drawer)
         rel = std::to_string(*exam) + "/" + std::to_string(*subject) + "/" + std::to_string(class_id) + "/" + kh + "_00.jpg";
     // Only a plain relative path inside the image store.
     const std::filesystem::path file = std::filesystem::path(ctx.images_dir) / rel;
@@ -395,8 +395,7 @@ Reply page_down_st_or_sheet(Context& ctx, const Query& q)
     std::string bytes;
     if (!read_image_file(file, bytes)) {
         // Demo sheets are drawn on first use, then kept in the store.
-        if (!demo_images_enabled(ctx.store) || regions.empty()
-            || !write_image_file(file, render_sheet_jpeg(*subject, kh, regions, kgt::read_answer_list(answers)))
+        if (!ctx.drawer || !ctx.drawer->draw_sheet(file, *subject, kh, regions, kgt::read_answer_list(answers))
             || !read_image_file(file, bytes))
             return Reply::text(missing);
     }

@@ -1,8 +1,7 @@
 // Feedback on answers (faulty image, wrong full mark, excellent answer) and
 // the downloads of the upgrade panel.
-#include "pages.h"
-#include "sessions.h"
-#include "velmora_server.h"
+#include "pages/pages.h"
+#include "auth/sessions.h"
 
 #include "protocol/pages.h"
 
@@ -117,8 +116,8 @@ Reply page_post_ok(Context& ctx, const Query& q)
 Reply download(Context& ctx, const std::string& file)
 {
     if (file != "kssetup.exe" && file != "tavix.exe") return Reply::not_found();
-    if (ctx.options.downloads_dir.empty()) return Reply::not_found();
-    const std::filesystem::path p = std::filesystem::path(ctx.options.downloads_dir) / file;
+    if (ctx.settings.downloads_dir.empty()) return Reply::not_found();
+    const std::filesystem::path p = std::filesystem::path(ctx.settings.downloads_dir) / file;
     std::ifstream in(p, std::ios::binary);
     if (!in) return Reply::not_found();
     std::ostringstream ss;

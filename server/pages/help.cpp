@@ -1,6 +1,6 @@
 // The help page the marking screen shows in its image view until the first
 // answer is opened.
-#include "pages.h"
+#include "pages/pages.h"
 
 namespace velmora {
 

@@ -1,8 +1,7 @@
 // Pages of the login screen and the exam selection.
-#include "pages.h"
-#include "passwords.h"
-#include "sessions.h"
-#include "velmora_server.h"
+#include "pages/pages.h"
+#include "auth/passwords.h"
+#include "auth/sessions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,7 +30,7 @@ Reply page_get_school(Context& ctx, const Query& q)
     s.args(term, lower_ascii(term), kMaxSchools);
     std::string out = std::string(marker::school_list) + ";";
     while (s.step()) out += std::to_string(s.i64(0)) + "," + field(s.text(1)) + ";";
-    out += std::string(marker::version_tag) + "velmora;" + ctx.options.client_version + ";";
+    out += std::string(marker::version_tag) + "velmora;" + ctx.settings.client_version + ";";
     return Reply::text(out);
 }
 

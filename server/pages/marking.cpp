@@ -1,10 +1,9 @@
 // Pages of the marking screen: assignment, batches with leases, images,
 // worked list, status text and saving.
-#include "answer_images.h"
-#include "fs_str.h"
-#include "pages.h"
+#include "images/image_store.h"
+#include "domain/fs_str.h"
+#include "pages/pages.h"
 #include "domain/image_ref.h"
-#include "velmora_server.h"
 
 #include <QByteArray>
 
@@ -363,7 +362,7 @@ Reply page_user_work(Context& ctx, const Query& q)
 
         const std::int64_t now = ctx.now();
         const size_t per_unit = w.kind == Work::ByQuestion ? sel.size() : 1;
-        const size_t want = std::max<size_t>(1, size_t(std::max(1, ctx.options.batch_size)) / per_unit);
+        const size_t want = std::max<size_t>(1, size_t(std::max(1, ctx.settings.batch_size)) / per_unit);
         // One unit more than a batch tells whether work is left after it.
         // Under the writers' lock the answers the read chose are only checked
         // again; only when someone took one meanwhile is the search repeated.
@@ -387,7 +386,7 @@ Reply page_user_work(Context& ctx, const Query& q)
             for (std::int64_t answer : units[u])
                 p.db->run("INSERT INTO handouts(answer_id, teacher_id, handed_at, expires_at) VALUES(?1, ?2, ?3, ?4) "
                           "ON CONFLICT(answer_id) DO UPDATE SET teacher_id = ?2, handed_at = ?3, expires_at = ?4",
-                          answer, p.ids.teacher, now, now + ctx.options.lease_seconds);
+                          answer, p.ids.teacher, now, now + ctx.settings.lease_seconds);
         // Leases only: answered without waiting for the sync. Lost with the
         // machine, the answers are handed out again; a save of one handed to
         // someone else meanwhile is refused, never stored twice. The records
@@ -441,7 +440,7 @@ Reply page_get_ztmsg(Context& ctx, const Query& q)
     MarkingPage p(ctx, q, Tx::Read);
     if (!p.opened) return p.refusal;
     std::string why;
-    const std::int64_t now = ctx.now(), until = now + ctx.options.lease_seconds;
+    const std::int64_t now = ctx.now(), until = now + ctx.settings.lease_seconds;
     // Most polls find the leases renewed already (a save within the same
     // second): only a renewal that changes something takes the writers' lock.
     if (leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, until)) {
@@ -570,7 +569,7 @@ Reply page_save_fs(Context& ctx, const Query& q)
                       p.ids.teacher, score, now);
             p.db->run("DELETE FROM handouts WHERE answer_id = ?", *id);
         }
-        const std::int64_t until = now + ctx.options.lease_seconds;
+        const std::int64_t until = now + ctx.settings.lease_seconds;
         if (kind == Tx::Read) {
             if (changes || leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, until)) continue;
             // The scores it confirms may come from a commit whose sync is still
@@ -606,14 +605,6 @@ std::string not_found(const std::string& name)
     return std::string(marker::image_missing) + ":" + field(name) + " " + marker::image_not_found + marker::image_end;
 }
 
-bool inside(const fs::path& root, const fs::path& p)
-{
-    const fs::path r = fs::weakly_canonical(root), c = fs::weakly_canonical(p);
-    auto ri = r.begin(), ci = c.begin();
-    for (; ri != r.end(); ++ri, ++ci)
-        if (ci == c.end() || *ri != *ci) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -654,7 +645,7 @@ Reply page_down_st(Context& ctx, const Query& q)
     std::string bytes;
     if (!read_image_file(file, bytes)) {
         // Demo answers are drawn on first use, then kept in the store.
-        if (!demo_images_enabled(ctx.store) || !write_answer_image(file, *subject, kh, th, full) || !read_image_file(file, bytes))
+        if (!ctx.drawer || !ctx.drawer->draw_answer(file, *subject, kh, th, full) || !read_image_file(file, bytes))
             return Reply::text(not_found(img_txt));
     }
     if (file.extension() == ".txt") {  // already base64, as a scanner station may leave it

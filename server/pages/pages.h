@@ -2,7 +2,7 @@
 // Every page is a function of the context and the decoded query; the HTTP
 // layer only routes and encodes.
 
-#include "page_util.h"
+#include "pages/context.h"
 
 #include <functional>
 #include <map>

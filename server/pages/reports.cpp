@@ -5,10 +5,10 @@
 // asked; a subject leader sees every school, any other teacher the school
 // given (xx_id; the progress page, which has none, the teacher's own).
 // docs/protocol.md writes down every formula.
-#include "pages.h"
+#include "pages/pages.h"
 #include "domain/image_ref.h"
 
-#include "answer_images.h"
+#include "images/image_store.h"
 
 #include <QByteArray>
 #include <QImageReader>
@@ -597,7 +597,7 @@ bool answer_image(Context& ctx, std::int64_t exam, std::int64_t subject, const s
     if (rel.empty() || rel.find("..") != std::string::npos || fs::path(rel).is_absolute()) return false;
     file = images_root(ctx) / fs::path(rel);
     if (fs::exists(file)) return true;
-    return demo_images_enabled(ctx.store) && write_answer_image(file, subject, kh, th, full);
+    return ctx.drawer && ctx.drawer->draw_answer(file, subject, kh, th, full);
 }
 
 // Without xs_id: the students, each linking to their sheet. With it: the

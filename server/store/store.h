@@ -2,7 +2,7 @@
 // SQLite access: one connection per worker, statements cached per
 // connection, values only ever bound (never spliced into SQL text).
 
-#include "turns.h"
+#include "http/turns.h"
 
 #include <condition_variable>
 #include <cstdint>

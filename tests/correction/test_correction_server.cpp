@@ -18,7 +18,7 @@
 #include "ui/screen_flow.h"
 #include "ui/work_screens.h"
 #include "server_login.h"
-#include "velmora_server.h"
+#include "app/velmora_server.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

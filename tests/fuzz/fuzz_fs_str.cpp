@@ -1,5 +1,5 @@
 // The score string of a save, as the server takes it apart.
-#include "fs_str.h"
+#include "domain/fs_str.h"
 #include "fuzz_input.h"
 
 #include <cmath>

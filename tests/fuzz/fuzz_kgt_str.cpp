@@ -1,7 +1,7 @@
 // The objective answers a leader saves (the answer string) and the answer
 // lists the server keeps, read by the server.
 #include "fuzz_input.h"
-#include "kgt_answers.h"
+#include "domain/kgt_answers.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The server's reading of a request target: keys and values form-decoded,
 // values GBK, numbers strict; and a value as the client sends it.
 #include "fuzz_input.h"
-#include "gbk_query.h"
+#include "http/query.h"
 #include "protocol/gbk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -27,7 +27,7 @@
 #include "recorders.h"
 #include "ui/image_page_view.h"
 #include "ui/screen_flow.h"
-#include "velmora_server.h"
+#include "app/velmora_server.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -16,7 +16,7 @@
 #include "recorders.h"
 #include "ui/image_page_view.h"
 #include "server_login.h"
-#include "velmora_server.h"
+#include "app/velmora_server.h"
 
 #include <QDir>
 #include <QImageReader>

@@ -7,7 +7,7 @@
 #include "screen_test.h"
 #include "ui/web_page_view.h"
 #include "server_login.h"
-#include "velmora_server.h"
+#include "app/velmora_server.h"
 #include "xlsx_reader.h"
 
 #include <QApplication>

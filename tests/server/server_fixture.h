@@ -2,7 +2,7 @@
 // A reference server in a temporary folder, and a client that speaks to it
 // the way the marking client does: raw targets, GBK replies.
 
-#include "velmora_server.h"
+#include "app/velmora_server.h"
 
 #include <QString>
 #include <QTemporaryDir>

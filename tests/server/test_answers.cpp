@@ -1,10 +1,10 @@
 // The demo's answer images: what each student wrote deserves a score a
 // teacher can give, the class spreads from blank to full marks, and the
 // picture is the same every time it is drawn.
-#include "answer_content.h"
-#include "answer_images.h"
-#include "demo_data.h"
-#include "outline_font.h"
+#include "demo/answer_content.h"
+#include "demo/answer_images.h"
+#include "demo/demo_data.h"
+#include "demo/outline_font.h"
 #include "server_fixture.h"
 
 #include <QFile>

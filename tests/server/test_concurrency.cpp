@@ -2,10 +2,10 @@
 // once never share an answer, the counts it keeps match a recount of the
 // tables, and pages that change nothing answer while a writer holds the
 // database.
-#include "demo_data.h"
+#include "demo/demo_data.h"
 #include "server_fixture.h"
-#include "store.h"
-#include "turns.h"
+#include "store/store.h"
+#include "http/turns.h"
 
 #include <httplib.h>
 

@@ -1,7 +1,7 @@
 // The subject leader's pages: who may look up and correct, what a
 // correction accepts, the history it leaves, and what a lookup answers for
 // numbers and references that name nothing.
-#include "demo_data.h"
+#include "demo/demo_data.h"
 #include "server_fixture.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // A server killed with SIGKILL in the middle of saving loses no score whose
 // save had been answered.
-#include "demo_data.h"
+#include "demo/demo_data.h"
 #include "server_fixture.h"
 
 #include <httplib.h>

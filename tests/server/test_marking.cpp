@@ -1,6 +1,6 @@
 // Batches, leases, work_end and saving: what keeps several teachers from
 // marking the same answer and every score stored exactly once.
-#include "demo_data.h"
+#include "demo/demo_data.h"
 #include "server_fixture.h"
 
 #include <httplib.h>

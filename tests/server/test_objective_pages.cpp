@@ -1,9 +1,9 @@
 // The objective sheet's pages: the blocks of option boxes and the reference
 // brightness, the "00" lookup and its sheet, and the save of corrected
 // answers (what it accepts, what it refuses, the history it keeps).
-#include "bubble_sheets.h"
-#include "demo_data.h"
-#include "kgt_answers.h"
+#include "demo/bubble_sheets.h"
+#include "demo/demo_data.h"
+#include "domain/kgt_answers.h"
 #include "server_fixture.h"
 
 #include <QImage>

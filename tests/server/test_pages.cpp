@@ -1,7 +1,7 @@
 // Reply formats of the server's pages (the examples of docs/protocol.md),
 // GBK handling, the image store's confinement and bad input.
-#include "demo_data.h"
-#include "passwords.h"
+#include "demo/demo_data.h"
+#include "auth/passwords.h"
 #include "server_fixture.h"
 
 #include <httplib.h>

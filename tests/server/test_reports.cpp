@@ -1,6 +1,6 @@
 // The report pages of the reference server: who sees which students, and
 // the figures of a small known state read back from the tables.
-#include "demo_data.h"
+#include "demo/demo_data.h"
 #include "server_fixture.h"
 
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 // Who may ask: pages of a teacher's work need that teacher's session, login
 // guessing is paced, and slow or greedy connections cannot starve the
 // others. Also the checks of what a teacher sends (scores, ids, names).
-#include "demo_data.h"
-#include "pages.h"
+#include "demo/demo_data.h"
+#include "pages/pages.h"
 #include "server_fixture.h"
-#include "sessions.h"
+#include "auth/sessions.h"
 
 #include <httplib.h>
 

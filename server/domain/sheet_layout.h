@@ -1,0 +1,30 @@
+#pragma once
+// The objective part of a subject's answer sheet: blocks of printed option
+// boxes in full-sheet pixels, in the region model the correction screen
+// drags and the recognition reads.
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// One block of option boxes, full-sheet pixels.
+struct SheetRegion {
+    std::string kind;                  // DAXT one answer; DXDX, DUXT several
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int layout = 0;                    // 0: a question per row, options side by side;
+                                       // else a question per column, options stacked
+    std::vector<std::string> numbers;  // question numbers in layout order
+    std::string options;               // "ABCD"
+    std::vector<double> full, partial; // per question, in `numbers`' order
+};
+
+// The brightness of an unmarked box on the recognition's scale when no
+// clean form was drawn or scanned for the subject: a printed box on white
+// paper, scanned in grey, reads about this.
+inline std::vector<int> plain_paper_brightness(const std::vector<SheetRegion>& regions)
+{
+    return std::vector<int>(regions.size(), 235);
+}
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+#pragma once
+// What every page runs with: the store, the settings the pages read, the
+// clock, the sessions and the paces of logins and feedback.
+
+#include "domain/text.h"
+#include "http/query.h"
+#include "http/reply.h"
+#include "protocol/markers.h"
+#include "store/store.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+class Sessions;
+class LoginGuard;
+class PerMinute;
+class ImageDrawer;
+
+// The options the pages read (the server's options hold them too).
+struct PageSettings {
+    std::string downloads_dir;           // holds kssetup.exe / tavix.exe; empty = downloads answer 404
+    int batch_size = 20;                 // answers handed out per batch
+    int lease_seconds = 600;             // how long a handed-out answer stays reserved
+    std::string client_version = "8.5";  // announced in the school lookup reply
+};
+
+struct Context {
+    Store& store;
+    const PageSettings& settings;
+    std::string images_dir;
+    std::atomic<std::int64_t>& clock_offset;
+    Sessions& sessions;
+    LoginGuard& logins;
+    PerMinute& feedback_pace;  // reports on answers per teacher
+    const ImageDrawer* drawer;  // draws what the image store lacks (the demo's); may be null
+
+    std::int64_t now() const;  // seconds since the epoch, test offset included
+};
+
+}  // namespace velmora
