@@ -1,10 +1,12 @@
 #include "marking/marking_form.h"
 #include "protocol/markers.h"
 
+#include "app/app_paths.h"
 #include "app/dialogs.h"
 #include "app/services.h"
 #include "app/session.h"
 #include "app/vbtext.h"
+#include "login/last_login.h"
 #include "marking/answer_lists.h"
 #include "marking/buffer_rules.h"
 #include "marking/feedback.h"
@@ -15,6 +17,8 @@
 #include "marking/progress_panel.h"
 #include "marking/qr_code.h"
 #include "marking/requests.h"
+#include "marking/score_options_box.h"
+#include "marking/score_options_memo.h"
 #include "marking/score_panel.h"
 #include "marking/score_saver.h"
 #include "marking/selector_bar.h"
@@ -101,6 +105,12 @@ MarkingForm::MarkingForm(app::Services& services, MarkingState& state, QWidget* 
     fetcher_ = new ImageFetcher(ctx_, *this, this);
     connect(workedPanel_, &WorkedListPanel::rowClicked, fetcher_, &ImageFetcher::fetchWorked);
     connect(feedback_, &FeedbackPanel::redownloadAsked, fetcher_, &ImageFetcher::redownload);
+    connect(&score_->options(), &ScoreOptionsBox::changed, this, [this] {
+        // A convenience: a file that can't be written costs the teacher a
+        // few clicks at the next opening, not a message now.
+        const app::Session& s = app::session();
+        save_score_options(optionsFile(), s.School_ID, s.User_ID, score_->options().options());
+    });
     saver_ = new ScoreSaver(ctx_, *this, this);
     open();
 }
@@ -181,9 +191,17 @@ void MarkingForm::open()
     progress_->hideAll();
     slider1_->setValue(100);
     st.zoom_pct = slider1_->value();
+    // The teacher's own score options, as she left them last time.
+    score_->options().setOptions(read_score_options(optionsFile(), s.School_ID, s.User_ID));
     // The volume-mute key press of the opening has no counterpart here.
     saver_->openJournal();
     statusBar_->timer2().start();
+}
+
+// Beside the last login.
+QString MarkingForm::optionsFile() const
+{
+    return ctx_.services.paths.file(QString::fromLatin1(login::last_login_file));
 }
 
 void MarkingForm::showEvent(QShowEvent* event)

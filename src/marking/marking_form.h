@@ -115,6 +115,7 @@ private:
     void layout_overlays();
     void showScoredAnswer(const AnswerGroup& g);
     int scoredRows() const;
+    QString optionsFile() const;
 
     MarkingContext ctx_;
     SelectorBar* selectors_ = nullptr;

@@ -47,6 +47,18 @@ ScoreOptionsBox::ScoreOptionsBox(QPushButton* padPoint, QWidget* parent)
     text3_->installEventFilter(this);
     connect(option1_, &QRadioButton::clicked, this, &ScoreOptionsBox::Option1_Click);
     connect(option2_, &QRadioButton::clicked, this, &ScoreOptionsBox::Option2_Click);
+    connect(check1_, &QCheckBox::clicked, this, &ScoreOptionsBox::changed);
+    connect(check2_, &QCheckBox::clicked, this, &ScoreOptionsBox::changed);
+}
+
+void ScoreOptionsBox::setOptions(const ScoreOptions& o)
+{
+    check1_->setChecked(o.check1);
+    check2_->setChecked(o.check2);
+    text3_->setText(o.text3);
+    text2_->setText(o.text2);
+    (o.option1 ? option1_ : option2_)->setChecked(true);
+    scoreModeSelected(o.option1);
 }
 
 ScoreOptions ScoreOptionsBox::options() const
@@ -83,21 +95,25 @@ void ScoreOptionsBox::scoreModeSelected(bool integer)
 void ScoreOptionsBox::Option1_Click()
 {
     scoreModeSelected(true);
+    emit changed();
 }
 
 void ScoreOptionsBox::Option2_Click()
 {
     scoreModeSelected(false);
+    emit changed();
 }
 
 void ScoreOptionsBox::Text2_LostFocus()
 {
     text2_->setText(text2_after_focus_out(text2_->text()));
+    emit changed();
 }
 
 void ScoreOptionsBox::Text3_LostFocus()
 {
     text3_->setText(text3_after_focus_out(text3_->text()));
+    emit changed();
 }
 
 }  // namespace marking

@@ -22,11 +22,17 @@ public:
     ScoreOptionsBox(QPushButton* padPoint, QWidget* parent = nullptr);
 
     ScoreOptions options() const;
+    // Options kept from an earlier opening, shown as if chosen.
+    void setOptions(const ScoreOptions& options);
 
     void Option1_Click();
     void Option2_Click();
     void Text2_LostFocus();
     void Text3_LostFocus();
+
+signals:
+    // The teacher changed an option (a field once it has lost the focus).
+    void changed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

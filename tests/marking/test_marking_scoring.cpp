@@ -295,6 +295,46 @@ private slots:
         QCOMPARE(f.find<QLineEdit>("Text3")->text(), QString("5"));
     }
 
+    // The score options hold from one opening to the next, per teacher;
+    // another teacher at the same computer starts from the usual ones.
+    void scoreOptionsKeptPerTeacher()
+    {
+        Fixture f;
+        openMarking(f, 2);
+        f.find<QCheckBox>("Check1")->click();
+        f.find<QCheckBox>("Check2")->click();
+        f.find<QLineEdit>("Text3")->setText("25");
+        f.form->scorePanel().options().Text3_LostFocus();
+        f.find<QLineEdit>("Text2")->setText("2");
+        f.form->scorePanel().options().Text2_LostFocus();
+        f.form.reset();
+
+        f.open();
+        QVERIFY(f.find<QCheckBox>("Check1")->isChecked());
+        QVERIFY(f.find<QCheckBox>("Check2")->isChecked());
+        QCOMPARE(f.find<QLineEdit>("Text3")->text(), QString("25"));
+        QCOMPARE(f.find<QLineEdit>("Text2")->text(), QString("2"));
+        QVERIFY(f.find<QRadioButton>("Option2")->isChecked());
+        f.find<QRadioButton>("Option1")->click();
+        f.form.reset();
+
+        f.open();
+        QVERIFY(f.find<QRadioButton>("Option1")->isChecked());
+        QVERIFY(!f.find<QPushButton>("Number_10")->isEnabled());  // whole scores: no point
+        QVERIFY(!f.find<QCheckBox>("Check2")->isEnabled());
+        QVERIFY(f.find<QCheckBox>("Check1")->isChecked());
+        f.form.reset();
+
+        f.session().User_ID = 6;
+        f.open();
+        QVERIFY(!f.find<QCheckBox>("Check1")->isChecked());
+        QVERIFY(!f.find<QCheckBox>("Check2")->isChecked());
+        QVERIFY(f.find<QRadioButton>("Option2")->isChecked());
+        QVERIFY(f.find<QPushButton>("Number_10")->isEnabled());
+        QCOMPARE(f.find<QLineEdit>("Text3")->text(), QString("5"));
+        QCOMPARE(f.find<QLineEdit>("Text2")->text(), QString("1"));
+    }
+
     // Another answer's image in the view: keys and changes say so and
     // store nothing. Question 3's key must not match question 31's image.
     void wrongImage()
