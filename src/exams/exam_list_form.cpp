@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -324,6 +325,18 @@ void ExamListForm::onConfirm()
     setWaiting(true);
     services_.flow.openWorkScreen(s.WORK_id);
     setWaiting(false);
+}
+
+// A default button works only in a dialog; this is a window, so Enter that
+// no control took (an option has the focus after the last click) is the
+// press of 确 定 it looks like.
+void ExamListForm::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && confirm_->isEnabled()) {
+        confirm_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ExamListForm::closeEvent(QCloseEvent* event)

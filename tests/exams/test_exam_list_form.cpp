@@ -308,6 +308,25 @@ private slots:
                  (QStringList{"13", "999", QStringLiteral("综合[多科合卷]"), "1"}));
     }
 
+    // 确 定 is the default button: Enter confirms while an option has the
+    // focus, the way the teacher's last click left it.
+    void enterConfirmsFromAnOption_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("work step") << "OptionBZ_2";
+        QTest::newRow("subject") << "OptionKM_0";
+    }
+    void enterConfirmsFromAnOption()
+    {
+        QFETCH(QString, focused);
+        auto form = openWithSubjects(1);
+        option(*form, "OptionKM_0")->click();
+        option(*form, "OptionBZ_2")->click();
+        option(*form, focused)->setFocus();
+        QTest::keyClick(option(*form, focused), Qt::Key_Return);
+        QCOMPARE(ts->flow.calls, QStringList{"work3"});
+    }
+
     void backAndCloseShowTheLogin()
     {
         auto form = openWithList();
