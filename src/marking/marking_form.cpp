@@ -333,8 +333,8 @@ void MarkingForm::user_work_reply(const QString& reply)
         return;
     }
     const QString status = work_end_status(end, ctx_.state.task_type, selectors_->class_caption(end.finished));
-    if (end.recordsBefore)
-        workedPanel_->show();
+    // The worked list stays where the teacher left it: opened by itself it
+    // covered the right of the answer still to be marked (Command4 opens it).
     show_status(true, status);
     fill_buffer_list(end.rest);
 }

@@ -310,9 +310,9 @@ private slots:
         QTRY_COMPARE(f.form->bufferList().rows(), 1);
         QCOMPARE(f.form->statusBox().text(), QString("A班已上传的试题已批阅完成。"));
         QVERIFY(f.form->statusBox().isShown());
-        QVERIFY(!f.find<QWidget>("ListView2")->isHidden());
-        // A visible worked list follows the batch.
-        QTRY_VERIFY(!f.stub.requestsFor("net_user_worked.asp").isEmpty());
+        // The worked list does not open by itself over the answers still to mark.
+        QVERIFY(f.find<QWidget>("ListView2")->isHidden());
+        QVERIFY(!f.form->webBrowser1().pendingUrl().contains("net_user_worked.asp"));
 
         // Nothing before the trailer: an empty buffer list and the waiting text.
         f.form->user_work_reply("work_end;13");
