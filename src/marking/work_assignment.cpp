@@ -61,7 +61,15 @@ WorkEnd parse_work_end(const QString& reply, const QString& currentSelection)
     const QString before = parts.at(0);
     const QString after = piece(parts, 1);
     e.recordsBefore = before.contains(u';');
-    e.finished = marker == withSep ? app::trim(after) : currentSelection;
+    QString selection = after;
+    const QString held = QLatin1String(protocol::marker::held_by_others);
+    if (const qsizetype at = after.indexOf(u';' + held); at >= 0) {
+        selection = after.left(at);
+        bool ok = false;
+        const int n = app::to_int(app::trim(after.mid(at + 1 + held.size()).section(u';', 0, 0)), &ok);
+        e.heldByOthers = ok && n > 0 ? n : 0;
+    }
+    e.finished = marker == withSep ? app::trim(selection) : currentSelection;
     e.rest = reply;
     e.rest.remove(marker + after);
     if (e.rest.contains(bare))  // a second trailer left by a split in between
@@ -76,6 +84,12 @@ QString work_end_status(const WorkEnd& end, const QString& taskType, const QStri
     if (end.recordsBefore) {
         if (t.contains(u','))
             return QStringLiteral("无法同时批阅 ") + t + QStringLiteral("题了，请单独批阅某试题。");
+        // Not finished while others still hold answers of it: they may
+        // come back if a lease runs out.
+        if (end.heldByOthers > 0)
+            return (byClass ? classCaption : QStringLiteral("第") + t + QStringLiteral("题"))
+                 + QStringLiteral("已上传的试题都已分发，其余 ") + QString::number(end.heldByOthers)
+                 + QStringLiteral(" 道正由其他老师批阅。");
         if (!byClass)
             return QStringLiteral("第") + t + QStringLiteral("题已上传的试题已批阅完成。");
         return classCaption + QStringLiteral("已上传的试题已批阅完成。");

@@ -34,10 +34,12 @@ struct WorkEnd {
     bool recordsBefore = false;  // at least the progress record precedes it
     QString finished;            // the finished selection, blanks removed
     QString rest;                // the reply without the trailer
+    int heldByOthers = 0;        // answers of it still handed to other teachers
 };
 
-// The trailer "work_end;" + selection. A "work_end" without ";" names no
-// selection: `currentSelection` (the screen's th_bj) stands for it.
+// The trailer "work_end;" + selection (+ ";held=" + answers of the
+// selection other teachers still hold unmarked). A "work_end" without ";"
+// names no selection: `currentSelection` (the screen's th_bj) stands for it.
 WorkEnd parse_work_end(const QString& reply, const QString& currentSelection);
 
 // The status text of a used-up selection. `classCaption` is the caption of

@@ -37,6 +37,9 @@ inline constexpr char by_class[] = "bj";
 // net_user_work.asp: nothing is left for the selection after this reply;
 // "work_end;" is followed by the selection as it was asked for.
 inline constexpr char work_end[] = "work_end";
+// After the selection, ";held=N" when N answers of it are still handed to
+// other teachers, unmarked: the teacher is told they are being marked.
+inline constexpr char held_by_others[] = "held=";
 // net_get_ztmsg.asp: a status text the client takes holds it.
 inline constexpr char status_text[] = "满分";
 

@@ -76,6 +76,13 @@ private slots:
         QTest::newRow("class not uploaded") << "work_end;12" << "BJ" << "12" << "A班图片还没有上传，请等待。" << "";
         QTest::newRow("blanks around the selection") << recs + "work_end; 3 " << "TH" << "3" << "第3题已上传的试题已批阅完成。" << recs;
         QTest::newRow("work_end without ;") << recs + "work_end" << "TH" << "7" << "第7题已上传的试题已批阅完成。" << recs;
+        // Nothing left to hand out, but others still mark some of it.
+        QTest::newRow("others still marking") << recs + "work_end;14;held=17" << "TH" << "14"
+                                              << "第14题已上传的试题都已分发，其余 17 道正由其他老师批阅。" << recs;
+        QTest::newRow("class, others still marking") << recs + "work_end;12;held=3;" << "BJ" << "12"
+                                                     << "A班已上传的试题都已分发，其余 3 道正由其他老师批阅。" << recs;
+        QTest::newRow("none held") << recs + "work_end;14;held=0" << "TH" << "14" << "第14题已上传的试题已批阅完成。"
+                                   << recs;
     }
     void workEnd()
     {
