@@ -14,7 +14,7 @@
 #include "recognition/shibie.h"
 #include "server_bench.h"
 #include "store/sheets.h"
-#include "store/store.h"
+#include "store/db.h"
 #include "app/velmora_server.h"
 
 #include <httplib.h>
@@ -80,7 +80,8 @@ int main(int argc, char** argv)
         return 1;
     }
     c.set_default_headers({{"Cookie", cookie}});
-    velmora::Store store(QDir(dir.path()).filePath("bench.db").toStdString(), 1);
+    const auto store_owner = velmora::open_store(QDir(dir.path()).filePath("bench.db").toStdString(), 1);
+    velmora::Store& store = *store_owner;
 
     Totals all;
     for (const int subject : {1, 2}) {

@@ -6,10 +6,11 @@
 #include "demo/demo_grow.h"
 #include "http/query.h"
 #include "http/front.h"
+#include "http/turns.h"
 #include "pages/pages.h"
 #include "protocol/pages.h"
 #include "auth/sessions.h"
-#include "store/store.h"
+#include "store/db.h"
 
 #include <atomic>
 #include <chrono>
@@ -94,9 +95,9 @@ struct Server::Impl {
 
 int end_teacher_sessions(const std::string& db_path, std::int64_t teacher)
 {
-    Store store(db_path, 2);
-    store.create_schema();
-    return Sessions(store).close_all(teacher);
+    const auto store = open_store(db_path, 2);
+    store->create_schema();
+    return Sessions(*store).close_all(teacher);
 }
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -112,7 +113,8 @@ int Server::start()
     std::string images = d.options.images_dir;
     if (images.empty()) images = (fs::absolute(d.options.db_path).parent_path() / "images").string();
 
-    d.store = std::make_unique<Store>(d.options.db_path, std::max(4, d.options.threads + 2));
+    d.store = open_store(d.options.db_path, std::max(4, d.options.threads + 2));
+    d.store->set_wait_scope([] { return std::make_shared<Turns::Aside>(); });
     d.store->create_schema();
     d.sessions = std::make_unique<Sessions>(*d.store);
     d.settings = PageSettings{d.options.downloads_dir, d.options.batch_size, d.options.lease_seconds,

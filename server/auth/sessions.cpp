@@ -4,7 +4,7 @@
 #include "http/query.h"
 #include "http/reply.h"
 #include "protocol/pages.h"
-#include "store/store.h"
+#include "store/db.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

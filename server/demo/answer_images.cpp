@@ -3,7 +3,7 @@
 #include "demo/answer_content.h"
 #include "demo/outline_font.h"
 #include "images/image_store.h"
-#include "store/store.h"
+#include "store/db.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "demo/demo_data.h"
 
 #include "auth/passwords.h"
-#include "store/store.h"
+#include "store/db.h"
 
 #include <algorithm>
 #include <future>
@@ -162,9 +162,10 @@ bool seed_demo(Store& store, std::int64_t now)
             ++n;
             // The scanned sheet is drawn on first use (bubble_sheets.h).
             const std::string sheet = "1/" + std::to_string(subject) + "/" + std::to_string(cls) + "/" + kh + "_00.jpg";
-            db->run("INSERT INTO results(subject_id, student_id, objective_answers, sheet_image) VALUES(?, ?, ?, ?)",
-                    subject, student, objective, sheet);
-            const std::int64_t result = db->last_id();
+            const std::int64_t result = *db->one_int(
+                "INSERT INTO results(subject_id, student_id, objective_answers, sheet_image) VALUES(?, ?, ?, ?) "
+                "RETURNING id",
+                subject, student, objective, sheet);
             for (const QuestionDef& q : *defs) {
                 if (q.objective) continue;
                 const std::string image = "1/" + std::to_string(subject) + "/" + std::to_string(cls) + "/" + kh + "_"

@@ -1,7 +1,7 @@
 #include "demo/demo_grow.h"
 
 #include "demo/demo_data.h"
-#include "store/store.h"
+#include "store/db.h"
 
 #include <cstdio>
 #include <map>
@@ -37,15 +37,15 @@ bool seed_demo_students(Store& store, int students)
         char twin[16], kh[16];
         std::snprintf(twin, sizeof twin, "2601%02d%02d", cls, seat);
         std::snprintf(kh, sizeof kh, "27%02d%06d", cls, n + 1);
-        db->run("INSERT INTO students(class_id, kh, name) VALUES(?, ?, ?)", cls, std::string(kh),
-                "考生" + std::to_string(n + 1));
-        const std::int64_t student = db->last_id();
+        const std::int64_t student = *db->one_int("INSERT INTO students(class_id, kh, name) VALUES(?, ?, ?) RETURNING id",
+                                                  cls, std::string(kh), "考生" + std::to_string(n + 1));
         for (const auto& [subject, objective, twin_result] : twins[twin]) {
-            db->run("INSERT INTO results(subject_id, student_id, objective_answers) VALUES(?, ?, ?)", subject, student,
-                    objective);
+            const std::int64_t result = *db->one_int(
+                "INSERT INTO results(subject_id, student_id, objective_answers) VALUES(?, ?, ?) RETURNING id", subject,
+                student, objective);
             db->run("INSERT INTO answers(result_id, question_id, image) "
                     "SELECT ?, question_id, image FROM answers WHERE result_id = ? ORDER BY question_id",
-                    db->last_id(), twin_result);
+                    result, twin_result);
         }
     }
     db->run("INSERT INTO meta(key, value) VALUES('demo_students', ?)", std::to_string(students));

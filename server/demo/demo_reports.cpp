@@ -1,7 +1,7 @@
 // Marks a share of the demo's written answers, so that the report pages
 // have scores, markers and speeds to show before anyone has marked.
 #include "demo/demo_data.h"
-#include "store/store.h"
+#include "store/db.h"
 
 #include <cmath>
 #include <string>

@@ -6,7 +6,7 @@
 #include "http/query.h"
 #include "http/reply.h"
 #include "protocol/markers.h"
-#include "store/store.h"
+#include "store/db.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "store/sheets.h"
 
-#include "store/store.h"
+#include "store/db.h"
 
 #include <QString>
 #include <QStringList>

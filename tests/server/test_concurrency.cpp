@@ -4,7 +4,8 @@
 // database.
 #include "demo/demo_data.h"
 #include "server_fixture.h"
-#include "store/store.h"
+#include "store/db.h"
+#include "store/sqlite/sqlite_store.h"
 #include "http/turns.h"
 
 #include <httplib.h>
@@ -180,8 +181,9 @@ private slots:
 
         // Logged in first: a login writes its session.
         const std::string li = t.login(demo::kLiHua), leader = t.login(demo::kChenJing);
-        Db other(t.options().db_path);  // another process's writer, as far as the server can tell
-        other.exec("BEGIN IMMEDIATE");
+        SqliteStore other_store(t.options().db_path, 1);  // another process's writer, as far as the server can tell
+        auto other = other_store.acquire();
+        other->exec("BEGIN IMMEDIATE");
         // Each answers from a read; one that waited for the database would
         // time out (the client gives up long before SQLite's busy wait).
         QCOMPARE(t.text(saved), "saved_ids=" + mine[0]);
@@ -189,7 +191,7 @@ private slots:
         QVERIFY(t.get_as("cj/net_get_ztmsg.asp?ks_id=1&km_id=1&js_id=5&th_bj=&n=1&lb=TH", leader)
                     .text.contains("满分"));
         QCOMPARE(t.text("cj/net_user_worked.asp?ks_id=1&km_id=1&js_id=1").section(',', 0, 0), mine[0]);
-        other.exec("ROLLBACK");
+        other->exec("ROLLBACK");
         // And a page that writes goes on once the writer is done.
         QCOMPARE(work_ids(t.get(batch_target(demo::kZhangMing, "13").substr(1)).body).size(), 1);
     }
@@ -202,7 +204,7 @@ private slots:
     {
         QTemporaryDir dir;
         const std::string path = QDir(dir.path()).filePath("log.db").toStdString();
-        Store store(path, 2);
+        SqliteStore store(path, 2);
         {
             auto db = store.acquire();
             db->exec("PRAGMA journal_mode=WAL");
@@ -231,9 +233,10 @@ private slots:
         // A long reader (a large report) keeps the log from starting over
         // while it reads; the writer goes on meanwhile, and once it is done
         // the log starts over again.
-        Db reader(path);
-        reader.exec("BEGIN");
-        QCOMPARE(reader.count("SELECT COUNT(*) FROM pages"), 0);
+        SqliteStore reader_store(path, 1);
+        auto reader = reader_store.acquire();
+        reader->exec("BEGIN");
+        QCOMPARE(reader->count("SELECT COUNT(*) FROM pages"), 0);
         w.thread = std::thread([&] {
             for (; !w.stop && w.commits < 3000; ++w.commits) {
                 auto db = store.acquire();
@@ -245,7 +248,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(w.commits >= 400, 60000);
         const int first = starts();
-        reader.exec("COMMIT");
+        reader->exec("COMMIT");
         QTRY_VERIFY_WITH_TIMEOUT(starts() >= first + 2 || w.done, 60000);
         QVERIFY2(starts() >= first + 2, "the log was not started over twice in 3,000 commits");
         QVERIFY(QFileInfo(QString::fromStdString(path)).size() > 80000);  // copied into the database

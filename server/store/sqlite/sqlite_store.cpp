@@ -1,10 +1,11 @@
-#include "store/store.h"
+#include "store/sqlite/sqlite_store.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -329,177 +330,177 @@ INSERT INTO teacher_tally(teacher_id, subject_id, scored)
 
 }  // namespace
 
-// ---- Stmt -------------------------------------------------------------
+// ---- statements and connections -----------------------------------------
 
-Stmt::Stmt(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
+namespace {
 
-Stmt::~Stmt()
-{
-    if (s_) {
+class SqliteStmt final : public StmtImpl {
+public:
+    SqliteStmt(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
+    ~SqliteStmt() override { sqlite3_finalize(s_); }
+
+    void bind_int(int i, std::int64_t v) override { check(sqlite3_bind_int64(s_, i, v)); }
+    void bind_real(int i, double v) override { check(sqlite3_bind_double(s_, i, v)); }
+    void bind_text(int i, std::string_view v) override
+    {
+        check(sqlite3_bind_text(s_, i, v.data(), int(v.size()), SQLITE_TRANSIENT));
+    }
+    void bind_null(int i) override { check(sqlite3_bind_null(s_, i)); }
+    bool step() override
+    {
+        const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fail(db_, "step");
+    }
+    std::int64_t i64(int col) const override { return sqlite3_column_int64(s_, col); }
+    double real(int col) const override { return sqlite3_column_double(s_, col); }
+    bool is_null(int col) const override { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+    std::string text(int col) const override
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+        return p ? std::string(p, size_t(sqlite3_column_bytes(s_, col))) : std::string();
+    }
+    void reset() override
+    {
         sqlite3_reset(s_);
         sqlite3_clear_bindings(s_);
     }
-}
 
-Stmt& Stmt::bind(std::int64_t v)
-{
-    if (sqlite3_bind_int64(s_, next_++, v) != SQLITE_OK) fail(db_, "bind");
-    return *this;
-}
-
-Stmt& Stmt::bind(double v)
-{
-    if (sqlite3_bind_double(s_, next_++, v) != SQLITE_OK) fail(db_, "bind");
-    return *this;
-}
-
-Stmt& Stmt::bind(std::string_view v)
-{
-    if (sqlite3_bind_text(s_, next_++, v.data(), int(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        fail(db_, "bind");
-    return *this;
-}
-
-Stmt& Stmt::bind(Null)
-{
-    if (sqlite3_bind_null(s_, next_++) != SQLITE_OK) fail(db_, "bind");
-    return *this;
-}
-
-bool Stmt::step()
-{
-    const int rc = sqlite3_step(s_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    fail(db_, "step");
-}
-
-void Stmt::run()
-{
-    while (step()) {
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK) fail(db_, "bind");
     }
-}
+    sqlite3* db_;
+    sqlite3_stmt* s_;
+};
 
-std::int64_t Stmt::i64(int col) const { return sqlite3_column_int64(s_, col); }
-double Stmt::real(int col) const { return sqlite3_column_double(s_, col); }
-bool Stmt::is_null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
-
-std::string Stmt::text(int col) const
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-    return p ? std::string(p, size_t(sqlite3_column_bytes(s_, col))) : std::string();
-}
-
-// ---- Db ---------------------------------------------------------------
-
-Db::Db(const std::string& path, WriteGate* gate) : gate_(gate)
-{
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+class SqliteDb final : public Db {
+public:
+    // `store`: its gate's lock is held by every write transaction of the
+    // process, and its commits are made durable through it. Without one
+    // (a tool reading a store) every commit syncs.
+    SqliteDb(const std::string& path, SqliteStore* store) : store_(store)
+    {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw StoreError("cannot open " + path + ": " + msg);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        // WAL: readers never wait for the writer. NORMAL: a commit does not
+        // sync by itself; commit() waits for the group sync instead, so an
+        // answered save is still on disk before the reply leaves.
+        exec("PRAGMA journal_mode=WAL");
+        exec(store_ ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+        // Pages read through a mapping, not a system call each (costly on a
+        // virtual machine), and a larger cache per connection.
+        exec("PRAGMA mmap_size=1073741824");
+        exec("PRAGMA cache_size=-16000");
+        if (store_)
+            sqlite3_wal_hook(
+                db_,
+                [](void* gate, sqlite3*, const char*, int frames) {
+                    static_cast<WriteGate*>(gate)->durability.log_grew(frames);
+                    return SQLITE_OK;
+                },
+                &store_->gate());
+        exec("PRAGMA foreign_keys=ON");
+    }
+    ~SqliteDb() override
+    {
+        cache_.clear();
         sqlite3_close(db_);
-        db_ = nullptr;
-        throw StoreError("cannot open " + path + ": " + msg);
     }
-    sqlite3_busy_timeout(db_, 10000);
-    // WAL: readers never wait for the writer. NORMAL: a commit does not sync
-    // by itself; Tx::commit waits for the group sync instead, so an answered
-    // save is still on disk before the reply leaves. Without a gate (tools,
-    // tests reading a store) every commit syncs.
-    exec("PRAGMA journal_mode=WAL");
-    exec(gate_ ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
-    // Pages read through a mapping, not a system call each (costly on a
-    // virtual machine), and a larger cache per connection.
-    exec("PRAGMA mmap_size=1073741824");
-    exec("PRAGMA cache_size=-16000");
-    if (gate_)
-        sqlite3_wal_hook(
-            db_,
-            [](void* gate, sqlite3*, const char*, int frames) {
-                static_cast<WriteGate*>(gate)->durability.log_grew(frames);
-                return SQLITE_OK;
-            },
-            gate_);
-    exec("PRAGMA foreign_keys=ON");
-}
 
-Db::~Db()
-{
-    for (auto& [sql, s] : cache_) sqlite3_finalize(s);
-    sqlite3_close(db_);
-}
+    Engine engine() const override { return Engine::Sqlite; }
 
-void Db::exec(const std::string& sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const std::string msg = err ? err : "error";
-        sqlite3_free(err);
-        throw StoreError(msg);
-    }
-}
-
-Stmt Db::prepare(const std::string& sql)
-{
-    auto it = cache_.find(sql);
-    if (it == cache_.end()) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr)
-            != SQLITE_OK)
-            fail(db_, "prepare");
-        it = cache_.emplace(sql, s).first;
-    }
-    return Stmt(db_, it->second);
-}
-
-std::int64_t Db::last_id() const { return sqlite3_last_insert_rowid(db_); }
-int Db::changes() const { return sqlite3_changes(db_); }
-
-// ---- Tx ---------------------------------------------------------------
-
-Tx::Tx(Db& db, Kind kind) : db_(db)
-{
-    if (kind == Write && db_.gate()) writer_ = std::unique_lock(db_.gate()->writers);
-    db_.exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
-}
-
-Tx::~Tx()
-{
-    if (open_) {
-        try {
-            db_.exec("ROLLBACK");
-        } catch (...) {
+    void exec(const std::string& sql) override
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const std::string msg = err ? err : "error";
+            sqlite3_free(err);
+            throw StoreError(msg);
         }
     }
-}
 
-void Tx::commit() { finish(true); }
-void Tx::commit_unsynced() { finish(false); }
+    Stmt prepare(const std::string& sql) override
+    {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr)
+                != SQLITE_OK)
+                fail(db_, "prepare");
+            it = cache_.emplace(sql, std::make_unique<SqliteStmt>(db_, s)).first;
+        }
+        return Stmt(it->second.get());
+    }
 
-void Tx::finish(bool synced)
-{
-    if (!writer_.owns_lock()) {
-        db_.exec("COMMIT");
-        open_ = false;
-        return;
+    int changes() const override { return sqlite3_changes(db_); }
+
+private:
+    // Writers take the write lock at the start (BEGIN IMMEDIATE). Within the
+    // process they queue on the fair writers' lock first: SQLite's own busy
+    // wait sleeps and retries, which makes the slowest saves much slower
+    // under load.
+    void begin(bool write) override
+    {
+        if (write && store_) writer_ = std::unique_lock(store_->gate().writers);
+        try {
+            exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+        } catch (...) {
+            if (writer_.owns_lock()) writer_.unlock();
+            throw;
+        }
     }
-    Durability& d = db_.gate()->durability;
-    d.committing();
-    std::uint64_t n = 0;
-    try {
-        db_.exec("COMMIT");
-    } catch (...) {
-        d.committed(false);
-        throw;
+
+    void commit(bool synced) override
+    {
+        if (!writer_.owns_lock()) {
+            try {
+                exec("COMMIT");
+            } catch (...) {
+                rollback();
+                throw;
+            }
+            return;
+        }
+        Durability& d = store_->gate().durability;
+        d.committing();
+        try {
+            exec("COMMIT");
+        } catch (...) {
+            d.committed(false);
+            rollback();
+            throw;
+        }
+        const std::uint64_t n = d.committed(true);
+        writer_.unlock();  // the next writer goes on while this one waits for the sync
+        if (synced) {
+            const auto aside = store_->waiting();  // waiting for the disk computes nothing
+            d.wait(n);
+        }
     }
-    n = d.committed(true);
-    open_ = false;
-    writer_.unlock();  // the next writer goes on while this one waits for the sync
-    if (synced) {
-        Turns::Aside aside;  // waiting for the disk computes nothing
-        d.wait(n);
+
+    void rollback() noexcept override
+    {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (writer_.owns_lock()) writer_.unlock();
     }
-}
+
+    sqlite3* db_ = nullptr;
+    SqliteStore* store_ = nullptr;
+    std::unique_lock<FairMutex> writer_;
+    std::unordered_map<std::string, std::unique_ptr<SqliteStmt>> cache_;
+};
+
+}  // namespace
+
 
 // ---- FairMutex ----------------------------------------------------------
 
@@ -683,47 +684,28 @@ void Durability::sync_log()
     if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK) fail(db_, "sync");
 }
 
-// ---- Store ------------------------------------------------------------
+// ---- the store ------------------------------------------------------------
 
-Store::Store(std::string path, int max_connections) : path_(std::move(path)), gate_(path_), max_(max_connections)
+SqliteStore::SqliteStore(std::string path, int max_connections)
+    : Store(max_connections), path_(std::move(path)), gate_(path_)
 {
     // A new database is its owner's only; SQLite creates the WAL and the
     // shared-memory file with the mode of the database file.
     const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
 }
-Store::~Store() = default;
 
-Store::Handle Store::acquire()
+SqliteStore::~SqliteStore() = default;
+
+std::unique_ptr<Db> SqliteStore::connect() { return std::make_unique<SqliteDb>(path_, this); }
+
+void SqliteStore::wait_durable_reads()
 {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return !free_.empty() || open_ < max_; });
-    if (!free_.empty()) {
-        auto db = std::move(free_.back());
-        free_.pop_back();
-        return Handle(*this, std::move(db));
-    }
-    ++open_;
-    lock.unlock();
-    try {
-        return Handle(*this, std::make_unique<Db>(path_, &gate_));
-    } catch (...) {
-        std::lock_guard again(mu_);
-        --open_;
-        cv_.notify_one();
-        throw;
-    }
+    const auto aside = waiting();
+    gate_.durability.wait(gate_.durability.visible());
 }
 
-void Store::give_back(std::unique_ptr<Db> db)
-{
-    if (!db) return;
-    std::lock_guard lock(mu_);
-    free_.push_back(std::move(db));
-    cv_.notify_one();
-}
-
-void Store::create_schema()
+void SqliteStore::create_schema()
 {
     auto db = acquire();
     Tx tx(*db, Tx::Write);
@@ -733,10 +715,5 @@ void Store::create_schema()
     tx.commit();
 }
 
-bool Store::empty()
-{
-    auto db = acquire();
-    return db->count("SELECT COUNT(*) FROM schools") == 0;
-}
 
 }  // namespace velmora
