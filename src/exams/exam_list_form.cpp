@@ -5,6 +5,8 @@
 #include "app/session.h"
 #include "app/vbtext.h"
 #include "exams/exam_choice.h"
+#include "marking/requests.h"
+#include "marking/work_assignment.h"
 #include "net/page_channel.h"
 #include "net/page_errors.h"
 #include "net/requests_login.h"
@@ -33,6 +35,13 @@ QString instruction_text()
     return QStringLiteral("请选取考试名称，考试科目，确定操作步骤，按 确定 继续...");
 }
 
+// Beside a subject the teacher has no marking work in: said before the
+// choice rather than by the marking screen after it.
+QString no_work_flag()
+{
+    return QStringLiteral("（无阅卷任务）");
+}
+
 // A caption shown as it is: "&" would otherwise become a mnemonic.
 QString plain_caption(QString text)
 {
@@ -42,11 +51,14 @@ QString plain_caption(QString text)
 }  // namespace
 
 ExamListForm::ExamListForm(app::Services& services, QWidget* parent)
-    : QWidget(parent), services_(services), channel_(new net::PageChannel(services.network, this))
+    : QWidget(parent), services_(services), channel_(new net::PageChannel(services.network, this)),
+      workProbe_(new net::PageChannel(services.network, this))
 {
     setObjectName(QStringLiteral("KS_list"));
     buildControls();
     connect(channel_, &net::PageChannel::completed, this, &ExamListForm::onPageCompleted);
+    workProbe_->setObjectName(QStringLiteral("WorkProbe"));
+    connect(workProbe_, &net::PageChannel::completed, this, &ExamListForm::onWorkProbe);
 
     app::Session& s = app::session();
     setWaiting(true);
@@ -269,6 +281,36 @@ void ExamListForm::clearSubjects()
 {
     qDeleteAll(subjectOptions_);
     subjectOptions_.clear();
+    subjectsToProbe_.clear();
+    probeUrl_.clear();  // a reply still on its way is for subjects gone
+}
+
+void ExamListForm::probeNextSubject()
+{
+    if (subjectsToProbe_.isEmpty())
+        return;
+    app::Session asked = app::session();
+    asked.KM_id = probedSubject_ = subjectsToProbe_.takeFirst();
+    probeUrl_ = marking::get_work_url(asked);
+    workProbe_->navigate(probeUrl_);
+}
+
+void ExamListForm::onWorkProbe(const net::PageResult& result)
+{
+    if (result.replaced || result.url.isEmpty() || result.url != probeUrl_)
+        return;
+    probeUrl_.clear();
+    // An error page tells nothing about the work: the caption stays plain.
+    if (net::page_error_message(result.url, result.text).isEmpty()) {
+        const marking::Assignment a = marking::parse_assignment(result.text);
+        if (a.kind == marking::Assignment::NoSet || a.kind == marking::Assignment::NoWork || a.items.isEmpty()) {
+            for (QRadioButton* option : std::as_const(subjectOptions_)) {
+                if (option->property("tag").toInt() == probedSubject_)
+                    option->setText(option->text() + no_work_flag());
+            }
+        }
+    }
+    probeNextSubject();
 }
 
 void ExamListForm::showSubjects(const QList<Subject>& subjects)
@@ -286,6 +328,7 @@ void ExamListForm::showSubjects(const QList<Subject>& subjects)
             app::session().KM_Name = subject.name;
         });
         subjectLayout_->insertWidget(subjectLayout_->count() - 1, option);
+        option->show();  // now, not when the layout gets round to it
         subjectOptions_.append(option);
         if (subject.id == s.KM_id && !chosenOffered) {
             option->setChecked(true);
@@ -295,6 +338,9 @@ void ExamListForm::showSubjects(const QList<Subject>& subjects)
     // A subject the server no longer offers must not travel on.
     if (!chosenOffered)
         s.KM_id = 0;
+    for (const Subject& subject : subjects)
+        subjectsToProbe_ << subject.id;
+    probeNextSubject();
 }
 
 void ExamListForm::onSubjects(const QString& text)

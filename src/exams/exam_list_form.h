@@ -53,9 +53,17 @@ private:
     void setWaiting(bool waiting);
 
     void onConfirm();
+    // Which subjects the teacher has marking work in, asked one by one on a
+    // channel of its own; a subject without is flagged beside its name.
+    void probeNextSubject();
+    void onWorkProbe(const net::PageResult& result);
 
     app::Services& services_;
     net::PageChannel* channel_;
+    net::PageChannel* workProbe_;
+    QList<int> subjectsToProbe_;
+    int probedSubject_ = 0;
+    QString probeUrl_;
 
     QGroupBox* frame1_ = nullptr;
     QTreeWidget* list_ = nullptr;

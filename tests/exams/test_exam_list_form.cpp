@@ -206,6 +206,27 @@ private slots:
         QCOMPARE(app::session().KM_Name, captions.last());
     }
 
+    // Subjects the teacher has no marking work in are flagged beside their
+    // names once the server has told; the session keeps the plain name.
+    void subjectsWithoutWorkAreFlagged()
+    {
+        stub->setHandler("net_get_work.asp", [](const QByteArray& target) {
+            const QByteArray km = StubServer::queryValue(target, "km_id");
+            StubReply r;
+            r.body = km == "4" ? "th,13," : km == "3" ? "no_work" : "no_set";
+            return r;
+        });
+        subjectsOf["13"] = QStringLiteral("4,数学;3,语文;5,英语;Studen_Number=60;");
+        auto form = openWithSubjects(1);
+        QTRY_COMPARE(stub->requestsFor("net_get_work.asp").size(), 3);
+        QTRY_COMPARE(option(*form, "OptionKM_2")->text(), QStringLiteral("英语（无阅卷任务）"));
+        QCOMPARE(option(*form, "OptionKM_0")->text(), QStringLiteral("数学"));
+        QCOMPARE(option(*form, "OptionKM_1")->text(), QStringLiteral("语文（无阅卷任务）"));
+        QVERIFY(stub->lastRequestFor("net_get_work.asp").contains("js_id=7"));
+        option(*form, "OptionKM_1")->click();
+        QCOMPARE(app::session().KM_Name, QStringLiteral("语文"));
+    }
+
     void anotherExamDropsTheSubject()
     {
         auto form = openWithSubjects(0);
