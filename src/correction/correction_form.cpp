@@ -50,6 +50,7 @@ CorrectionForm::CorrectionForm(app::Services& services, QWidget* parent)
     sheet_ = new ObjectiveSheet(this);
     entry_ = new EntryPanel(this);
     status_ = std::make_unique<ui::StatusBox>(this, QStringLiteral("正在读取试题，请等待..."));
+    status_->setCaption(QStringLiteral(" 当前状态 "));
     connect(entry_, &EntryPanel::lookupClicked, this, &CorrectionForm::Command1_Click);
     connect(entry_, &EntryPanel::saveClicked, this, &CorrectionForm::Command2_Click);
     connect(&entry_->questions(), &QuestionBar::selected, this, &CorrectionForm::selectQuestion);
@@ -149,19 +150,16 @@ void CorrectionForm::list_th(const QString& reply)
 {
     const app::Session& s = app::session();
     const QuestionList list = parse_question_list(reply);
-    show_status(false, QString());
     switch (list.kind) {
     case QuestionList::NoRights: {
         const QString text = no_rights_text(s.KS_Name, s.KM_Name);
         entry_->questions().showRefusal(text);
-        show_status(true, text);
         state_.has_qx = false;
         break;
     }
     case QuestionList::NoQuestions: {
         const QString text = no_questions_text(s.KS_Name, s.KM_Name);
         entry_->questions().showRefusal(text);
-        show_status(true, text);
         entry_->setLookupEnabled(false);
         break;
     }
@@ -170,6 +168,9 @@ void CorrectionForm::list_th(const QString& reply)
         state_.has_qx = true;
         break;
     }
+    // The box only waited for the list; a refusal stays beside the
+    // questions, where the leader reads it.
+    show_status(false, QString());
 }
 
 void CorrectionForm::selectQuestion(const QString& number)

@@ -74,6 +74,7 @@ ReportForm::ReportForm(app::Services& services, QWidget* parent)
       status_(this, kWaiting)
 {
     setObjectName(QStringLiteral("Form5"));
+    status_.setCaption(QStringLiteral(" 系统状态 "));
     view1_->setObjectName(QStringLiteral("WebBrowser1"));
     view2_->setObjectName(QStringLiteral("WebBrowser2"));
     for (int i = 1; i <= kButtonCount; ++i) {

@@ -14,7 +14,8 @@ namespace ui {
 // behind it as its shadow ("Frame4").
 class StatusBox final {
 public:
-    explicit StatusBox(QWidget* parent, const QString& caption = QString());
+    // `text` is Label6's first text.
+    explicit StatusBox(QWidget* parent, const QString& text = QString());
     StatusBox(const StatusBox&) = delete;
     StatusBox& operator=(const StatusBox&) = delete;
 
@@ -26,6 +27,9 @@ public:
     // shows or hides it. The box keeps its place until the next call.
     void show_status(bool show, const QString& text, const QRect& view);
 
+    // The frame's own caption above the text ("Frame5Caption"); none when empty.
+    void setCaption(const QString& caption);
+
     bool isShown() const;
     QString text() const;
     QFrame* frame() const { return frame_; }
@@ -36,6 +40,7 @@ private:
     QFrame* shadow_;
     QFrame* frame_;
     QLabel* label_;
+    QLabel* caption_;
 };
 
 }  // namespace ui

@@ -97,6 +97,9 @@ private slots:
         QCOMPARE(f.control<QAbstractButton>(*f.form, "Command2")->text(), QStringLiteral("保存得分"));
         QCOMPARE(f.form->state().img_scale, 100);
         QVERIFY(!f.control<QWidget>(*f.form, "Picture2")->isVisible());
+        auto* caption = f.control<QWidget>(*f.form, "Frame5")->findChild<QLabel*>("Frame5Caption");
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QStringLiteral(" 当前状态 "));
     }
 
     void questionListMakesAButtonAQuestion()
@@ -133,8 +136,10 @@ private slots:
         f.open();
         QVERIFY(!f.control<QWidget>(*f.form, "WorkBJ_0")->isVisible());
         QCOMPARE(f.label("ST_TH_0")->text(), text);
-        QVERIFY(f.form->statusBox().isShown());
-        QCOMPARE(f.form->statusBox().text(), text);
+        // The refusal stays beside the questions; the status box, which
+        // only waited for the list, goes.
+        QVERIFY(!f.form->statusBox().isShown());
+        QCOMPARE(f.form->statusBox().text(), QString());
         QVERIFY(!f.form->state().has_qx);
         QCOMPARE(f.control<QWidget>(*f.form, "Command1")->isEnabled(), lookupEnabled);
         // No rights: a lookup is refused, nothing is sent.

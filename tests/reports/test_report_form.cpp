@@ -103,6 +103,10 @@ private slots:
         const QRect box = statusBox()->geometry();
         QCOMPARE(box.center().x(), form->rect().center().x());
         QCOMPARE(form->findChild<QWidget*>(QStringLiteral("Frame4"))->pos(), box.topLeft() + QPoint(15, 15));
+        // The box says what it is.
+        auto* caption = statusBox()->findChild<QLabel*>(QStringLiteral("Frame5Caption"));
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QStringLiteral(" 系统状态 "));
     }
 
     void reportButtons_data()
