@@ -130,7 +130,8 @@ void SheetCanvas::paintEvent(QPaintEvent* event)
 }
 
 // A dashed orange frame round the item and "请核对" on a yellow tag beside
-// it: right of the item where the picture has room, else left of it.
+// it, where it covers no other question: right of a row of options (left
+// when the picture ends there), below a column of them (above at the end).
 void SheetCanvas::drawChecks(QPainter& p) const
 {
     if (checks_.isEmpty())
@@ -145,9 +146,16 @@ void SheetCanvas::drawChecks(QPainter& p) const
         p.setPen(QPen(QColor(255, 120, 0), 2, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(box.adjusted(-3, -3, 3, 3));
-        QRect label(QPoint(box.right() + 6, box.center().y() - tag.height() / 2), tag);
-        if (label.right() > picture_.width() - 1)
-            label.moveRight(box.left() - 6);
+        QRect label(QPoint(), tag);
+        if (box.height() > box.width()) {
+            label.moveTopLeft(QPoint(box.center().x() - tag.width() / 2, box.bottom() + 6));
+            if (label.bottom() > picture_.height() - 1)
+                label.moveBottom(box.top() - 6);
+        } else {
+            label.moveTopLeft(QPoint(box.right() + 6, box.center().y() - tag.height() / 2));
+            if (label.right() > picture_.width() - 1)
+                label.moveRight(box.left() - 6);
+        }
         p.setPen(QPen(QColor(255, 120, 0), 1));
         p.setBrush(QColor(255, 240, 120));
         p.drawRect(label);
