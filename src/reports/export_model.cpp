@@ -248,6 +248,27 @@ int ExportTable::columnCount() const
     return n;
 }
 
+ExportTable with_title(ExportTable table, const QString& title)
+{
+    // Across the columns that hold text (a fixed header rule may merge
+    // columns the table never fills).
+    int columns = 1;
+    for (Cell& c : table.cells) {
+        ++c.row;
+        if (!c.text.isEmpty())
+            columns = std::max(columns, c.col);
+    }
+    for (Merge& m : table.merges) {
+        ++m.firstRow;
+        ++m.lastRow;
+    }
+    table.cells.prepend(Cell{1, 1, title});
+    // A sheet merges no single cell.
+    if (columns > 1)
+        table.merges.prepend(Merge{1, 1, 1, columns});
+    return table;
+}
+
 QString ExportTable::text(int row, int col) const
 {
     // Later writes to the same cell win, as on a sheet.

@@ -55,6 +55,10 @@ struct ExportTable {
 ExportTable export_table(const QString& url, const QString& innerHtml,
                          const std::function<void(int)>& rowDone = {});
 
+// The table under a title row: every cell and merge one row down, the
+// title in row 1 merged across the columns that hold text.
+ExportTable with_title(ExportTable table, const QString& title);
+
 // Takes out of the score report every link with its text, the stray
 // closing link tags and every "&nbsp;" (any case).
 QString strip_links(const QString& html);

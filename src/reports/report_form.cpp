@@ -209,16 +209,20 @@ void ReportForm::apply(const AnswerSheet::Step& step)
     }
 }
 
-QString ReportForm::suggestedFileName() const
+QString ReportForm::reportName() const
 {
     const Page page = protocol::page_of(view1_->currentUrl());
-    QString report = QStringLiteral("报表");
     for (int i = 1; i <= kButtonCount; ++i) {
         if (pageOfButton(i) == page && page != Page::Unknown)
-            report = buttonCaption(i);
+            return buttonCaption(i);
     }
+    return QStringLiteral("报表");
+}
+
+QString ReportForm::suggestedFileName() const
+{
     const app::Session& s = app::session();
-    QString name = QStringList{report, s.KS_Name, s.KM_Name}.join(u'_');
+    QString name = QStringList{reportName(), s.KS_Name, s.KM_Name}.join(u'_');
     static const QRegularExpression bad(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
     name.replace(bad, QStringLiteral("_"));
     return name + QStringLiteral(".xlsx");
@@ -243,14 +247,25 @@ void ReportForm::Command8_Click()
         status_.label()->setText(QStringLiteral("正在写入Excel，完成 %1%").arg(pct));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    QString error;
-    const bool written = write_xlsx(table, path, &error);
-    show_status(false);
-    if (!written) {
-        services_.dialogs.message(QStringLiteral("数据导入到 Excel 文档时出错！\r\r") + error);
+    const QString failed = QStringLiteral("数据导入到 Excel 文档时出错！\r\r");
+    // A page without a table would make an empty workbook that looks saved.
+    if (table.cells.isEmpty()) {
+        show_status(false);
+        services_.dialogs.message(failed + QStringLiteral("这一页没有表格数据。"));
         return;
     }
-    services_.dialogs.openUrl(QUrl::fromLocalFile(path));
+    const app::Session& s = app::session();
+    const QString title = QStringList{s.KS_Name, s.KM_Name, reportName()}.join(QStringLiteral("　"));
+    QString error;
+    const bool written = write_xlsx(with_title(table, title), path, &error);
+    show_status(false);
+    if (!written) {
+        services_.dialogs.message(failed + error);
+        return;
+    }
+    // With no program for the file the leader still learns where it is.
+    if (!services_.dialogs.openUrl(QUrl::fromLocalFile(path)))
+        services_.dialogs.message(QStringLiteral("文件已保存到 ") + QDir::toNativeSeparators(path));
 }
 
 }  // namespace reports

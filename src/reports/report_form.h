@@ -53,6 +53,7 @@ private:
     void apply(const AnswerSheet::Step& step);
     void show_status(bool show, const QString& text = QString());
     void placeStatus();
+    QString reportName() const;  // the caption of the shown report's button
     QString suggestedFileName() const;
 
     app::Services& services_;

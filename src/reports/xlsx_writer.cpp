@@ -41,6 +41,24 @@ bool asNumber(const QString& text, double* value)
     return true;
 }
 
+// A rate as the reports write it ("94.44%"): its value as a fraction and
+// the decimals it was shown with, so the sheet shows it the same way.
+bool asPercent(const QString& text, double* value, int* decimals)
+{
+    if (!text.endsWith(u'%'))
+        return false;
+    const QString number = text.chopped(1);
+    double v = 0;
+    if (!asNumber(number, &v))
+        return false;
+    // Parsed as written with the exponent moved, so 94.44% is exactly the
+    // double nearest 0.9444, not 94.44 / 100.
+    *value = app::to_double(number + QStringLiteral("e-2"));
+    const qsizetype dot = number.indexOf(u'.');
+    *decimals = dot < 0 ? 0 : int(number.size() - dot - 1);
+    return true;
+}
+
 bool overlaps(const Merge& a, const Merge& b)
 {
     return a.firstRow <= b.lastRow && b.firstRow <= a.lastRow && a.firstCol <= b.lastCol && b.firstCol <= a.lastCol;
@@ -117,11 +135,34 @@ bool write_xlsx(const ExportTable& table, const QString& path, QString* error)
         });
     };
 
+    // Percent formats by decimals, plain and centred.
+    QHash<int, lxw_format*> percent[2];
+    auto percentFormat = [&](int decimals, bool isCentred) {
+        lxw_format*& f = percent[isCentred][decimals];
+        if (!f) {
+            f = workbook_add_format(wb);
+            const QString code = decimals == 0 ? QStringLiteral("0%")
+                                               : QStringLiteral("0.") + QString(decimals, u'0') + u'%';
+            format_set_num_format(f, code.toLatin1().constData());
+            if (isCentred) {
+                format_set_align(f, LXW_ALIGN_CENTER);
+                format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+            }
+        }
+        return f;
+    };
+
     lxw_error err = LXW_NO_ERROR;
     auto put = [&](int row, int col, const QString& text, lxw_format* fmt) {
         double v = 0;
-        lxw_error e = asNumber(text, &v) ? worksheet_write_number(ws, row - 1, col - 1, v, fmt)
-                                         : worksheet_write_string(ws, row - 1, col - 1, utf8(text).constData(), fmt);
+        int decimals = 0;
+        lxw_error e = LXW_NO_ERROR;
+        if (asNumber(text, &v))
+            e = worksheet_write_number(ws, row - 1, col - 1, v, fmt);
+        else if (asPercent(text, &v, &decimals))
+            e = worksheet_write_number(ws, row - 1, col - 1, v, percentFormat(decimals, fmt == centred));
+        else
+            e = worksheet_write_string(ws, row - 1, col - 1, utf8(text).constData(), fmt);
         if (e != LXW_NO_ERROR && err == LXW_NO_ERROR)
             err = e;
     };

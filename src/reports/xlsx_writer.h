@@ -16,7 +16,8 @@ QList<double> column_widths(const ExportTable& table);
 
 // Writes the table as the first sheet of a new .xlsx at `path`: texts,
 // numbers where a cell reads as a plain number (no leading zero, so
-// candidate numbers stay text), merged ranges centred, fitted widths.
+// candidate numbers stay text), rates ("94.44%") as numbers in a percent
+// format of the same decimals, merged ranges centred, fitted widths.
 // The workbook is written beside `path` under a temporary name and renamed
 // over it only when complete, so `path` is never a half-written file.
 // False with a reason in `error` when it could not be written.

@@ -181,8 +181,11 @@ private slots:
         QVERIFY(st->messages().isEmpty());
         QCOMPARE(st->t.dialogs.openedUrls, QList<QUrl>{QUrl::fromLocalFile(file + QStringLiteral(".xlsx"))});
         const auto sheet = testsupport::readSheet(file + QStringLiteral(".xlsx"));
-        QCOMPARE(sheet.cells.value(QStringLiteral("B4")), QStringLiteral("张三"));
-        QCOMPARE(sheet.merges, (QStringList{"A1:C1", "A2:A3", "B2:B3", "C2:C3"}));
+        // A title row first: which exam, subject and report the figures are.
+        QCOMPARE(sheet.cells.value(QStringLiteral("A1")), QStringLiteral("期末考试　数学　成绩名次表"));
+        QCOMPARE(sheet.cells.value(QStringLiteral("A2")), QStringLiteral("成绩名次表"));
+        QCOMPARE(sheet.cells.value(QStringLiteral("B5")), QStringLiteral("张三"));
+        QCOMPARE(sheet.merges, (QStringList{"A1:C1", "A2:C2", "A3:A4", "B3:B4", "C3:C4"}));
         QVERIFY(statusBox()->isHidden());
         QCOMPARE(statusText(), QStringLiteral("正在写入Excel，完成 100%"));
     }
@@ -195,8 +198,41 @@ private slots:
         QVERIFY(statusBox()->isHidden());
     }
 
+    // Without a program for .xlsx files the leader is told where it went.
+    void anExportNothingOpensSaysWhereItIs()
+    {
+        st->stub.setReply(QStringLiteral("cj_fsd.asp"), QStringLiteral("<TABLE><TR><TD>分数段</TD><TD>人数</TD></TR>"
+                                                                       "<TR><TD>90-100</TD><TD>12</TD></TR></TABLE>"));
+        button(10)->click();
+        QTRY_VERIFY(statusBox()->isHidden());
+        const QString file = st->t.paths.programDir() + QStringLiteral("/分数段.xlsx");
+        st->answerFileDialog(file);
+        st->t.dialogs.openUrlResult = false;
+        button(8)->click();
+        QCOMPARE(st->t.dialogs.openedUrls.size(), 1);
+        QCOMPARE(st->messages(), QStringList{QStringLiteral("文件已保存到 ") + QDir::toNativeSeparators(file)});
+        QVERIFY(QFile::exists(file));
+    }
+
+    // A page with no table (the progress page here) writes no empty workbook.
+    void aPageWithoutTableRowsExportsNothing()
+    {
+        const QString file = st->t.paths.programDir() + QStringLiteral("/进度.xlsx");
+        st->answerFileDialog(file);
+        button(8)->click();
+        QCOMPARE(st->messages().size(), 1);
+        QVERIFY2(st->messages().first().startsWith(QStringLiteral("数据导入到 Excel 文档时出错！\r\r")),
+                 qPrintable(st->messages().first()));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(st->t.dialogs.openedUrls.isEmpty());
+        QVERIFY(statusBox()->isHidden());
+    }
+
     void exportToAnUnwritablePlaceSaysWhy()
     {
+        st->stub.setReply(QStringLiteral("cj_fsd.asp"), QStringLiteral("<TABLE><TR><TD>分数段</TD></TR></TABLE>"));
+        button(10)->click();
+        QTRY_VERIFY(statusBox()->isHidden());
         st->answerFileDialog(st->t.paths.programDir() + QStringLiteral("/no/such/folder/a.xlsx"));
         button(8)->click();
         QCOMPARE(st->messages().size(), 1);

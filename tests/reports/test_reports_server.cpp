@@ -61,8 +61,8 @@ private slots:
             QVERIFY2(view->innerHtml().contains(QStringLiteral("<td"), Qt::CaseInsensitive), qPrintable(b->text()));
         }
 
-        // The ranking, exported: its title across, the first four headers
-        // down two rows, a student in the fourth row.
+        // The ranking, exported under a title row: its own title across, the
+        // first four headers down two rows, a student in the fifth row.
         form.findChild<QPushButton*>(QStringLiteral("Command9"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(box->isHidden(), 20000);
         const QString file = dbDir.filePath(QStringLiteral("名次.xlsx"));
@@ -70,11 +70,12 @@ private slots:
         form.Command8_Click();
         QVERIFY2(t.dialogs.messages.isEmpty(), qPrintable(t.dialogs.messages.value(0)));
         const auto sheet = testsupport::readSheet(file);
-        QCOMPARE(sheet.cells.value(QStringLiteral("A1")), QStringLiteral("成绩名次表"));
-        QCOMPARE(sheet.cells.value(QStringLiteral("E3")), QStringLiteral("得分"));
-        QCOMPARE(sheet.cells.value(QStringLiteral("A4")), QStringLiteral("1"));
-        QVERIFY(sheet.merges.contains(QStringLiteral("A2:A3")));
-        QVERIFY(sheet.merges.contains(QStringLiteral("E2:F2")));
+        QCOMPARE(sheet.cells.value(QStringLiteral("A1")), QStringLiteral("期末考试　语文　成绩名次表"));
+        QCOMPARE(sheet.cells.value(QStringLiteral("A2")), QStringLiteral("成绩名次表"));
+        QCOMPARE(sheet.cells.value(QStringLiteral("E4")), QStringLiteral("得分"));
+        QCOMPARE(sheet.cells.value(QStringLiteral("A5")), QStringLiteral("1"));
+        QVERIFY(sheet.merges.contains(QStringLiteral("A3:A4")));
+        QVERIFY(sheet.merges.contains(QStringLiteral("E3:F3")));
 
         // One student's sheet: every marked answer is a piece, fetched once.
         const auto student = server.query_int(

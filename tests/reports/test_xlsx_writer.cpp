@@ -20,6 +20,8 @@ private slots:
     void widths_leave_out_merges_over_columns();
     void cells_and_merges_read_back();
     void overlapping_merges_keep_the_first();
+    void percentages_are_numbers_in_a_percent_format_data();
+    void percentages_are_numbers_in_a_percent_format();
     void replaces_an_existing_file_whole();
     void unwritable_place_leaves_nothing();
 };
@@ -88,6 +90,43 @@ void TestXlsxWriter::cells_and_merges_read_back()
     // Merged cells are centred: the styles hold a centred alignment.
     QVERIFY(testsupport::unzipEntry(file, u"xl/styles.xml"_qs).contains("horizontal=\"center\""));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"成绩名次表.xlsx"_qs});
+}
+
+// A rate as the report writes it becomes a number a sheet can compute
+// with, shown as it was; anything else that ends in "%" stays text.
+void TestXlsxWriter::percentages_are_numbers_in_a_percent_format_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("two decimals") << u"94.44%"_qs << u"0.9444"_qs << u"0.00%"_qs;
+    QTest::newRow("whole") << u"100%"_qs << u"1"_qs << u"0%"_qs;
+    QTest::newRow("one decimal") << u"7.5%"_qs << u"0.075"_qs << u"0.0%"_qs;
+    QTest::newRow("negative") << u"-5.25%"_qs << u"-0.0525"_qs << u"0.00%"_qs;
+    QTest::newRow("merged header stays") << u"及格率(%)"_qs << u"及格率(%)"_qs << QString();
+    QTest::newRow("no number") << u"%"_qs << u"%"_qs << QString();
+    QTest::newRow("two signs") << u"5%%"_qs << u"5%%"_qs << QString();
+    QTest::newRow("a plain number has none") << u"94.44"_qs << u"94.44"_qs << QString();
+}
+
+void TestXlsxWriter::percentages_are_numbers_in_a_percent_format()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"p.xlsx"_qs);
+    ExportTable t;
+    // Alone, and as the first cell of a centred merge.
+    t.cells = {{1, 1, text}, {2, 1, text}};
+    t.merges = {{2, 1, 2, 2}};
+    QVERIFY(write_xlsx(t, file));
+    const auto sheet = readSheet(file);
+    for (const QString& ref : {u"A1"_qs, u"A2"_qs}) {
+        QCOMPARE(sheet.cells.value(ref).toDouble(), value.toDouble());
+        QCOMPARE(sheet.cells.value(ref), value);
+        QCOMPARE(sheet.formats.value(ref), format);
+    }
 }
 
 void TestXlsxWriter::overlapping_merges_keep_the_first()

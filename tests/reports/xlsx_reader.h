@@ -14,6 +14,7 @@ struct SheetContents {
     QMap<QString, QString> cells;  // "B3" -> text or number as written
     QStringList merges;            // "A1:C1"
     QMap<int, double> widths;      // 1-based column -> width
+    QMap<QString, QString> formats;  // "B3" -> number format code, where one is set
     bool ok = false;
 };
 
@@ -45,6 +46,24 @@ inline SheetContents readSheet(const QString& file)
             inSi = false;
         }
     }
+    // Number formats: the custom ones by id, the two percent ones built in;
+    // a cell's style index picks an xf of cellXfs, which names its format.
+    QMap<int, QString> numFmts {{9, QStringLiteral("0%")}, {10, QStringLiteral("0.00%")}};
+    QList<int> xfFormats;
+    QXmlStreamReader st(unzipEntry(file, QStringLiteral("xl/styles.xml")));
+    bool inCellXfs = false;
+    while (!st.atEnd()) {
+        st.readNext();
+        if (st.isStartElement() && st.name() == u"numFmt")
+            numFmts[st.attributes().value(QStringLiteral("numFmtId")).toInt()] =
+                st.attributes().value(QStringLiteral("formatCode")).toString();
+        else if (st.isStartElement() && st.name() == u"cellXfs")
+            inCellXfs = true;
+        else if (st.isEndElement() && st.name() == u"cellXfs")
+            inCellXfs = false;
+        else if (st.isStartElement() && st.name() == u"xf" && inCellXfs)
+            xfFormats << st.attributes().value(QStringLiteral("numFmtId")).toInt();
+    }
     const QByteArray sheet = unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
     if (sheet.isEmpty())
         return out;
@@ -58,6 +77,10 @@ inline SheetContents readSheet(const QString& file)
         if (x.name() == u"c") {
             ref = a.value(QStringLiteral("r")).toString();
             type = a.value(QStringLiteral("t")).toString();
+            const int style = a.value(QStringLiteral("s")).toInt();
+            const int fmt = xfFormats.value(style);
+            if (fmt != 0 && numFmts.contains(fmt))
+                out.formats[ref] = numFmts.value(fmt);
         } else if (x.name() == u"v") {
             const QString v = x.readElementText();
             out.cells[ref] = type == u"s" ? shared.value(v.toInt()) : v;

@@ -24,7 +24,8 @@ public:
         suggestedNames << suggested;
         return nextFileName.isEmpty() ? QString() : nextFileName.takeFirst();
     }
-    bool openUrl(const QUrl& url) override { openedUrls << url; return true; }
+    bool openUrl(const QUrl& url) override { openedUrls << url; return openUrlResult; }
+    bool openUrlResult = true;  // false: no program opens it
 
     QStringList messages;
     QStringList nextFileName;
