@@ -21,6 +21,14 @@
 // One line per event, appended: "S" fields (a score) or "C" id (confirmed
 // or withdrawn), each ending in a CRC of the line. A line cut short by a
 // crash, or damaged, fails its CRC and is skipped on reading.
+//
+// A write the disk cuts short (it is full) leaves such a fragment too. The
+// next write begins on a fresh line, so the reader drops the fragment alone
+// and the next opening rewrites the file without it. Cutting the file back
+// to its last whole line instead would need its length kept right across
+// reopenings and rewrites, and a truncation that can fail as well. The
+// lines the disk refused go first in the next write: replaying an event
+// already applied changes nothing, so a line that did get in may come twice.
 namespace marking {
 
 bool sync_to_disk(int handle)
@@ -32,6 +40,11 @@ bool sync_to_disk(int handle)
 #else
     return ::fsync(handle) == 0;
 #endif
+}
+
+qint64 write_to_file(QFile& file, const QByteArray& bytes)
+{
+    return file.write(bytes);
 }
 
 namespace {
@@ -117,11 +130,12 @@ JournalContent read_journal(const QByteArray& all, int userId)
 // older rewrite never lands over a newer append.
 class JournalFile final {
 public:
-    JournalFile(QString folder, QString path, DiskSync sync)
+    JournalFile(QString folder, QString path, DiskSync sync, DiskWrite write)
         : folder_(std::move(folder)),
           path_(std::move(path)),
           asidePath_(path_ + QStringLiteral(".new")),
           sync_(std::move(sync)),
+          write_(std::move(write)),
           thread_([this] { run(); })
     {
     }
@@ -147,17 +161,24 @@ public:
             auto f = std::make_shared<QFile>(path_);
             if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
                 *error = f->errorString();
+                unwritten_ += lines;
                 return false;
             }
             file_ = std::move(f);
         }
-        if (file_->write(lines) != lines.size()) {
+        const QByteArray pending = unwritten_ + lines;
+        const QByteArray bytes = torn_ ? '\n' + pending : pending;
+        if (write_(*file_, bytes) != bytes.size()) {
             *error = file_->errorString();
             file_.reset();
+            unwritten_ = pending;
+            torn_ = true;
             return false;
         }
+        unwritten_.clear();
+        torn_ = false;
         if (rewriteWanted_ || rewriting_)
-            tail_ += lines;
+            tail_ += pending;
         ++written_;
         wake_.notify_one();
         return takeFailure(error);
@@ -176,6 +197,8 @@ public:
             return takeFailure(error);
         }
         file_.reset();
+        unwritten_.clear();  // nothing is pending: no line is owed
+        torn_ = false;
         if (QFile::exists(path_) && !QFile::remove(path_)) {
             *error = QStringLiteral("无法删除 ") + path_;
             return false;
@@ -227,7 +250,7 @@ private:
         // data can leave an empty journal after a power cut.
         auto aside = std::make_shared<QFile>(asidePath_);
         bool ok = aside->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
-               && aside->write(lines) == lines.size() && sync_(aside->handle());
+               && write_(*aside, lines) == lines.size() && sync_(aside->handle());
         lock.lock();
         rewriting_ = false;
         if (generation != generation_) {
@@ -237,7 +260,7 @@ private:
             QFile::remove(asidePath_);
             return;
         }
-        ok = ok && aside->write(tail_) == tail_.size();
+        ok = ok && write_(*aside, tail_) == tail_.size();
         tail_.clear();
         std::error_code renamed;
         if (ok)
@@ -248,7 +271,8 @@ private:
             QFile::remove(asidePath_);
             return;
         }
-        file_ = std::move(aside);  // appends go on at its end
+        file_ = std::move(aside);  // appends go on at its end, whole
+        torn_ = false;
         ++written_;                // and the tail it took is synced
     }
 
@@ -256,6 +280,7 @@ private:
     const QString path_;
     const QString asidePath_;
     const DiskSync sync_;
+    const DiskWrite write_;
 
     std::mutex m_;
     std::condition_variable wake_;
@@ -267,16 +292,18 @@ private:
     bool rewriteWanted_ = false;
     bool rewriting_ = false;       // written aside now
     QByteArray tail_;              // appended since the rewrite was asked for
+    QByteArray unwritten_;         // lines the disk refused, owed to the file
+    bool torn_ = false;            // the file may end in a fragment
     QString failure_;
     bool stop_ = false;
     std::thread thread_;           // last: it starts once the rest is set
 };
 
-ScoreJournal::ScoreJournal(const QString& folder, int userId, DiskSync sync)
+ScoreJournal::ScoreJournal(const QString& folder, int userId, DiskSync sync, DiskWrite write)
     : folder_(folder),
       path_(QDir(folder).filePath(fileName(userId))),
       userId_(userId),
-      file_(std::make_unique<JournalFile>(folder, path_, std::move(sync)))
+      file_(std::make_unique<JournalFile>(folder, path_, std::move(sync), std::move(write)))
 {
     load();
 }
@@ -315,12 +342,20 @@ bool ScoreJournal::rewrite()
     QByteArray lines;
     for (const JournalEntry& e : pending_)
         lines += score_line(e);
-    return file_->rewrite(lines, &error_);
+    return told(file_->rewrite(lines, &error_));
 }
 
 bool ScoreJournal::append(const QByteArray& line)
 {
-    return file_->append(line, &error_);
+    return told(file_->append(line, &error_));
+}
+
+bool ScoreJournal::told(bool ok)
+{
+    // The error describes the latest write; one that succeeded leaves none.
+    if (ok)
+        error_.clear();
+    return ok;
 }
 
 void ScoreJournal::removeFromPending(const QString& workId)

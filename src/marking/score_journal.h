@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QFile;
+
 // The local journal of keyed scores: no score a teacher keys in is lost to a
 // closed screen, a crash or a stalled automatic save. Each score is written
 // to the file as it is stored in the buffer list, and cleared when the
@@ -23,6 +25,11 @@ class JournalFile;
 // did. Tests pass their own to watch or hold the syncing thread.
 using DiskSync = std::function<bool(int handle)>;
 bool sync_to_disk(int handle);
+
+// Writes bytes at the end of the open journal file: the count written, short
+// or -1 when the disk refused. Tests pass their own to stand in for a full disk.
+using DiskWrite = std::function<qint64(QFile& file, const QByteArray& bytes)>;
+qint64 write_to_file(QFile& file, const QByteArray& bytes);
 
 struct JournalEntry {
     QString workId;    // column 7; the key
@@ -46,7 +53,8 @@ public:
     // folder: the session's cache folder (ks_data/<ks_id>/<KM_id>); each
     // teacher has a file of their own there. Reads what an earlier run left
     // and rewrites it without confirmed or torn lines.
-    ScoreJournal(const QString& folder, int userId, DiskSync sync = sync_to_disk);
+    ScoreJournal(const QString& folder, int userId, DiskSync sync = sync_to_disk,
+                 DiskWrite write = write_to_file);
     // Waits for the outstanding sync and rewrite (usually long done).
     ~ScoreJournal();
     ScoreJournal(const ScoreJournal&) = delete;
@@ -57,6 +65,8 @@ public:
 
     // The row's score as now stored; in the file when this returns true, on
     // disk moments later. False also when an earlier sync to disk failed.
+    // A score the disk refused is kept in memory and written with the next
+    // one that gets in.
     // An empty or non-numeric score withdraws the work id (nothing to send).
     bool record(const JournalEntry& entry);
     // The server has these work ids (saved_ids, or the manual save completed
@@ -76,12 +86,14 @@ public:
     // The pending entries of these work ids, in journal order.
     QList<JournalEntry> entriesFor(const QStringList& workIds) const;
 
+    // Why the latest write failed; empty once one succeeded.
     QString lastError() const { return error_; }
 
 private:
     void load();
     bool rewrite();
     bool append(const QByteArray& line);
+    bool told(bool ok);
     void removeFromPending(const QString& workId);
 
     QString folder_;

@@ -65,6 +65,23 @@ struct HeldDisk {
     }
 };
 
+// A disk that fills up: while full, each write gets all but `shortBy` of its
+// bytes into the file (none: -1), as a write that runs out of space does.
+struct FillingDisk {
+    std::atomic<bool> full{false};
+    int shortBy = 0;
+
+    DiskWrite write()
+    {
+        return [this](QFile& file, const QByteArray& bytes) -> qint64 {
+            if (!full)
+                return file.write(bytes);
+            const qsizetype room = std::max<qsizetype>(0, bytes.size() - shortBy);
+            return room == 0 ? -1 : file.write(bytes.left(room));
+        };
+    }
+};
+
 // What a process starting now would find in the journal file.
 QStringList pendingInFile(const QString& path)
 {
@@ -254,6 +271,48 @@ private slots:
         }
         QVERIFY(!QFile::exists(path));
         QVERIFY(!QFile::exists(path + ".new"));
+    }
+
+    // A write the full disk cut short leaves a fragment; nothing written
+    // later may join it, what failed goes in once there is room, and the
+    // error is not told after a write that succeeded.
+    void fullDiskLosesNothing_data()
+    {
+        QTest::addColumn<int>("shortBy");
+        QTest::newRow("nothing written") << 1000;
+        QTest::newRow("all but the newline") << 1;
+        QTest::newRow("cut in the check") << 3;
+        QTest::newRow("cut in the fields") << 12;
+    }
+
+    void fullDiskLosesNothing()
+    {
+        QFETCH(int, shortBy);
+        QTemporaryDir dir;
+        FillingDisk disk;
+        disk.shortBy = shortBy;
+        ScoreJournal j(dir.path(), 7, [](int) { return true; }, disk.write());
+        QVERIFY(j.record(entry("41", "7")));
+        QVERIFY(j.record(entry("42", "8")));
+
+        disk.full = true;
+        QVERIFY(!j.record(entry("43", "9")));
+        QVERIFY(!j.lastError().isEmpty());
+        QCOMPARE(pendingText(j), (QStringList{"41=7", "42=8", "43=9"}));
+
+        disk.full = false;
+        QVERIFY(j.record(entry("44", "6")));
+        QCOMPARE(j.lastError(), QString());
+        QCOMPARE(pendingInFile(j.filePath()), (QStringList{"41=7", "42=8", "43=9", "44=6"}));
+
+        // A confirmation of two, cut short, then a score.
+        disk.full = true;
+        QVERIFY(!j.confirm({"41", "42"}));
+        disk.full = false;
+        QVERIFY(j.record(entry("45", "2")));
+        QCOMPARE(j.lastError(), QString());
+        QCOMPARE(pendingInFile(j.filePath()), (QStringList{"43=9", "44=6", "45=2"}));
+        QCOMPARE(pendingText(ScoreJournal(dir.path(), 7)), pendingText(j));
     }
 
     void unconfirmedIds()
