@@ -159,11 +159,6 @@ QString check_lookup(const QString& examNumber, bool has_qx)
     return {};
 }
 
-QString safe_image_name(const QString& img_file)
-{
-    return app::is_safe_file_name(img_file) ? img_file : QString();
-}
-
 QString objective_save_message(const QString& reply, bool recognised)
 {
     const qsizetype at = reply.indexOf(QLatin1String(marker::objective_saved));

@@ -76,9 +76,6 @@ QString objective_save_message(const QString& reply, bool recognised);
 // Command1: the refusals of a lookup; empty text when it may go.
 QString check_lookup(const QString& examNumber, bool has_qx);
 
-// The local name of an image of the answer page: img_file when it is a
-// safe file name, else empty.
-QString safe_image_name(const QString& img_file);
 QString unsafe_image_message(const QString& img_file);
 
 }  // namespace correction

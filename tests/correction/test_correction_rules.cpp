@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "correction/replies.h"
 #include "correction/requests.h"
+#include "marking/image_cache.h"
 #include "protocol_examples.h"
 
 #include <QTest>
@@ -302,22 +303,32 @@ private slots:
         QCOMPARE(check_lookup(examNumber, has_qx), message);
     }
 
+    // The image reference of a lookup to the file the screen writes, as the
+    // screen finds it: the reply's name, then the subject's image cache.
+    // Nothing for a name that is no plain file name.
     void imageNames_data()
     {
-        QTest::addColumn<QString>("img_file");
-        QTest::addColumn<bool>("safe");
-        QTest::newRow("plain") << "15.gif" << true;
-        QTest::newRow("parent") << ".." << false;
-        QTest::newRow("slash") << "a/b.gif" << false;
-        QTest::newRow("backslash") << "a\\b.gif" << false;
-        QTest::newRow("absolute") << "/etc/x.gif" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<QString>("file");  // under the subject's folder; empty: none
+        QTest::newRow("plain") << "2021\\15.txt" << "15.gif";
+        QTest::newRow("parts beyond the second") << "2021\\15.txt\\x" << "15.gif";
+        QTest::newRow("parent") << "1\\.." << "";
+        QTest::newRow("up and out") << "1\\../../x.txt" << "";
+        QTest::newRow("slash") << "1\\a/b.txt" << "";
+        QTest::newRow("absolute") << "1\\/etc/x.txt" << "";
+        QTest::newRow("empty") << "1\\" << "";
+        QTest::newRow("no folder part") << "x.txt" << "";
     }
     void imageNames()
     {
-        QFETCH(QString, img_file);
-        QFETCH(bool, safe);
-        QCOMPARE(safe_image_name(img_file), safe ? img_file : QString());
+        QFETCH(QString, ref);
+        QFETCH(QString, file);
+        const Lookup l = parse_lookup(QStringLiteral("9,1=") + ref + QStringLiteral("=第3题，得分1；"));
+        QVERIFY(l.found);
+        const marking::ImageCache cache(QStringLiteral("/prog"), QStringLiteral("7"), 2);
+        QCOMPARE(cache.path_of(l.img_file), file.isEmpty() ? QString() : cache.folder() + u'/' + file);
+        if (!file.isEmpty())
+            QCOMPARE(cache.folder(), QStringLiteral("/prog/ks_data/7/2"));
     }
 };
 

@@ -241,32 +241,38 @@ private slots:
         QVERIFY(f.stub.requestsFor("net_save_fs.asp").isEmpty());
     }
 
+    // Whatever came, a save goes only under a record id the reply named,
+    // and a reply that names none leaves nothing to save.
     void oddLookupRepliesLeaveNothingSaved_data()
     {
         QTest::addColumn<QString>("reply");
-        QTest::newRow("only =") << "=";
-        QTest::newRow("ids not numbers") << "x,y=1\\2.txt=第3题，得分6；";
-        QTest::newRow("fewer fields") << "1,1=";
-        QTest::newRow("empty pieces") << "==========";
-        QTest::newRow("huge") << "1,1=1\\2.txt=" + QString(200000, u'得');
+        QTest::addColumn<int>("named");  // the record a save goes under; 0: none
+        QTest::newRow("only =") << "=" << 0;
+        QTest::newRow("ids not numbers") << "x,y=1\\2.txt=第3题，得分6；" << 0;
+        QTest::newRow("id past 32 bits") << "4294967296,1=1\\2.txt=第3题，得分6；" << 0;
+        QTest::newRow("empty pieces") << "==========" << 0;
+        QTest::newRow("fewer fields") << "77,1=" << 77;
+        QTest::newRow("huge") << "78,1=1\\2.txt=" + QString(200000, u'得') << 78;
     }
     void oddLookupRepliesLeaveNothingSaved()
     {
         QFETCH(QString, reply);
+        QFETCH(int, named);
         Fixture f;
         f.stub.setReply("net_get_st.asp", reply);
         f.open();
         f.lookUp();
         QTRY_VERIFY(!f.form->webBrowser1().busy());
-        // Whatever came, a save sends only for a record id the reply named.
+        QCOMPARE(f.form->state().fs_id, named);
         f.edit("Text2")->setText("1");
         const QStringList before = f.messages();
         f.press("Command2");
-        if (f.form->state().fs_id == 0) {
+        if (named == 0) {
             QCOMPARE(f.messages(), before);
             QVERIFY(f.stub.requestsFor("net_save_fs.asp").isEmpty());
         } else {
             QTRY_COMPARE(f.stub.requestsFor("net_save_fs.asp").size(), 1);
+            QVERIFY(f.stub.lastRequestFor("net_save_fs.asp").endsWith(QStringLiteral("&fs_str=0,0;%1,1;").arg(named).toLatin1()));
         }
     }
 

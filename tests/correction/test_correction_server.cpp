@@ -11,6 +11,9 @@
 #include "correction/objective_sheet.h"
 #include "correction/page_display.h"
 #include "correction/replies.h"
+#include "correction/requests.h"
+#include "net/page_channel.h"
+#include "protocol/markers.h"
 #include "correction/sheet_view.h"
 #include "login/login_form.h"
 #include "recorders.h"
@@ -33,6 +36,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -289,10 +294,20 @@ private slots:
         f.close();
     }
 
+    // The screen refuses him; and the server, asked directly with his
+    // session as a changed client would, stores nothing either.
     void aTeacherWhoLeadsNothingChangesNothing()
     {
-        const std::int64_t scores = server->query_int("SELECT COUNT(*) FROM scores");
-        const std::int64_t sum = server->query_int("SELECT CAST(SUM(score) * 100 AS INTEGER) FROM scores");
+        auto stored = [this] {
+            return std::vector<std::int64_t>{
+                server->query_int("SELECT COUNT(*) FROM scores"),
+                server->query_int("SELECT CAST(SUM(score) * 100 AS INTEGER) FROM scores"),
+                server->query_int("SELECT COUNT(*) FROM corrections"),
+                server->query_int("SELECT COUNT(*) FROM objective_corrections"),
+                server->query_int("SELECT COUNT(*) FROM score_log"),
+            };
+        };
+        const std::vector<std::int64_t> before = stored();
         auto form = openAs(kZhangMing, QStringLiteral("张明"));
         QVERIFY(form);
         QTRY_COMPARE_WITH_TIMEOUT(label(*form, "ST_TH_0")->text(),
@@ -305,9 +320,36 @@ private slots:
         QCOMPARE(t.dialogs.messages,
                  QStringList{QStringLiteral("    你无权修改试题得分！等待考试创建者赋权......          ")});
         QVERIFY(!static_cast<correction::CorrectionForm&>(*form).webBrowser1().busy());
-        QCOMPARE(server->query_int("SELECT COUNT(*) FROM scores"), scores);
-        QCOMPARE(server->query_int("SELECT CAST(SUM(score) * 100 AS INTEGER) FROM scores"), sum);
         form->close();
+
+        // A real answer of 语文 and a real objective record.
+        const auto answer = qint32(server->query_int(
+            "SELECT MIN(a.id) FROM answers a JOIN results r ON r.id = a.result_id WHERE r.subject_id = 1"));
+        const auto result = qint32(server->query_int(
+            "SELECT MIN(r.id) FROM results r JOIN answers a ON a.result_id = r.id WHERE r.subject_id = 1"));
+        QVERIFY(answer > 0 && result > 0);
+        const app::Session& s = app::session();
+        const QStringList requests {
+            correction::lookup_url(s, QStringLiteral("26010101"), QStringLiteral("16")),
+            correction::modi_save_url(s, correction::modi_score_string(answer, QStringLiteral("1"))),
+            correction::kgt_save_url(s, QStringLiteral("T1='A',T2='B';") + QString::number(result)),
+        };
+        net::PageChannel channel(t.network);
+        std::optional<net::PageResult> reply;
+        connect(&channel, &net::PageChannel::completed, this, [&reply](const net::PageResult& r) { reply = r; });
+        for (const QString& url : requests) {
+            reply.reset();
+            channel.navigate(url);
+            QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 10000);
+            const net::PageResult& r = *reply;
+            QVERIFY(!r.replaced);
+            // Refused for what he is, not for a missing session.
+            QVERIFY2(!r.text.contains(QLatin1String(protocol::marker::log_in_again)), qPrintable(r.text));
+            QVERIFY2(!r.text.contains(QStringLiteral("=")) && !r.text.contains(QStringLiteral("modify_kgt_ok"))
+                         && !r.text.contains(QStringLiteral("改为")),
+                     qPrintable(url + QStringLiteral(" -> ") + r.text.left(200)));
+        }
+        QCOMPARE(stored(), before);
     }
 };
 

@@ -2,6 +2,7 @@
 // the page an address answers.
 #include "correction/replies.h"
 #include "fuzz_input.h"
+#include "marking/image_cache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -13,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const correction::Lookup lookup = correction::parse_lookup(reply);
     if (lookup.found) {
         (void)correction::get_fs_text(lookup.fs_text);
-        const QString name = correction::safe_image_name(lookup.img_file);
-        FUZZ_CHECK(!name.contains(u'/') && !name.contains(u'\\'));
+        // The screen's own check: a cached file right in the subject's folder, or none.
+        static const marking::ImageCache cache(QStringLiteral("/nonexistent"), QStringLiteral("7"), 2);
+        const QString path = cache.path_of(lookup.img_file);
+        FUZZ_CHECK(path.isEmpty() || path.section(u'/', 0, -2) == cache.folder());
     }
     (void)correction::get_fs_text(reply);
     return 0;
