@@ -52,6 +52,6 @@ int main(int argc, char** argv)
                      Qt::QueuedConnection);
     loginScreen.show();
     const int rc = app.exec();
-    flow.deleteWindows();  // while the services they hold still exist
+    flow.finish();  // while the services the windows hold still exist
     return rc;
 }

@@ -55,4 +55,9 @@ QString subject_url(const app::Session& s)
            + QString::number(s.School_ID) + QStringLiteral("&js_id=") + QString::number(s.User_ID);
 }
 
+QString logout_url(const app::Session& s)
+{
+    return page(s, protocol::Page::Logout);
+}
+
 }  // namespace net

@@ -3,9 +3,9 @@
 
 namespace app { struct Session; }
 
-// The addresses the login and exam-selection screens ask for, one function
-// per request. Each starts with Server_URL; free text is form-encoded, ids
-// are decimal, ks_id is sent as it is.
+// The addresses the login and exam-selection screens ask for, and the
+// logout; one function per request. Each starts with Server_URL; free text
+// is form-encoded, ids are decimal, ks_id is sent as it is.
 namespace net {
 
 // Login screen.
@@ -25,5 +25,8 @@ QString download_url(const app::Session& s, const QString& file);
 QString exam_list_url(const app::Session& s);
 // net_ks_km1.asp?ks_id=ks_id&xx_id=School_ID&js_id=User_ID
 QString subject_url(const app::Session& s);
+
+// Leaving the login: net_logout.asp, no query (the cookie names the session).
+QString logout_url(const app::Session& s);
 
 }  // namespace net

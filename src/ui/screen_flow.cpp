@@ -1,8 +1,10 @@
 #include "ui/screen_flow.h"
 
 #include "app/dialogs.h"
+#include "app/session.h"
 #include "exams/exam_choice.h"
 #include "exams/exam_list_form.h"
+#include "net/session_end.h"
 #include "ui/work_screens.h"
 
 namespace ui {
@@ -28,10 +30,23 @@ ProgramFlow::~ProgramFlow()
     deleteWindows();
 }
 
+void ProgramFlow::setServices(app::Services& services)
+{
+    services_ = &services;
+    sessionEnd_ = std::make_unique<net::SessionEnd>(services.network);
+}
+
 void ProgramFlow::deleteWindows()
 {
     delete workScreen_.data();
     delete examList_.data();
+}
+
+void ProgramFlow::finish(int waitMs)
+{
+    deleteWindows();
+    if (sessionEnd_)
+        sessionEnd_->atProgramEnd(app::session(), waitMs);
 }
 
 // Hidden first, deleted later: the window may be the one whose handler
@@ -46,6 +61,9 @@ void ProgramFlow::dispose(QWidget* window)
 
 void ProgramFlow::showLogin()
 {
+    // The teacher leaves: the next person at this computer logs in anew.
+    if (sessionEnd_)
+        sessionEnd_->send(app::session());
     if (login_)
         bring_up(login_);
 }

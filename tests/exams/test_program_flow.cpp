@@ -1,16 +1,20 @@
 // The screen flow: exam list created anew, work screens in place of the exam
-// list, back to the exam list when a work screen closes, and a plain message
-// for a step that has no screen yet.
+// list, back to the exam list when a work screen closes, a plain message
+// for a step that has no screen yet, and the session ended on the server
+// when the teacher goes back to the login screen or the program ends.
 #include "app/session.h"
 #include "login/login_form.h"
+#include "net/page_channel.h"
 #include "recorders.h"
 #include "stub_server.h"
 #include "ui/screen_flow.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QNetworkCookie>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
@@ -61,6 +65,14 @@ class ProgramFlowTest : public QObject {
             app::Services{ts->network, ts->dialogs, ts->clock, ts->paths, *flow});
         flow->setServices(*services);
         flow->setLoginScreen(login.get());
+    }
+
+    // The cookie a login leaves in the jar.
+    void holdSession()
+    {
+        QNetworkCookie cookie("velmora_session", "c0ffee");
+        cookie.setPath("/");
+        QVERIFY(ts->network.cookieJar()->setCookiesFromUrl({cookie}, QUrl(stub->baseUrl())));
     }
 
     // Checks the first exam, its subject and `step` on the shown exam list,
@@ -155,14 +167,61 @@ private slots:
         QCOMPARE(ts->dialogs.messages, QStringList{});
     }
 
+    // 返回 on the exam list: the login screen, and the session the cookie
+    // names ends on the server.
     void closingTheListShowsTheLogin()
     {
+        stub->setReply("net_logout.asp", QStringLiteral("Logout_OK"));
+        holdSession();
         flow->showExamList();
         QPointer<QWidget> list = flow->examList();
         list->findChild<QAbstractButton*>("Command2")->click();
         QVERIFY(login->isVisible());
         QTRY_VERIFY(!list);
         QVERIFY(!flow->examList());
+        QTRY_COMPARE(stub->requestsFor("net_logout.asp"), QList<QByteArray>{"/cj/net_logout.asp"});
+        QVERIFY(stub->lastReceivedFor("net_logout.asp").header("Cookie").contains("velmora_session=c0ffee"));
+    }
+
+    // The end of the run ends a session still held, or waits for the
+    // logout under way; a server that does not answer holds it up no longer
+    // than the wait it is given.
+    void theEndOfTheRunEndsTheSession_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("backToLogin");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<int>("logouts");
+        QTest::newRow("session held") << true << false << true << 1;
+        QTest::newRow("server silent") << true << false << false << 1;
+        QTest::newRow("no session") << false << false << true << 0;
+        QTest::newRow("logout under way") << true << true << false << 1;
+    }
+
+    void theEndOfTheRunEndsTheSession()
+    {
+        QFETCH(bool, held);
+        QFETCH(bool, backToLogin);
+        QFETCH(bool, answers);
+        QFETCH(int, logouts);
+        testsupport::StubReply reply;
+        reply.body = "Logout_OK";
+        reply.hold = !answers;
+        stub->setRawReply("net_logout.asp", reply);
+        if (held)
+            holdSession();
+        flow->showExamList();
+        if (backToLogin) {
+            flow->examList()->close();
+            QTRY_COMPARE(stub->requestsFor("net_logout.asp").size(), 1);
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        flow->finish(300);
+        QVERIFY2(clock.elapsed() < 5000, "the end waited for the network's timeout");
+        QVERIFY(!flow->examList());
+        QTRY_COMPARE(stub->requestsFor("net_logout.asp").size(), logouts);
     }
 
     // The real start-up screen: a login brings the exam list with the
@@ -171,6 +230,7 @@ private slots:
     {
         stub->setReply("net_get_school.asp", QStringLiteral("School_Name8762349;remote=x;8.5;"));
         stub->setReply("net_login.asp", QStringLiteral("School_Name398685,42, 张三 ,"));
+        stub->setReply("net_logout.asp", QStringLiteral("Logout_OK"));
         {
             QFile f(ts->paths.file("url.txt"));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -197,6 +257,7 @@ private slots:
             previous->findChild<QAbstractButton*>("Command2")->click();
             QVERIFY(form.isVisible());
             QTRY_VERIFY(!flow->examList());
+            QTRY_COMPARE(stub->requestsFor("net_logout.asp").size(), round + 1);
         }
         QCOMPARE(stub->requestsFor("net_login.asp").size(), 2);
         QCOMPARE(ts->dialogs.messages, QStringList{});

@@ -38,6 +38,7 @@ private slots:
         QTest::newRow("exam list") << "exam list" << net::exam_list_url(session(1, 1));
         QTest::newRow("subjects, ks_id as it is")
             << "subjects by class" << net::subject_url(session(1, 3, QStringLiteral("1")));
+        QTest::newRow("logout") << "logout" << net::logout_url(session(1, 1));
     }
     void requestsOfTheExamples()
     {
