@@ -111,6 +111,11 @@ int Server::start()
     if (d.options.db_path.empty()) throw std::runtime_error("no database file given");
     namespace fs = std::filesystem;
     std::string images = d.options.images_dir;
+    // Beside a database file by default; several servers over one
+    // PostgreSQL share a folder they must be told.
+    if (images.empty() && is_postgres_address(d.options.db_path))
+        throw std::runtime_error("--images FOLDER is needed with a PostgreSQL database (the answer images' folder, "
+                                 "shared by every server process)");
     if (images.empty()) images = (fs::absolute(d.options.db_path).parent_path() / "images").string();
 
     d.store = open_store(d.options.db_path, std::max(4, d.options.threads + 2));
@@ -174,6 +179,12 @@ int Server::start()
         std::string what = "unknown";
         try {
             std::rethrow_exception(ep);
+        } catch (const StoreUnavailable& e) {
+            // The database is gone for a while (a restart, the network): the
+            // page stored nothing, and the next request tries it again.
+            std::fprintf(stderr, "velmora-server: %s: %s\n", req.path.c_str(), e.what());
+            d.send(res, Reply{503, "数据库暂时不可用，请稍后再试。"});
+            return;
         } catch (const std::exception& e) {
             what = e.what();
         } catch (...) {

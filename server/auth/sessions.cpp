@@ -43,10 +43,11 @@ std::string Sessions::open(std::int64_t teacher, std::int64_t now)
     db->run("DELETE FROM sessions WHERE last_used < ? OR created_at < ?", now - kSessionIdleSeconds,
             now - kSessionLifetimeSeconds);
     db->run("DELETE FROM sessions WHERE teacher_id = ?1 AND token_hash NOT IN (SELECT token_hash FROM sessions "
-            "WHERE teacher_id = ?1 ORDER BY created_at DESC, rowid DESC LIMIT ?2)",
+            "WHERE teacher_id = ?1 ORDER BY n DESC LIMIT ?2)",
             teacher, kSessionsPerTeacher - 1);
-    db->run("INSERT INTO sessions(token_hash, teacher_id, created_at, last_used) VALUES(?, ?, ?, ?)", digest(token),
-            teacher, now, now);
+    db->run("INSERT INTO sessions(token_hash, teacher_id, created_at, last_used, n) "
+            "VALUES(?1, ?2, ?3, ?3, (SELECT COALESCE(MAX(n), 0) + 1 FROM sessions WHERE teacher_id = ?2))",
+            digest(token), teacher, now);
     tx.commit();
     return token;
 }
@@ -293,14 +294,15 @@ bool may_see(Db& db, std::int64_t exam, std::int64_t subject, const std::string&
              std::int64_t teacher)
 {
     Stmt s = db.prepare(
-        "SELECT MAX(EXISTS(SELECT 1 FROM assignments x WHERE x.subject_id = sub.id AND x.teacher_id = ?5 "
-        "                  AND (x.question_id = qu.id OR x.class_id = st.class_id)) "
+        "SELECT EXISTS(SELECT 1 FROM answers a JOIN results r ON r.id = a.result_id "
+        "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = a.question_id "
+        "JOIN subjects sub ON sub.id = qu.subject_id "
+        "WHERE sub.exam_id = ?1 AND sub.id = ?2 AND r.subject_id = sub.id AND st.kh = ?3 AND qu.number = ?4 "
+        "AND (EXISTS(SELECT 1 FROM assignments x WHERE x.subject_id = sub.id AND x.teacher_id = ?5 "
+        "            AND (x.question_id = qu.id OR x.class_id = st.class_id)) "
         "  OR EXISTS(SELECT 1 FROM subject_leaders l WHERE l.subject_id = sub.id AND l.teacher_id = ?5) "
         "  OR EXISTS(SELECT 1 FROM handouts h WHERE h.answer_id = a.id AND h.teacher_id = ?5) "
-        "  OR EXISTS(SELECT 1 FROM scores sc WHERE sc.answer_id = a.id AND sc.teacher_id = ?5)) "
-        "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
-        "JOIN questions qu ON qu.id = a.question_id JOIN subjects sub ON sub.id = qu.subject_id "
-        "WHERE sub.exam_id = ?1 AND sub.id = ?2 AND r.subject_id = sub.id AND st.kh = ?3 AND qu.number = ?4");
+        "  OR EXISTS(SELECT 1 FROM scores sc WHERE sc.answer_id = a.id AND sc.teacher_id = ?5)))");
     s.args(exam, subject, kh, th, teacher);
     return s.step() && !s.is_null(0) && s.i64(0) != 0;
 }

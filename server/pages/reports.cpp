@@ -299,7 +299,7 @@ std::string working(Context& ctx, const Data& d, const Query&)
     body += "</TABLE><TABLE><TR>" + td("按教师统计", 4) + "</TR>";
     body += tr({"教师", "已阅", "近一小时", "平均给分"});
     Stmt t = db->prepare(
-        "SELECT te.name, COUNT(*), SUM(sc.marked_at >= ?), AVG(sc.score) FROM scores sc "
+        "SELECT te.name, COUNT(*), SUM(CASE WHEN sc.marked_at >= ? THEN 1 ELSE 0 END), AVG(sc.score) FROM scores sc "
         "JOIN teachers te ON te.id = sc.teacher_id JOIN answers a ON a.id = sc.answer_id "
         "JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
         "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "

@@ -2,15 +2,56 @@
 
 #include "protocol/gbk.h"
 #include "protocol/markers.h"
+#include "store/db.h"
 
 #include <httplib.h>
 
 #include <QFile>
 #include <QStringList>
 
+#include <atomic>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace {
+
+std::string pg_cluster()
+{
+    static const std::string address = [] {
+        const QByteArray v = qgetenv("VELMORA_TEST_PG");
+        if (v.isEmpty() || velmora::is_postgres_address(v.toStdString())) return v.trimmed().toStdString();
+        QFile f(QString::fromLocal8Bit(v));
+        if (!f.open(QIODevice::ReadOnly)) qFatal("VELMORA_TEST_PG: cannot read %s", v.constData());
+        return f.readAll().trimmed().toStdString();
+    }();
+    return address;
+}
+
+std::string unique_name(const char* prefix)
+{
+    static std::atomic<int> serial{0};
+    return std::string(prefix) + std::to_string(getpid()) + "_" + std::to_string(++serial);
+}
+
+// The demo seeded once per test program into a database the others are
+// copied from (CREATE DATABASE ... TEMPLATE copies its files).
+std::string seeded_pg_template()
+{
+    static const std::string name = [] {
+        const std::string n = unique_name("tpl_");
+        pg_admin("CREATE DATABASE " + n);
+        velmora::ServerOptions o;
+        o.db_path = pg_address(n);
+        o.port = 0;
+        o.demo = true;
+        QTemporaryDir images;
+        o.images_dir = images.path().toStdString();
+        velmora::Server(o).start();
+        return n;
+    }();
+    return name;
+}
 
 // Seeding hashes six passwords; do it once per test program and copy the
 // seeded file for every server.
@@ -31,10 +72,39 @@ QString seeded_template()
 
 }  // namespace
 
+bool on_postgres() { return !pg_cluster().empty(); }
+
+std::string pg_address(const std::string& name)
+{
+    const std::string admin = pg_cluster();
+    return admin.substr(0, admin.rfind('/') + 1) + name;
+}
+
+void pg_admin(const std::string& sql)
+{
+    const auto store = velmora::open_store(pg_cluster(), 1);
+    auto db = store->acquire();
+    db->exec(sql);
+}
+
+std::string pg_new_database()
+{
+    const std::string name = unique_name("db_");
+    pg_admin("CREATE DATABASE " + name);
+    return pg_address(name);
+}
+
 TestServer::TestServer(bool demo, int batch_size)
 {
     options_.db_path = (dir_.path() + "/marks.db").toStdString();
-    if (demo) QFile::copy(seeded_template(), QString::fromStdString(options_.db_path));
+    if (on_postgres()) {
+        pg_name_ = unique_name("t_");
+        pg_admin("CREATE DATABASE " + pg_name_ + (demo ? " TEMPLATE " + seeded_pg_template() : std::string()));
+        options_.db_path = pg_address(pg_name_);
+        options_.images_dir = (dir_.path() + "/images").toStdString();
+    } else if (demo) {
+        QFile::copy(seeded_template(), QString::fromStdString(options_.db_path));
+    }
     options_.port = 0;
     options_.demo = demo;
     options_.batch_size = batch_size;
@@ -46,7 +116,8 @@ TestServer::TestServer(bool demo, int batch_size)
 TestServer::~TestServer()
 {
     client_.reset();
-    server_->stop();
+    server_.reset();
+    if (!pg_name_.empty()) pg_admin("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
 }
 
 void TestServer::restart()

@@ -24,6 +24,16 @@ struct Fetched {
     std::string set_cookie;
 };
 
+// Whether the server tests run against PostgreSQL: VELMORA_TEST_PG names
+// the throw-away cluster (its address, or a file holding it; scripts/pg-cluster).
+bool on_postgres();
+// The cluster's address for database `name`.
+std::string pg_address(const std::string& name);
+// Runs SQL on the cluster's own database (CREATE DATABASE, ...).
+void pg_admin(const std::string& sql);
+// A new empty database of the cluster: its address.
+std::string pg_new_database();
+
 class TestServer {
 public:
     // Demo data unless told otherwise; `tweak` adjusts the options first.
@@ -52,6 +62,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    std::string pg_name_;  // the database of this server on PostgreSQL
     velmora::ServerOptions options_;
     std::unique_ptr<velmora::Server> server_;
     std::unique_ptr<httplib::Client> client_;

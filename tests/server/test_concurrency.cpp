@@ -54,25 +54,25 @@ QStringList work_ids(const std::string& batch_reply)
 const char* kOutOfStep[] = {
     "SELECT COUNT(*) FROM (SELECT answer_id FROM open_answers EXCEPT SELECT a.id FROM answers a "
     "JOIN questions qu ON qu.id = a.question_id WHERE a.uploaded = 1 AND qu.objective = 0 "
-    "AND a.id NOT IN (SELECT answer_id FROM scores))",
+    "AND a.id NOT IN (SELECT answer_id FROM scores)) x",
     "SELECT COUNT(*) FROM (SELECT a.id FROM answers a JOIN questions qu ON qu.id = a.question_id "
     "WHERE a.uploaded = 1 AND qu.objective = 0 AND a.id NOT IN (SELECT answer_id FROM scores) "
-    "EXCEPT SELECT answer_id FROM open_answers)",
+    "EXCEPT SELECT answer_id FROM open_answers) x",
     "SELECT COUNT(*) FROM (SELECT question_id, answers, uploaded, scored FROM question_tally EXCEPT "
-    "SELECT a.question_id, COUNT(*), SUM(a.uploaded), SUM(a.uploaded AND sc.answer_id IS NOT NULL) "
-    "FROM answers a LEFT JOIN scores sc ON sc.answer_id = a.id GROUP BY a.question_id)",
+    "SELECT a.question_id, COUNT(*), SUM(a.uploaded), SUM(CASE WHEN a.uploaded <> 0 AND sc.answer_id IS NOT NULL THEN 1 ELSE 0 END) "
+    "FROM answers a LEFT JOIN scores sc ON sc.answer_id = a.id GROUP BY a.question_id) x",
     "SELECT COUNT(*) FROM (SELECT subject_id, class_id, answers, uploaded, scored FROM class_tally EXCEPT "
-    "SELECT r.subject_id, st.class_id, COUNT(*), SUM(a.uploaded), SUM(a.uploaded AND sc.answer_id IS NOT NULL) "
+    "SELECT r.subject_id, st.class_id, COUNT(*), SUM(a.uploaded), SUM(CASE WHEN a.uploaded <> 0 AND sc.answer_id IS NOT NULL THEN 1 ELSE 0 END) "
     "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
     "JOIN questions qu ON qu.id = a.question_id LEFT JOIN scores sc ON sc.answer_id = a.id "
-    "WHERE qu.objective = 0 GROUP BY r.subject_id, st.class_id)",
+    "WHERE qu.objective = 0 GROUP BY r.subject_id, st.class_id) x",
     "SELECT COUNT(*) FROM (SELECT subject_id, results, uploaded FROM subject_tally EXCEPT "
     "SELECT sub.id, (SELECT COUNT(*) FROM results WHERE subject_id = sub.id), (SELECT COUNT(*) FROM answers a "
     "JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = sub.id AND qu.objective = 0 "
-    "AND a.uploaded = 1) FROM subjects sub)",
+    "AND a.uploaded = 1) FROM subjects sub) x",
     "SELECT COUNT(*) FROM (SELECT teacher_id, subject_id, scored FROM teacher_tally WHERE scored <> 0 EXCEPT "
     "SELECT sc.teacher_id, qu.subject_id, COUNT(*) FROM scores sc JOIN answers a ON a.id = sc.answer_id "
-    "JOIN questions qu ON qu.id = a.question_id GROUP BY sc.teacher_id, qu.subject_id)",
+    "JOIN questions qu ON qu.id = a.question_id GROUP BY sc.teacher_id, qu.subject_id) x",
 };
 
 void verify_in_step(Server& s, const char* when)
@@ -181,9 +181,15 @@ private slots:
 
         // Logged in first: a login writes its session.
         const std::string li = t.login(demo::kLiHua), leader = t.login(demo::kChenJing);
-        SqliteStore other_store(t.options().db_path, 1);  // another process's writer, as far as the server can tell
-        auto other = other_store.acquire();
-        other->exec("BEGIN IMMEDIATE");
+        // Another process's writer, as far as the server can tell.
+        const auto other_store = open_store(t.options().db_path, 1);
+        auto other = other_store->acquire();
+        if (on_postgres()) {
+            other->exec("BEGIN");
+            other->exec("SELECT pg_advisory_xact_lock(4711)");  // the writers' lock of every server process
+        } else {
+            other->exec("BEGIN IMMEDIATE");
+        }
         // Each answers from a read; one that waited for the database would
         // time out (the client gives up long before SQLite's busy wait).
         QCOMPARE(t.text(saved), "saved_ids=" + mine[0]);
@@ -202,6 +208,7 @@ private slots:
     // log that only grows makes reads slower and never gives its disk back.
     void theLogStartsOverUnderAWriterThatNeverPauses()
     {
+        if (on_postgres()) QSKIP("SQLite's own log");
         QTemporaryDir dir;
         const std::string path = QDir(dir.path()).filePath("log.db").toStdString();
         SqliteStore store(path, 2);

@@ -448,6 +448,7 @@ private slots:
 
     void storeFilesAreTheOwnersOnly()
     {
+        if (on_postgres()) QSKIP("the database's files are the cluster's");
         TestServer t(false);  // a database the server creates
         QVERIFY(t.text("cj/net_get_school.asp?q=").startsWith("School_Name"));
         for (const QString& name : {QString("marks.db"), QString("marks.db-wal"), QString("images")}) {

@@ -1,0 +1,354 @@
+#include "store/schema.h"
+
+#include <regex>
+
+namespace velmora {
+
+namespace {
+
+// Ids of answers and results double as the client's work_id and cj_id.
+// Report, correction and objective pages read the same tables later:
+// objective questions carry their key and kind, results their objective
+// answers, and every score change is kept in score_log.
+const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS schools(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  initials TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS teachers(
+  id INTEGER PRIMARY KEY,
+  school_id INTEGER NOT NULL REFERENCES schools(id),
+  name TEXT NOT NULL,
+  initials TEXT NOT NULL DEFAULT '',
+  password TEXT NOT NULL,
+  UNIQUE(school_id, name));
+CREATE TABLE IF NOT EXISTS exams(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  state INTEGER NOT NULL DEFAULT 1,      -- 1 marking open, 2 marking closed
+  hide_name INTEGER NOT NULL DEFAULT 0,  -- 1: markers do not see student names
+  created_at INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS subjects(
+  id INTEGER PRIMARY KEY,
+  exam_id INTEGER NOT NULL REFERENCES exams(id),
+  name TEXT NOT NULL,
+  sort INTEGER NOT NULL DEFAULT 0);
+-- The links: the schools that sit an exam, the leaders of a subject.
+CREATE TABLE IF NOT EXISTS exam_schools(
+  exam_id INTEGER NOT NULL REFERENCES exams(id),
+  school_id INTEGER NOT NULL REFERENCES schools(id),
+  PRIMARY KEY(exam_id, school_id));
+CREATE TABLE IF NOT EXISTS subject_leaders(
+  subject_id INTEGER NOT NULL REFERENCES subjects(id),
+  teacher_id INTEGER NOT NULL REFERENCES teachers(id),
+  PRIMARY KEY(subject_id, teacher_id));
+CREATE TABLE IF NOT EXISTS questions(
+  id INTEGER PRIMARY KEY,
+  subject_id INTEGER NOT NULL REFERENCES subjects(id),
+  number TEXT NOT NULL,
+  full_mark REAL NOT NULL,
+  objective INTEGER NOT NULL DEFAULT 0,
+  kind TEXT NOT NULL DEFAULT '',          -- objective: DAXT single, DXDX/DUXT multiple choice
+  options TEXT NOT NULL DEFAULT '',       -- objective: option letters, e.g. ABCD
+  answer_key TEXT NOT NULL DEFAULT '',    -- objective: the right letters
+  partial_mark REAL NOT NULL DEFAULT 0,   -- objective multiple choice: some right letters
+  sort INTEGER NOT NULL DEFAULT 0,
+  UNIQUE(subject_id, number));
+CREATE TABLE IF NOT EXISTS classes(
+  id INTEGER PRIMARY KEY,
+  school_id INTEGER NOT NULL REFERENCES schools(id),
+  name TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS students(
+  id INTEGER PRIMARY KEY,
+  class_id INTEGER NOT NULL REFERENCES classes(id),
+  kh TEXT NOT NULL UNIQUE,                -- candidate number
+  name TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS results(
+  id INTEGER PRIMARY KEY,                 -- the client's cj_id
+  subject_id INTEGER NOT NULL REFERENCES subjects(id),
+  student_id INTEGER NOT NULL REFERENCES students(id),
+  objective_answers TEXT NOT NULL DEFAULT '',  -- "T1-A;T2-BD;"
+  sheet_image TEXT NOT NULL DEFAULT '',
+  UNIQUE(subject_id, student_id));
+CREATE TABLE IF NOT EXISTS answers(
+  id INTEGER PRIMARY KEY,                 -- the client's work_id
+  result_id INTEGER NOT NULL REFERENCES results(id),
+  question_id INTEGER NOT NULL REFERENCES questions(id),
+  image TEXT NOT NULL,                    -- path inside the image store
+  uploaded INTEGER NOT NULL DEFAULT 1,    -- 0: the scan is not there yet
+  UNIQUE(result_id, question_id));
+CREATE INDEX IF NOT EXISTS answers_by_question ON answers(question_id);
+CREATE TABLE IF NOT EXISTS assignments(
+  id INTEGER PRIMARY KEY,
+  subject_id INTEGER NOT NULL REFERENCES subjects(id),
+  teacher_id INTEGER NOT NULL REFERENCES teachers(id),
+  question_id INTEGER REFERENCES questions(id),
+  class_id INTEGER REFERENCES classes(id),
+  CHECK ((question_id IS NULL) <> (class_id IS NULL)));
+CREATE INDEX IF NOT EXISTS assignments_by_teacher ON assignments(teacher_id, subject_id);
+CREATE INDEX IF NOT EXISTS assignments_by_question ON assignments(question_id);
+CREATE TABLE IF NOT EXISTS handouts(
+  answer_id INTEGER PRIMARY KEY REFERENCES answers(id),
+  teacher_id INTEGER NOT NULL REFERENCES teachers(id),
+  handed_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL);
+DROP INDEX IF EXISTS handouts_by_teacher;
+-- A teacher's live reservations: lease updates start from these.
+CREATE INDEX IF NOT EXISTS handouts_live ON handouts(teacher_id, expires_at);
+CREATE TABLE IF NOT EXISTS scores(
+  answer_id INTEGER PRIMARY KEY REFERENCES answers(id),
+  teacher_id INTEGER NOT NULL REFERENCES teachers(id),
+  score REAL NOT NULL,
+  marked_at INTEGER NOT NULL,
+  source TEXT NOT NULL DEFAULT 'mark');   -- mark | modi (subject leader's correction)
+CREATE INDEX IF NOT EXISTS scores_by_teacher ON scores(teacher_id);
+CREATE TABLE IF NOT EXISTS score_log(
+  id INTEGER PRIMARY KEY,
+  answer_id INTEGER NOT NULL,
+  teacher_id INTEGER NOT NULL,
+  score REAL NOT NULL,
+  at INTEGER NOT NULL,
+  source TEXT NOT NULL);
+-- A subject leader's changes of a score, never overwritten: who, when, the
+-- score before (NULL: the answer had none) and after.
+CREATE TABLE IF NOT EXISTS corrections(
+  id INTEGER PRIMARY KEY,
+  answer_id INTEGER NOT NULL REFERENCES answers(id),
+  teacher_id INTEGER NOT NULL REFERENCES teachers(id),
+  old_score REAL,
+  new_score REAL NOT NULL,
+  at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS corrections_by_answer ON corrections(answer_id);
+-- The blocks of option boxes on a subject's answer sheet, in full-sheet
+-- pixels; kind, options and marks come from the questions they name.
+CREATE TABLE IF NOT EXISTS sheet_regions(
+  id INTEGER PRIMARY KEY,
+  subject_id INTEGER NOT NULL REFERENCES subjects(id),
+  x1 INTEGER NOT NULL, y1 INTEGER NOT NULL, x2 INTEGER NOT NULL, y2 INTEGER NOT NULL,
+  layout INTEGER NOT NULL DEFAULT 0,      -- 0: a question per row; 1: a question per column
+  numbers TEXT NOT NULL,                  -- question numbers in layout order, "1|2|3"
+  sort INTEGER NOT NULL DEFAULT 0);
+-- A subject leader's changes of a student's objective answers, never
+-- overwritten; the first one's old answers are the ones scanned.
+CREATE TABLE IF NOT EXISTS objective_corrections(
+  id INTEGER PRIMARY KEY,
+  result_id INTEGER NOT NULL REFERENCES results(id),
+  teacher_id INTEGER NOT NULL REFERENCES teachers(id),
+  old_answers TEXT NOT NULL,
+  new_answers TEXT NOT NULL,
+  old_score REAL NOT NULL,
+  new_score REAL NOT NULL,
+  at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS objective_corrections_by_result ON objective_corrections(result_id);
+CREATE TABLE IF NOT EXISTS feedback(
+  id INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL,                     -- image | full_mark | excellent
+  exam_id INTEGER NOT NULL,
+  subject_id INTEGER NOT NULL,
+  class_id INTEGER,
+  result_id INTEGER NOT NULL,
+  teacher_id INTEGER NOT NULL,
+  teacher_name TEXT NOT NULL DEFAULT '',
+  img_str TEXT NOT NULL,
+  at INTEGER NOT NULL,
+  handled INTEGER NOT NULL DEFAULT 0);
+-- Written answers whose scan is there and that nobody has scored, in the
+-- order batches hand them out: a batch reads the first few of a question
+-- or a class, whatever the size of the exam. Kept by the triggers below.
+CREATE TABLE IF NOT EXISTS open_answers(
+  answer_id INTEGER PRIMARY KEY,
+  result_id INTEGER NOT NULL,
+  question_id INTEGER NOT NULL,
+  subject_id INTEGER NOT NULL,            -- the result's
+  class_id INTEGER NOT NULL,
+  kh TEXT NOT NULL,
+  question_sort INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS open_by_question ON open_answers(question_id, class_id, kh);
+CREATE INDEX IF NOT EXISTS open_by_class ON open_answers(subject_id, class_id, kh, question_sort, question_id);
+CREATE INDEX IF NOT EXISTS open_by_result ON open_answers(result_id, question_id);
+-- The counts of the progress record and the status line, kept up to date by
+-- the triggers below instead of counted on every request. `scored` counts
+-- answers that are uploaded and scored.
+CREATE TABLE IF NOT EXISTS question_tally(
+  question_id INTEGER PRIMARY KEY,
+  answers INTEGER NOT NULL DEFAULT 0,
+  uploaded INTEGER NOT NULL DEFAULT 0,
+  scored INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS class_tally(    -- written answers of a subject's class
+  subject_id INTEGER NOT NULL,
+  class_id INTEGER NOT NULL,
+  answers INTEGER NOT NULL DEFAULT 0,
+  uploaded INTEGER NOT NULL DEFAULT 0,
+  scored INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(subject_id, class_id));
+CREATE TABLE IF NOT EXISTS subject_tally(
+  subject_id INTEGER PRIMARY KEY,
+  results INTEGER NOT NULL DEFAULT 0,
+  uploaded INTEGER NOT NULL DEFAULT 0);  -- written answers
+CREATE TABLE IF NOT EXISTS teacher_tally(   -- scores of a teacher in a subject
+  teacher_id INTEGER NOT NULL,
+  subject_id INTEGER NOT NULL,
+  scored INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(teacher_id, subject_id));
+-- Logins: the cookie is kept only as its SHA-256, so a copy of the file
+-- opens no session.
+CREATE TABLE IF NOT EXISTS sessions(
+  token_hash TEXT PRIMARY KEY,
+  teacher_id INTEGER NOT NULL REFERENCES teachers(id),
+  created_at INTEGER NOT NULL,
+  last_used INTEGER NOT NULL,
+  n INTEGER NOT NULL DEFAULT 0);           -- the teacher's logins in order: the oldest ends first
+)SQL";
+
+// What one answer row R (NEW or OLD) adds to the tallies and open answers
+// (sign "1") or takes away ("-1"). Whoever writes the tables (pages, demo
+// seeding, a test's SQL), the tallies follow.
+std::string answer_effect(const std::string& r, const std::string& sign)
+{
+    const std::string up = "(" + r + ".uploaded <> 0)";
+    const std::string scored = "(" + up + " AND EXISTS(SELECT 1 FROM scores WHERE answer_id = " + r + ".id))";
+    // A truth as a count: CAST reads the same in both engines.
+    auto n = [](const std::string& truth) { return "CAST(" + truth + " AS INTEGER)"; };
+    std::string sql =
+        "INSERT INTO question_tally(question_id, answers, uploaded, scored) VALUES(" + r + ".question_id, " + sign
+        + ", " + sign + " * " + n(up) + ", " + sign + " * " + n(scored)
+        + ") ON CONFLICT(question_id) DO UPDATE SET answers = question_tally.answers + excluded.answers, "
+          "uploaded = question_tally.uploaded + excluded.uploaded, scored = question_tally.scored + excluded.scored;\n"
+          "INSERT INTO class_tally(subject_id, class_id, answers, uploaded, scored) SELECT r.subject_id, st.class_id, "
+        + sign + ", " + sign + " * " + n(up) + ", " + sign + " * " + n(scored)
+        + " FROM results r JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = " + r
+        + ".question_id WHERE r.id = " + r
+        + ".result_id AND qu.objective = 0 ON CONFLICT(subject_id, class_id) DO UPDATE SET "
+          "answers = class_tally.answers + excluded.answers, uploaded = class_tally.uploaded + excluded.uploaded, "
+          "scored = class_tally.scored + excluded.scored;\n"
+          "INSERT INTO subject_tally(subject_id, uploaded) SELECT subject_id, " + sign + " FROM questions WHERE id = "
+        + r + ".question_id AND objective = 0 AND " + up
+        + " ON CONFLICT(subject_id) DO UPDATE SET uploaded = subject_tally.uploaded + excluded.uploaded;\n";
+    if (sign == "1")
+        sql += "INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, "
+               "question_sort) SELECT " + r + ".id, " + r + ".result_id, " + r
+               + ".question_id, r.subject_id, st.class_id, st.kh, qu.sort FROM results r "
+                 "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = " + r + ".question_id "
+                 "WHERE r.id = " + r + ".result_id AND qu.objective = 0 AND " + up
+               + " AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = " + r + ".id) ON CONFLICT DO NOTHING;\n";
+    else
+        sql += "DELETE FROM open_answers WHERE answer_id = " + r + ".id;\n";
+    return sql;
+}
+
+// What one score row R adds ("1") or takes away ("-1").
+std::string score_effect(const std::string& r, const std::string& sign)
+{
+    std::string sql =
+        "INSERT INTO teacher_tally(teacher_id, subject_id, scored) SELECT " + r + ".teacher_id, qu.subject_id, " + sign
+        + " FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
+        + ".answer_id ON CONFLICT(teacher_id, subject_id) DO UPDATE SET scored = teacher_tally.scored + excluded.scored;\n"
+          "UPDATE question_tally SET scored = scored + " + sign
+        + " WHERE question_id = (SELECT question_id FROM answers WHERE id = " + r + ".answer_id AND uploaded <> 0);\n"
+          "UPDATE class_tally SET scored = scored + " + sign
+        + " WHERE (subject_id, class_id) = (SELECT r.subject_id, st.class_id FROM answers a "
+          "JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
+          "JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
+        + ".answer_id AND a.uploaded <> 0 AND qu.objective = 0);\n";
+    if (sign == "1")
+        sql += "DELETE FROM open_answers WHERE answer_id = " + r + ".answer_id;\n";
+    else
+        sql += "INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, "
+               "question_sort) SELECT a.id, a.result_id, a.question_id, r.subject_id, st.class_id, st.kh, qu.sort "
+               "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
+               "JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
+               + ".answer_id AND a.uploaded <> 0 AND qu.objective = 0 "
+                 "AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = a.id) ON CONFLICT DO NOTHING;\n";
+    return sql;
+}
+
+std::string result_effect(const std::string& r, const std::string& sign)
+{
+    return "INSERT INTO subject_tally(subject_id, results) VALUES(" + r + ".subject_id, " + sign
+           + ") ON CONFLICT(subject_id) DO UPDATE SET results = subject_tally.results + excluded.results;\n";
+}
+
+std::string trigger(Engine engine, const std::string& name, const std::string& when, const std::string& body)
+{
+    if (engine == Engine::Sqlite) return "CREATE TRIGGER IF NOT EXISTS " + name + " " + when + " BEGIN\n" + body + "END;\n";
+    return "CREATE OR REPLACE FUNCTION " + name + "_fn() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN\n" + body
+           + "RETURN NULL; END $fn$;\nCREATE OR REPLACE TRIGGER " + name + " " + when + " FOR EACH ROW EXECUTE FUNCTION "
+           + name + "_fn();\n";
+}
+
+// Counted afresh at every start: a store written before the tallies
+// existed, or changed by hand, starts right.
+const char* kRecount = R"SQL(
+DELETE FROM open_answers;
+INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, question_sort)
+  SELECT a.id, a.result_id, a.question_id, r.subject_id, st.class_id, st.kh, qu.sort
+  FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id
+  JOIN questions qu ON qu.id = a.question_id
+  WHERE a.uploaded <> 0 AND qu.objective = 0 AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = a.id);
+DELETE FROM question_tally;
+INSERT INTO question_tally(question_id, answers, uploaded, scored)
+  SELECT a.question_id, COUNT(*), SUM(CASE WHEN a.uploaded <> 0 THEN 1 ELSE 0 END), SUM(CASE WHEN a.uploaded <> 0 AND sc.answer_id IS NOT NULL THEN 1 ELSE 0 END)
+  FROM answers a LEFT JOIN scores sc ON sc.answer_id = a.id GROUP BY a.question_id;
+DELETE FROM class_tally;
+INSERT INTO class_tally(subject_id, class_id, answers, uploaded, scored)
+  SELECT r.subject_id, st.class_id, COUNT(*), SUM(CASE WHEN a.uploaded <> 0 THEN 1 ELSE 0 END), SUM(CASE WHEN a.uploaded <> 0 AND sc.answer_id IS NOT NULL THEN 1 ELSE 0 END)
+  FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id
+  JOIN questions qu ON qu.id = a.question_id LEFT JOIN scores sc ON sc.answer_id = a.id
+  WHERE qu.objective = 0 GROUP BY r.subject_id, st.class_id;
+DELETE FROM subject_tally;
+INSERT INTO subject_tally(subject_id, results, uploaded)
+  SELECT sub.id, (SELECT COUNT(*) FROM results WHERE subject_id = sub.id),
+         (SELECT COUNT(*) FROM answers a JOIN questions qu ON qu.id = a.question_id
+          WHERE qu.subject_id = sub.id AND qu.objective = 0 AND a.uploaded <> 0)
+  FROM subjects sub;
+DELETE FROM teacher_tally;
+INSERT INTO teacher_tally(teacher_id, subject_id, scored)
+  SELECT sc.teacher_id, qu.subject_id, COUNT(*) FROM scores sc JOIN answers a ON a.id = sc.answer_id
+  JOIN questions qu ON qu.id = a.question_id GROUP BY sc.teacher_id, qu.subject_id;
+)SQL";
+
+}  // namespace
+
+std::string schema_sql(Engine engine)
+{
+    if (engine == Engine::Sqlite) return kSchema;
+    // The same tables in PostgreSQL's types: ids are identities, every
+    // whole number 64 bits, every mark a double.
+    std::string s = kSchema;
+    s = std::regex_replace(s, std::regex(R"(\bid INTEGER PRIMARY KEY\b)"), "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    s = std::regex_replace(s, std::regex(R"(\bINTEGER\b)"), "BIGINT");
+    s = std::regex_replace(s, std::regex(R"(\bREAL\b)"), "DOUBLE PRECISION");
+    return s;
+}
+
+std::string tally_triggers(Engine engine)
+{
+    auto trigger = [engine](const std::string& name, const std::string& when, const std::string& body) {
+        return velmora::trigger(engine, name, when, body);
+    };
+    return trigger("answer_added", "AFTER INSERT ON answers", answer_effect("NEW", "1"))
+           + trigger("answer_removed", "AFTER DELETE ON answers", answer_effect("OLD", "-1"))
+           + trigger("answer_changed", "AFTER UPDATE OF uploaded, question_id, result_id ON answers",
+                     answer_effect("OLD", "-1") + answer_effect("NEW", "1"))
+           + trigger("score_added", "AFTER INSERT ON scores", score_effect("NEW", "1"))
+           + trigger("score_removed", "AFTER DELETE ON scores", score_effect("OLD", "-1"))
+           + trigger("score_moved", "AFTER UPDATE OF answer_id, teacher_id ON scores",
+                     score_effect("OLD", "-1") + score_effect("NEW", "1"))
+           + trigger("result_added", "AFTER INSERT ON results", result_effect("NEW", "1"))
+           + trigger("result_removed", "AFTER DELETE ON results", result_effect("OLD", "-1"))
+           + trigger("result_moved", "AFTER UPDATE OF subject_id ON results",
+                     result_effect("OLD", "-1") + result_effect("NEW", "1"));
+}
+
+std::string recount_sql() { return kRecount; }
+
+std::vector<std::string> upgrades(Engine engine)
+{
+    // Columns added since a table was first made: each statement fails
+    // harmlessly in SQLite when the column is there already.
+    if (engine == Engine::Postgres) return {"ALTER TABLE sessions ADD COLUMN IF NOT EXISTS n BIGINT NOT NULL DEFAULT 0"};
+    return {"ALTER TABLE sessions ADD COLUMN n INTEGER NOT NULL DEFAULT 0"};
+}
+
+}  // namespace velmora
