@@ -20,13 +20,31 @@ constexpr Oid kInt8 = 20, kFloat8 = 701, kText = 25;
 // from its first statement to its commit, as SQLite's write lock is held.
 constexpr char kWriterLock[] = "SELECT pg_advisory_xact_lock(4711)";
 
+// libpq's messages run over lines ("...refused\n\tIs the server running
+// ..."): one line for the log and the console.
+std::string one_line(std::string msg)
+{
+    std::string out;
+    bool blank = false;
+    for (char c : msg) {
+        const bool space = c == '\n' || c == '\t' || c == '\r' || c == ' ';
+        if (space) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 // A connection that is gone, or a server shutting down, is the database
 // being unavailable; anything else is an error of the statement.
 [[noreturn]] void fail(PGconn* conn, const PGresult* res, const std::string& what)
 {
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    std::string msg = what + ": " + (res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+    const std::string msg = one_line(what + ": " + (res ? PQresultErrorMessage(res) : PQerrorMessage(conn)));
     const bool gone = PQstatus(conn) != CONNECTION_OK
                       || (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P", 3) == 0));
     if (gone) throw StoreUnavailable(msg);
@@ -120,8 +138,7 @@ public:
     {
         conn_ = PQconnectdb(address.c_str());
         if (PQstatus(conn_) != CONNECTION_OK) {
-            std::string msg = PQerrorMessage(conn_);
-            while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+            const std::string msg = one_line(PQerrorMessage(conn_));
             PQfinish(conn_);
             conn_ = nullptr;
             throw StoreUnavailable("cannot connect to " + address + ": " + msg);
