@@ -130,7 +130,10 @@ void CorrectionForm::on_page1(const net::PageResult& r)
         }
         return;
     }
-    if (r.url.isEmpty() || !net::check_page_err(r.url, r.text, services_.dialogs))
+    const net::PageCheck check = net::check_page_err(r.url, r.text);
+    if (!check.message.isEmpty())
+        services_.dialogs.message(check.message);
+    if (!check.ok)
         return;
     switch (page) {
     case Page::GetTh: list_th(r.text); break;

@@ -173,8 +173,11 @@ void ExamListForm::onPageCompleted(const net::PageResult& result)
 {
     if (result.replaced || result.url.isEmpty())
         return;
-    if (!net::check_page_err(result.url, result.text, services_.dialogs))
-        return;  // already explained; the waiting label stays as it was
+    const net::PageCheck check = net::check_page_err(result.url, result.text);
+    if (!check.message.isEmpty())
+        services_.dialogs.message(check.message);
+    if (!check.ok)
+        return;  // explained; the waiting label stays as it was
     // Each of the screen's two pages that the address names is answered,
     // not only the first: this screen has always tested them one by one.
     for (const protocol::Page page : protocol::pages_in(result.url)) {

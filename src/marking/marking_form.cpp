@@ -239,7 +239,10 @@ void MarkingForm::on_page1(const net::PageResult& r)
         statusBar_->clearActivity();
         return;
     }
-    if (!net::check_page_err(r.url, r.text, ctx_.services.dialogs)) {
+    const net::PageCheck check = net::check_page_err(r.url, r.text);
+    if (!check.message.isEmpty())
+        ctx_.services.dialogs.message(check.message);
+    if (!check.ok) {
         if (page == Page::GetZtmsg)
             statusBar_->status_poll_failed();
         return;
@@ -277,7 +280,10 @@ void MarkingForm::on_page3(const net::PageResult& r)
         return;
     }
     status_->show_status(false, status_->text(), ctx_.view->geometry());
-    if (r.url.isEmpty() || !net::check_page_err(r.url, r.text, ctx_.services.dialogs))
+    const net::PageCheck check = net::check_page_err(r.url, r.text);
+    if (!check.message.isEmpty())
+        ctx_.services.dialogs.message(check.message);
+    if (!check.ok)
         return;
     switch (page) {
     case Page::DownSt:

@@ -127,8 +127,8 @@ void ScoreSaver::manualSaveFailed(const net::PageResult& r)
     host_.show_status(false, QStringLiteral(" "));
     if (r.httpStatus == 0)
         ctx_.services.dialogs.message(save_unreachable_text());
-    else
-        net::check_page_err(r.url, r.text, ctx_.services.dialogs);
+    else if (const QString why = net::check_page_err(r.url, r.text).message; !why.isEmpty())
+        ctx_.services.dialogs.message(why);
 }
 
 void ScoreSaver::batchArrived()

@@ -1,6 +1,5 @@
 #include "net/page_errors.h"
 
-#include "app/dialogs.h"
 #include "protocol/markers.h"
 #include "protocol/pages.h"
 
@@ -40,15 +39,12 @@ QString page_error_message(const QString& url, const QString& text)
     return {};
 }
 
-bool check_page_err(const QString& url, const QString& text, app::Dialogs& dialogs)
+PageCheck check_page_err(const QString& url, const QString& text)
 {
     if (url.isEmpty() || protocol::is_local_file(url))
-        return false;
-    const QString msg = page_error_message(url, text);
-    if (msg.isEmpty())
-        return true;
-    dialogs.message(msg);
-    return false;
+        return {};
+    QString msg = page_error_message(url, text);
+    return {msg.isEmpty(), std::move(msg)};
 }
 
 }  // namespace net

@@ -1,8 +1,6 @@
 #pragma once
 #include <QString>
 
-namespace app { class Dialogs; }
-
 namespace net {
 
 // The explanation of a server error page, or empty text when the page is an
@@ -10,9 +8,15 @@ namespace net {
 // first phrase found decides.
 QString page_error_message(const QString& url, const QString& text);
 
-// True when the completed page may be parsed. False for an empty address,
-// a local address ("///"), or an error page, which is explained in one
-// message box first.
-bool check_page_err(const QString& url, const QString& text, app::Dialogs& dialogs);
+// What a completed page is to the screen that asked for it. The screen
+// shows the message (one box), if any; the network layer shows nothing.
+struct PageCheck {
+    bool ok = false;  // the page may be parsed
+    QString message;  // why not, for an error page; empty otherwise
+};
+
+// Not ok for an empty address, a local address ("///") or an error page;
+// only the error page carries a message.
+PageCheck check_page_err(const QString& url, const QString& text);
 
 }  // namespace net

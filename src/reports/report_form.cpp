@@ -158,7 +158,10 @@ void ReportForm::onView1(const net::PageResult& r)
 {
     if (r.url.isEmpty() || r.replaced)
         return;
-    if (!net::check_page_err(r.url, r.text, services_.dialogs))
+    const net::PageCheck check = net::check_page_err(r.url, r.text);
+    if (!check.message.isEmpty())
+        services_.dialogs.message(check.message);
+    if (!check.ok)
         return;  // the status box stays: the message said why
     if (protocol::pages_in(r.url).contains(Page::CjXsdtk) && r.text.contains(QStringLiteral("Student_DTK"))) {
         const app::Session& s = app::session();
@@ -187,7 +190,10 @@ void ReportForm::onView2(const net::PageResult& r)
 {
     if (r.url.isEmpty() || r.replaced)
         return;
-    if (!net::check_page_err(r.url, r.text, services_.dialogs))
+    const net::PageCheck check = net::check_page_err(r.url, r.text);
+    if (!check.message.isEmpty())
+        services_.dialogs.message(check.message);
+    if (!check.ok)
         return;
     // A piece that comes back after the view went on to another page
     // belongs to no sheet any more.

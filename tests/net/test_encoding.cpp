@@ -2,7 +2,6 @@
 #include "net/base64_decode.h"
 #include "net/page_errors.h"
 #include "net/url_encode.h"
-#include "recorders.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -201,9 +200,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, ok);
         QFETCH(QString, message);
-        testsupport::RecordingDialogs dialogs;
-        QCOMPARE(net::check_page_err(url, text, dialogs), ok);
-        QCOMPARE(dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        const net::PageCheck check = net::check_page_err(url, text);
+        QCOMPARE(check.ok, ok);
+        QCOMPARE(check.message, message);
     }
 };
 
