@@ -1,5 +1,7 @@
 #include "reports/export_model.h"
 
+#include "protocol/pages.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -88,11 +90,6 @@ int percent(int row, int lastRow)
     return int(std::lround(row * 100.0 / lastRow));
 }
 
-bool contains(const QString& url, QLatin1StringView page)
-{
-    return url.contains(page);
-}
-
 void deleteColumn(ExportTable& t, int col)
 {
     QList<Cell> cells;
@@ -147,8 +144,9 @@ QString strip_links(const QString& html)
 
 ExportTable export_table(const QString& url, const QString& innerHtml, const std::function<void(int)>& rowDone)
 {
-    const bool ranking = contains(url, QLatin1StringView("cj_mc.asp"));
-    const bool analysis = contains(url, QLatin1StringView("cj_sjfx.asp"));
+    const protocol::Page page = protocol::page_of(url);
+    const bool ranking = page == protocol::Page::CjMc;
+    const bool analysis = page == protocol::Page::CjSjfx;
     const QString html = innerHtml.contains(u"cj_score.asp") ? strip_links(innerHtml) : innerHtml;
 
     ExportTable t;

@@ -237,7 +237,9 @@ QString ReportForm::suggestedFileName() const
 void ReportForm::Command8_Click()
 {
     const QString url = view1_->currentUrl();
-    if (url.contains(QStringLiteral("dtk.asp"))) {
+    // The answer-sheet pages are pictures, not tables.
+    const Page page = protocol::page_of(url);
+    if (page == Page::CjYxdtk || page == Page::CjXsdtk || page == Page::CjDtk) {
         services_.dialogs.message(QStringLiteral("答题卡图片不方便导入到 Excel 中！"));
         return;
     }
