@@ -10,6 +10,7 @@
 #include "pages/pages.h"
 #include "protocol/pages.h"
 #include "auth/sessions.h"
+#include "store/copy.h"
 #include "store/db.h"
 
 #include <atomic>
@@ -54,6 +55,17 @@ struct Server::Impl {
         else res.set_content(utf8_to_gbk(r.body), r.content_type.c_str());
     }
 
+    // The teacher's address: behind the load balancer named by --proxy, the
+    // last address it put into X-Forwarded-For (what the client sent
+    // before it may be forged); anyone else is who connected.
+    std::string caller(const httplib::Request& req) const
+    {
+        if (options.proxy.empty() || req.remote_addr != options.proxy) return req.remote_addr;
+        const std::string chain = req.get_header_value("X-Forwarded-For");
+        const std::string last = trim(chain.substr(chain.rfind(',') == std::string::npos ? 0 : chain.rfind(',') + 1));
+        return last.empty() ? req.remote_addr : last;
+    }
+
     void route(const httplib::Request& req, httplib::Response& res)
     {
         const std::string name = req.matches.size() > 1 ? std::string(req.matches[1]) : std::string();
@@ -77,7 +89,7 @@ struct Server::Impl {
         const Query query = Query::from_target(req.target);
         Reply reply = Reply::not_found();
         if (name == login) {
-            reply = page_login(*ctx, query, req.remote_addr);
+            reply = page_login(*ctx, query, caller(req));
         } else if (name == logout) {
             reply = page_logout(*ctx, req.get_header_value("Cookie"));
         } else if (it != table.end()) {
@@ -98,6 +110,21 @@ int end_teacher_sessions(const std::string& db_path, std::int64_t teacher)
     const auto store = open_store(db_path, 2);
     store->create_schema();
     return Sessions(*store).close_all(teacher);
+}
+
+void copy_database(const std::string& from, const std::string& to, std::FILE* out)
+{
+    if (!is_postgres_address(from) && !std::filesystem::exists(from)) throw StoreError("no database file " + from);
+    const auto source = open_store(from, 2);
+    const auto target = open_store(to, 2);
+    std::int64_t rows = 0;
+    for (const CopiedTable& t : copy_store(*source, *target)) {
+        std::fprintf(out, "%-22s %9lld rows\n", t.name.c_str(), static_cast<long long>(t.there));
+        if (t.there != t.rows) throw StoreError("table " + t.name + ": copied " + std::to_string(t.rows) + " rows, "
+                                                + std::to_string(t.there) + " there");
+        rows += t.rows;
+    }
+    std::fprintf(out, "copied %lld rows into %s\n", static_cast<long long>(rows), to.c_str());
 }
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}

@@ -12,6 +12,7 @@
 //   s.stop();             // also done by the destructor
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,11 +38,17 @@ struct ServerOptions {
     int connections_per_address = 64;  // more from one address close its oldest waiting ones
     std::string client_version = "8.5";  // announced in the school lookup reply
     bool log_requests = false;       // one line per request on stderr (never query values)
+    std::string proxy;               // a load balancer's address: its requests name the caller in X-Forwarded-For
 };
 
 // Ends every session of a teacher in the database at `db_path`, also while
 // a server runs on it (a stolen cookie, a teacher who left): how many ended.
 int end_teacher_sessions(const std::string& db_path, std::int64_t teacher);
+
+// Copies the database at `from` into the empty database at `to` (a SQLite
+// file into PostgreSQL): prints each table's rows to `out`; throws with a
+// message for the console when it cannot.
+void copy_database(const std::string& from, const std::string& to, std::FILE* out);
 
 class Server {
 public:

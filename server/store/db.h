@@ -34,6 +34,11 @@ struct StoreUnavailable : StoreError {
 };
 
 struct Null {};
+// A value given as text for the engine to read as the column's type (a copy
+// between engines, where the text form is what both agree on).
+struct Literal {
+    std::string_view text;
+};
 
 // One prepared statement of a connection, as the engine keeps it.
 class StmtImpl {
@@ -43,6 +48,7 @@ public:
     virtual void bind_real(int index, double v) = 0;
     virtual void bind_text(int index, std::string_view v) = 0;
     virtual void bind_null(int index) = 0;
+    virtual void bind_literal(int index, std::string_view v) = 0;
     virtual bool step() = 0;  // true while a row is there
     virtual std::int64_t i64(int col) const = 0;
     virtual double real(int col) const = 0;
@@ -68,6 +74,7 @@ public:
     Stmt& bind(const std::string& v) { return bind(std::string_view(v)); }
     Stmt& bind(const char* v) { return bind(std::string_view(v)); }
     Stmt& bind(Null) { return s_->bind_null(next_++), *this; }
+    Stmt& bind(Literal v) { return s_->bind_literal(next_++, v.text), *this; }
     Stmt& bind(const std::optional<std::int64_t>& v) { return v ? bind(*v) : bind(Null{}); }
     template <class... A>
     Stmt& args(A&&... a)

@@ -191,6 +191,99 @@ private slots:
         }
     }
 
+    // A school that started with one SQLite file moves up: the copy holds
+    // every row, and the report pages read the same before and after.
+    void aSqliteStoreMovesUpToPostgres()
+    {
+        if (!on_postgres()) QSKIP("copies into PostgreSQL");
+        QTemporaryDir dir;
+        velmora::ServerOptions o;
+        o.db_path = (dir.path() + "/marks.db").toStdString();
+        o.port = 0;
+        o.demo = o.demo_scores = true;
+        o.demo_marked_percent = 40;
+        const std::vector<std::string> pages = {
+            "cj_score.asp?ks_id=1&km_id=1&xx_id=1&u_id=5", "cj_mc.asp?ks_id=1&km_id=2&xx_id=1&u_id=5",
+            // (not cj_working.asp: its last hour moves on between the two readings)
+            "cj_sjfx.asp?ks_id=1&km_id=1&xx_id=1&u_id=5",   "cj_shitifs.asp?ks_id=1&km_id=1&xx_id=1&u_id=5",
+            "cj_fx.asp?ks_id=1&km_id=2&xx_id=1&u_id=5",     "cj_yxdtk.asp?ks_id=1&km_id=1&xx_id=1&u_id=5"};
+        auto read_pages = [&](int port) {
+            httplib::Client c("127.0.0.1", port);
+            c.set_url_encode(false);
+            c.set_default_headers({{"Cookie", log_in(port, 5)}});
+            std::vector<std::string> bodies;
+            for (const std::string& p : pages) {
+                const auto r = c.Get(("/cj/" + p).c_str());
+                bodies.push_back(r && r->status == 200 ? r->body : std::string("failed"));
+            }
+            return bodies;
+        };
+        std::vector<std::string> before;
+        {
+            velmora::Server s(o);
+            before = read_pages(s.start());
+        }
+        const std::string target = pg_new_database();
+        QProcess copy;
+        copy.start(VELMORA_SERVER_BIN, {"--db", QString::fromStdString(o.db_path), "--copy-to", QString::fromStdString(target)});
+        QVERIFY(copy.waitForFinished(120000));
+        const QString printed = QString::fromUtf8(copy.readAllStandardOutput() + copy.readAllStandardError());
+        QVERIFY2(copy.exitCode() == 0, qPrintable(printed));
+        QVERIFY2(printed.contains("copied "), qPrintable(printed));
+
+        const auto sqlite = velmora::open_store(o.db_path, 1);
+        const auto pg = velmora::open_store(target, 1);
+        auto a = sqlite->acquire();
+        auto b = pg->acquire();
+        for (const char* table : {"teachers", "students", "answers", "scores", "score_log", "feedback", "sessions",
+                                  "open_answers", "question_tally", "teacher_tally"})
+            QCOMPARE(b->count(std::string("SELECT COUNT(*) FROM ") + table),
+                     a->count(std::string("SELECT COUNT(*) FROM ") + table));
+
+        velmora::ServerOptions moved = o;
+        moved.db_path = target;
+        moved.images_dir = (dir.path() + "/images").toStdString();
+        moved.demo = moved.demo_scores = false;
+        moved.demo_marked_percent = 0;
+        velmora::Server s(moved);
+        const std::vector<std::string> after = read_pages(s.start());
+        for (size_t i = 0; i < pages.size(); ++i) {
+            QVERIFY2(before[i] != "failed" && before[i].size() > 500, pages[i].c_str());
+            size_t at = 0;
+            while (at < before[i].size() && at < after[i].size() && before[i][at] == after[i][at]) ++at;
+            const auto near = [&](const std::string& b) {
+                return protocol::from_gbk(QByteArray::fromStdString(b.substr(at > 80 ? at - 80 : 0, 200)));
+            };
+            QVERIFY2(after[i] == before[i],
+                     qPrintable(QString::fromStdString(pages[i]) + "\nbefore: " + near(before[i]) + "\nafter:  " + near(after[i])));
+        }
+        // A new row continues after the copied ids; a second copy is refused.
+        QCOMPARE(b->count("INSERT INTO schools(name) VALUES('新学校') RETURNING id"), std::int64_t(4));
+        QProcess again;
+        again.start(VELMORA_SERVER_BIN, {"--db", QString::fromStdString(o.db_path), "--copy-to", QString::fromStdString(target)});
+        QVERIFY(again.waitForFinished(60000));
+        QCOMPARE(again.exitCode(), 1);
+    }
+
+    // Behind the load balancer every request comes from its address: the
+    // teacher's own, which it forwards, is what guessing is paced by.
+    void behindTheLoadBalancerGuessingIsPacedByTheTeachersAddress()
+    {
+        TestServer t;
+        t.options().proxy = "127.0.0.1";
+        t.restart();
+        httplib::Client c("127.0.0.1", t.server().port());
+        c.set_url_encode(false);
+        auto login = [&](const std::string& from, const std::string& password) {
+            const auto r = c.Get(("/cj/net_login.asp?xx_id=1&js_name=" + enc("张明") + "&password=" + password).c_str(),
+                                 {{"X-Forwarded-For", "198.51.100.7, " + from}});
+            return r ? protocol::from_gbk(QByteArray::fromStdString(r->body)) : QString();
+        };
+        for (int i = 0; i < 40; ++i) login("10.0.0.9", "guess");
+        QVERIFY(login("10.0.0.9", "demo123").contains("登录失败的次数太多"));
+        QVERIFY(login("10.0.0.1", "demo123").startsWith("School_Name398685"));
+    }
+
     // A database that cannot be reached at start: one clear line and a
     // non-zero exit.
     void anUnreachableDatabaseStopsTheStart()

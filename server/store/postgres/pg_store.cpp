@@ -76,6 +76,7 @@ public:
         nulls_[size_t(i - 1)] = true;
         types_[size_t(i - 1)] = 0;
     }
+    void bind_literal(int i, std::string_view v) override { set(i, std::string(v), 0); }  // the column's type
     bool step() override;
     std::int64_t i64(int col) const override
     {

@@ -36,6 +36,8 @@ public:
         check(sqlite3_bind_text(s_, i, v.data(), int(v.size()), SQLITE_TRANSIENT));
     }
     void bind_null(int i) override { check(sqlite3_bind_null(s_, i)); }
+    // The column's affinity turns the text into its type.
+    void bind_literal(int i, std::string_view v) override { bind_text(i, v); }
     bool step() override
     {
         const int rc = sqlite3_step(s_);
