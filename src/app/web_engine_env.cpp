@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -13,8 +12,6 @@
 namespace app {
 
 namespace {
-
-constexpr const char* disable_var = "QTWEBENGINE_DISABLE_SANDBOX";
 
 bool running_as_root()
 {
@@ -47,7 +44,7 @@ bool helper_found()
 
 EngineEnvironment EngineEnvironment::current()
 {
-    return {running_as_root(), qgetenv(disable_var), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), helper_found()};
+    return {running_as_root(), qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), helper_found()};
 }
 
 bool sandbox_refuses(const EngineEnvironment& env)
@@ -66,15 +63,6 @@ QString engine_problem(const EngineEnvironment& env)
     if (sandbox_refuses(env))
         return QStringLiteral("以 root 身份运行时，浏览器组件须关闭沙箱才能启动");
     return {};
-}
-
-void prepare_web_engine()
-{
-    if (!sandbox_refuses(EngineEnvironment::current()))
-        return;
-    qputenv(disable_var, "1");
-    std::fputs("tavix: running as root: the embedded browser (help page, reports) starts without its sandbox\n",
-               stderr);
 }
 
 }  // namespace app

@@ -29,10 +29,4 @@ bool sandbox_refuses(const EngineEnvironment& env);
 // teacher); empty when it can.
 QString engine_problem(const EngineEnvironment& env);
 
-// Called first thing in main, before the application object: as root the
-// engine starts without its sandbox (the only way it runs as root), and
-// the program says so once on stderr. Does nothing for other users or
-// when the sandbox is off already.
-void prepare_web_engine();
-
 }  // namespace app

@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/services.h"
 #include "app/session.h"
+#include "app/subject_cache.h"
 #include "app/vbtext.h"
 #include "correction/entry_panel.h"
 #include "correction/layout_rules.h"
@@ -14,7 +15,6 @@
 #include "correction/replies.h"
 #include "correction/requests.h"
 #include "correction/sheet_view.h"
-#include "marking/image_cache.h"
 #include "net/base64_decode.h"
 #include "net/page_channel.h"
 #include "net/page_errors.h"
@@ -263,8 +263,7 @@ void CorrectionForm::image_reply(const QString& reply)
 
 QString CorrectionForm::save_st_image(const QString& reply)
 {
-    const app::Session& s = app::session();
-    const marking::ImageCache cache(services_.paths.programDir(), s.ks_id, s.KM_id);
+    const app::SubjectCache cache = app::SubjectCache::of(services_.paths, app::session());
     const QString path = cache.path_of(state_.img_file);
     // A name from the server that is no plain file name writes nothing.
     if (path.isEmpty()) {
@@ -336,8 +335,7 @@ void CorrectionForm::read_box(const QString& reply)
     }
     // Regions the leader dragged into place for this student are kept
     // beside the images, under the exam number as it was looked up.
-    const app::Session& s = app::session();
-    const marking::ImageCache cache(services_.paths.programDir(), s.ks_id, s.KM_id);
+    const app::SubjectCache cache = app::SubjectCache::of(services_.paths, app::session());
     const QString itemFile = cache.valid() ? item_file_path(cache.folder(), state_.xs_kh) : QString();
     sheet_->setItems(box.item_str, box.hasCKK ? std::optional(box.CKK) : std::nullopt, itemFile);
     sheet_->draw_items(true);

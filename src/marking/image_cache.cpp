@@ -1,7 +1,6 @@
 #include "marking/image_cache.h"
-#include "protocol/markers.h"
 
-#include "app/app_paths.h"
+#include "protocol/markers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,28 +19,6 @@ namespace marking {
 namespace {
 constexpr qint64 kUsableSize = 50;  // bytes a usable image file exceeds
 }  // namespace
-
-ImageCache::ImageCache(const QString& programDir, const QString& examId, int subjectId)
-{
-    root_ = QDir(programDir).filePath(QStringLiteral("ks_data"));
-    valid_ = app::is_safe_file_name(examId);
-    if (valid_)
-        folder_ = root_ + u'/' + examId + u'/' + QString::number(subjectId);
-}
-
-bool ImageCache::make_cache_dirs() const
-{
-    if (!valid_)
-        return false;
-    return QDir().mkpath(folder_);
-}
-
-QString ImageCache::path_of(const QString& imageName) const
-{
-    if (!valid_ || !app::is_safe_file_name(imageName))
-        return {};
-    return folder_ % u'/' % imageName;
-}
 
 QString image_stem(const QString& candidate, const QString& question)
 {

@@ -4,35 +4,10 @@
 #include <QStringList>
 #include <utility>
 
-// The session's answer-image cache: programDir/ks_data/<exam>/<subject>,
-// file names built from server data and checked before they touch the
-// disk, and the image replies of the download pages.
+// The answer images of the subject's cache folder (app::SubjectCache):
+// their names built from server data, the listing of the folder, and the
+// image replies of the download pages.
 namespace marking {
-
-class ImageCache final {
-public:
-    ImageCache() = default;
-    ImageCache(const QString& programDir, const QString& examId, int subjectId);
-
-    // False when the exam id cannot name a folder: nothing is cached then.
-    bool valid() const { return valid_; }
-    QString root() const { return root_; }
-    QString folder() const { return folder_; }
-
-    // Creates the cache root, the exam's folder and the session's folder
-    // where missing. False when the folders cannot be made or the exam id
-    // is not a safe folder name.
-    bool make_cache_dirs() const;
-
-    // The cached file of an image name ("<candidate>_<question>.gif"), or
-    // empty text when the name is not a safe file name.
-    QString path_of(const QString& imageName) const;
-
-private:
-    QString root_;
-    QString folder_;
-    bool valid_ = false;
-};
 
 // "<candidate>_<question>" and its file and server names.
 QString image_stem(const QString& candidate, const QString& question);

@@ -30,7 +30,7 @@ ImageFetcher::ImageFetcher(MarkingContext& ctx, MarkingHost& host, QObject* pare
 bool ImageFetcher::make_cache_dirs()
 {
     const app::Session& s = app::session();
-    ctx_.cache = ImageCache(ctx_.services.paths.programDir(), s.ks_id, s.KM_id);
+    ctx_.cache = app::SubjectCache::of(ctx_.services.paths, s);
     if (!ctx_.cache.valid()) {
         report_unsafe(s.ks_id);
         return false;

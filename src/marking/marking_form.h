@@ -54,7 +54,7 @@ public:
     MarkingState& state() const { return ctx_.state; }
     AnswerListModel& bufferList() { return ctx_.buffer; }
     AnswerListModel& workedList() { return ctx_.worked; }
-    const ImageCache& cache() const { return ctx_.cache; }
+    const app::SubjectCache& cache() const { return ctx_.cache; }
     net::PageChannel& webBrowser1() const { return *ctx_.web1; }
     net::PageChannel& webBrowser3() const { return *ctx_.web3; }
     ui::ImagePageView& imageView() const { return *ctx_.view; }

@@ -1,6 +1,6 @@
 #pragma once
+#include "app/subject_cache.h"
 #include "marking/answer_list_model.h"
-#include "marking/image_cache.h"
 #include "marking/marking_state.h"
 
 #include <QString>
@@ -12,7 +12,7 @@ namespace ui { class ImagePageView; }
 namespace marking {
 
 // What the rooms of the marking screen share: the services, the screen's
-// state, the two answer lists, the image cache and the request channels.
+// state, the two answer lists, the cache folder and the request channels.
 // The form owns it; every room holds a reference.
 struct MarkingContext {
     MarkingContext(app::Services& services_, MarkingState& state_) : services(services_), state(state_) {}
@@ -20,7 +20,7 @@ struct MarkingContext {
     MarkingState& state;
     AnswerListModel buffer{ListKind::Buffer};
     AnswerListModel worked{ListKind::Worked};
-    ImageCache cache;
+    app::SubjectCache cache;
     net::PageChannel* web1 = nullptr;  // requests
     net::PageChannel* web3 = nullptr;  // image downloads and the automatic save
     ui::ImagePageView* view = nullptr; // the answer images (WebBrowser2)

@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/services.h"
 #include "app/session.h"
+#include "app/subject_cache.h"
 #include "net/page_channel.h"
 #include "net/page_errors.h"
 #include "reports/export_model.h"
@@ -164,16 +165,14 @@ void ReportForm::onView1(const net::PageResult& r)
     if (!check.ok)
         return;  // the status box stays: the message said why
     if (protocol::pages_in(r.url).contains(Page::CjXsdtk) && r.text.contains(QStringLiteral("Student_DTK"))) {
-        const app::Session& s = app::session();
-        if (!app::is_safe_file_name(s.ks_id)) {
-            services_.dialogs.message(QStringLiteral("考试编号不能用作缓存文件夹名：") + s.ks_id);
+        const app::SubjectCache cache = app::SubjectCache::of(services_.paths, app::session());
+        if (!cache.valid()) {
+            services_.dialogs.message(QStringLiteral("考试编号不能用作缓存文件夹名：") + app::session().ks_id);
             show_status(false);
             return;
         }
-        const QString cache = QDir(services_.paths.programDir())
-                                  .filePath(QStringLiteral("ks_data/%1/%2").arg(s.ks_id).arg(s.KM_id));
-        sheet_ = AnswerSheet(cache);
-        view1_->setLocalBase(cache);
+        sheet_ = AnswerSheet(cache.folder());
+        view1_->setLocalBase(cache.folder());
         const AnswerSheet::Step step = sheet_.begin(r.text);
         // The top of the sheet replaces the page, even when it is empty.
         view1_->write(QString());

@@ -2,9 +2,9 @@
 // are those of the protocol examples, the replies are read from them, and
 // every reader takes any text.
 #include "app/session.h"
+#include "app/subject_cache.h"
 #include "correction/replies.h"
 #include "correction/requests.h"
-#include "marking/image_cache.h"
 #include "protocol_examples.h"
 
 #include <QTest>
@@ -325,7 +325,7 @@ private slots:
         QFETCH(QString, file);
         const Lookup l = parse_lookup(QStringLiteral("9,1=") + ref + QStringLiteral("=第3题，得分1；"));
         QVERIFY(l.found);
-        const marking::ImageCache cache(QStringLiteral("/prog"), QStringLiteral("7"), 2);
+        const app::SubjectCache cache(QStringLiteral("/prog"), QStringLiteral("7"), 2);
         QCOMPARE(cache.path_of(l.img_file), file.isEmpty() ? QString() : cache.folder() + u'/' + file);
         if (!file.isEmpty())
             QCOMPARE(cache.folder(), QStringLiteral("/prog/ks_data/7/2"));

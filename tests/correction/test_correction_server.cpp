@@ -17,9 +17,9 @@
 #include "correction/sheet_view.h"
 #include "login/login_form.h"
 #include "recorders.h"
+#include "shell/program_flow.h"
+#include "shell/work_screens.h"
 #include "ui/image_page_view.h"
-#include "ui/screen_flow.h"
-#include "ui/work_screens.h"
 #include "server_login.h"
 #include "app/velmora_server.h"
 
@@ -60,7 +60,7 @@ class CorrectionServerTest : public QObject {
     QTemporaryDir dbDir;
     std::unique_ptr<velmora::Server> server;
     testsupport::TestServices t;
-    ui::WorkScreenMemory memory;
+    shell::WorkScreenMemory memory;
 
     std::unique_ptr<QWidget> openAs(int teacher, const QString& name, int subject = 1,
                                     const QString& subjectName = QStringLiteral("语文"))
@@ -78,7 +78,7 @@ class CorrectionServerTest : public QObject {
         s.WORK_id = 3;
         if (!testsupport::logIn(t.network, s.Server_URL, s.School_ID, teacher))
             return nullptr;
-        std::unique_ptr<QWidget> form(ui::create_work_screen(3, t.services, memory));
+        std::unique_ptr<QWidget> form(shell::create_work_screen(3, t.services, memory));
         if (form)
             form->show();
         return form;
@@ -112,7 +112,7 @@ private slots:
         net::Network network;
         app::SystemClock clock;
         app::AppPaths paths(programDir.path());
-        ui::ProgramFlow flow;
+        shell::ProgramFlow flow;
         app::Services services{network, t.dialogs, clock, paths, flow};
         flow.setServices(services);
         app::reset_session();

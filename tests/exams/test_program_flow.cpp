@@ -7,7 +7,7 @@
 #include "net/page_channel.h"
 #include "recorders.h"
 #include "stub_server.h"
-#include "ui/screen_flow.h"
+#include "shell/program_flow.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -52,12 +52,12 @@ class ProgramFlowTest : public QObject {
     QList<int> asked;     // steps the factory was asked for
     bool haveScreen = false;
 
-    std::unique_ptr<ui::ProgramFlow> flow;
+    std::unique_ptr<shell::ProgramFlow> flow;
     std::unique_ptr<app::Services> services;
 
     void makeFlow()
     {
-        flow = std::make_unique<ui::ProgramFlow>([this](int workId, app::Services& s) -> QWidget* {
+        flow = std::make_unique<shell::ProgramFlow>([this](int workId, app::Services& s) -> QWidget* {
             asked << workId;
             return haveScreen ? new FakeWorkScreen(s) : nullptr;
         });

@@ -1,8 +1,8 @@
 // The correction screen's replies: question list, lookup, score line, and
 // the page an address answers.
+#include "app/subject_cache.h"
 #include "correction/replies.h"
 #include "fuzz_input.h"
-#include "marking/image_cache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lookup.found) {
         (void)correction::get_fs_text(lookup.fs_text);
         // The screen's own check: a cached file right in the subject's folder, or none.
-        static const marking::ImageCache cache(QStringLiteral("/nonexistent"), QStringLiteral("7"), 2);
+        static const app::SubjectCache cache(QStringLiteral("/nonexistent"), QStringLiteral("7"), 2);
         const QString path = cache.path_of(lookup.img_file);
         FUZZ_CHECK(path.isEmpty() || path.section(u'/', 0, -2) == cache.folder());
     }

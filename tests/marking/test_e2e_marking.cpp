@@ -25,8 +25,8 @@
 #include "marking/score_journal.h"
 #include "net/page_channel.h"
 #include "recorders.h"
+#include "shell/program_flow.h"
 #include "ui/image_page_view.h"
-#include "ui/screen_flow.h"
 #include "app/velmora_server.h"
 
 #include <QAbstractButton>
@@ -85,7 +85,7 @@ struct Client {
     testsupport::RecordingDialogs dialogs;
     app::SystemClock clock;
     app::AppPaths paths;
-    ui::ProgramFlow flow;
+    shell::ProgramFlow flow;
     app::Services services{network, dialogs, clock, paths, flow};
     std::unique_ptr<login::LoginForm> login;
 

@@ -3,7 +3,7 @@
 // needs is on it, with ten rows of the batch in view.
 #include "marking_fixture.h"
 
-#include "app/ui_font.h"
+#include "shell/ui_font.h"
 
 #include <QApplication>
 #include <QFile>
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     f.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
     QApplication app(argc, argv);
-    app::prefer_cjk_ui_font(app);  // the program's face, and so its row heights
+    shell::prefer_cjk_ui_font(app);  // the program's face, and so its row heights
     MarkingLayoutTest t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -1,5 +1,6 @@
 // The marking screen's pure rules: reply parsing, the list model, image
 // names and replies, answer groups, the status box position.
+#include "app/subject_cache.h"
 #include "marking/answer_list_model.h"
 #include "marking/buffer_rules.h"
 #include "marking/image_cache.h"
@@ -199,14 +200,14 @@ private slots:
     void cachePaths()
     {
         QTemporaryDir dir;
-        ImageCache c(dir.path(), "7", 2);
+        app::SubjectCache c(dir.path(), "7", 2);
         QVERIFY(c.make_cache_dirs());
         QCOMPARE(c.folder(), dir.path() + "/ks_data/7/2");
         QCOMPARE(c.path_of("1001_3.gif"), dir.path() + "/ks_data/7/2/1001_3.gif");
         QCOMPARE(c.path_of("../1001_3.gif"), QString());
         QCOMPARE(c.path_of("a/b.gif"), QString());
         QCOMPARE(c.path_of("a\\b.gif"), QString());
-        ImageCache bad(dir.path(), "../x", 2);
+        app::SubjectCache bad(dir.path(), "../x", 2);
         QVERIFY(!bad.valid());
         QVERIFY(!bad.make_cache_dirs());
         QCOMPARE(bad.path_of("1001_3.gif"), QString());

@@ -7,8 +7,8 @@
 #include "net/url_encode.h"
 #include "reports/report_form.h"
 #include "screen_test.h"
+#include "shell/work_screens.h"
 #include "ui/web_page_view.h"
-#include "ui/work_screens.h"
 #include "xlsx_reader.h"
 
 #include <QBuffer>
@@ -369,8 +369,8 @@ private slots:
 
     void workStepTwoIsThisScreen()
     {
-        ui::WorkScreenMemory memory;
-        std::unique_ptr<QWidget> screen(ui::create_work_screen(2, st->t.services, memory));
+        shell::WorkScreenMemory memory;
+        std::unique_ptr<QWidget> screen(shell::create_work_screen(2, st->t.services, memory));
         QVERIFY(screen);
         QCOMPARE(screen->objectName(), QStringLiteral("Form5"));
     }

@@ -1,6 +1,6 @@
 // Qt's own texts in Chinese: the message box's button reads "确定"; the
 // program's message box shows a server's text as plain text.
-#include "app/qt_translation.h"
+#include "shell/qt_translation.h"
 #include "ui/qt_dialogs.h"
 
 #include <QAbstractButton>
@@ -40,7 +40,7 @@ private slots:
         const QString installed = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
         if (installedPath && !QFile::exists(installed + "/qt_zh_CN.qm"))
             QSKIP("Qt's Chinese translation is not installed (scripts/deps installs it)");
-        QCOMPARE(app::install_qt_chinese(*qApp, installedPath ? QString() : empty.path()), loads);
+        QCOMPARE(shell::install_qt_chinese(*qApp, installedPath ? QString() : empty.path()), loads);
         QCOMPARE(okText(), ok);
     }
 

@@ -1,7 +1,7 @@
 // Chinese captions are drawn in the plain sans face, whatever CJK face the
 // system's fallback list puts first (a Kai face is installed for the demo
 // server's handwriting).
-#include "app/ui_font.h"
+#include "shell/ui_font.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -14,12 +14,12 @@ class UiFontTest : public QObject {
 private slots:
     void chineseCaptionsTakeTheSansFace()
     {
-        if (!QFontDatabase::families().contains(QString::fromLatin1(app::cjk_ui_family)))
+        if (!QFontDatabase::families().contains(QString::fromLatin1(shell::cjk_ui_family)))
             QSKIP("the CJK sans face is not installed (scripts/deps installs it)");
-        app::prefer_cjk_ui_font(*static_cast<QGuiApplication*>(qApp));
+        shell::prefer_cjk_ui_font(*static_cast<QGuiApplication*>(qApp));
         QLabel caption(QStringLiteral("学校名称："));
         const QRawFont used = QRawFont::fromFont(caption.font(), QFontDatabase::SimplifiedChinese);
-        QCOMPARE(used.familyName(), QString::fromLatin1(app::cjk_ui_family));
+        QCOMPARE(used.familyName(), QString::fromLatin1(shell::cjk_ui_family));
     }
 };
 

@@ -2,6 +2,7 @@
 // without its sandbox, and where it cannot start (or its page process
 // dies) the view shows a message in place of the page.
 #include "app/web_engine_env.h"
+#include "shell/web_engine_setup.h"
 #include "stub_server.h"
 #include "ui/image_page_view.h"
 
@@ -89,7 +90,7 @@ private slots:
         ScopedEnv off("QTWEBENGINE_DISABLE_SANDBOX", QByteArray());
         ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray());
         const bool root = app::EngineEnvironment::current().root;
-        app::prepare_web_engine();
+        shell::prepare_web_engine();
         QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), root ? QByteArray("1") : QByteArray());
         QVERIFY(!app::sandbox_refuses(app::EngineEnvironment::current()));
     }

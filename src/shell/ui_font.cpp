@@ -1,9 +1,9 @@
-#include "app/ui_font.h"
+#include "shell/ui_font.h"
 
 #include <QFont>
 #include <QGuiApplication>
 
-namespace app {
+namespace shell {
 
 void prefer_cjk_ui_font(QGuiApplication&)
 {
@@ -19,4 +19,4 @@ void prefer_cjk_ui_font(QGuiApplication&)
     QGuiApplication::setFont(font);
 }
 
-}  // namespace app
+}  // namespace shell

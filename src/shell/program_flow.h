@@ -1,6 +1,6 @@
 #pragma once
 #include "app/services.h"
-#include "ui/work_screens.h"
+#include "shell/work_screens.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +9,7 @@
 
 namespace net { class SessionEnd; }
 
-namespace ui {
+namespace shell {
 
 // The screen changes of the running program. The login screen lives for the
 // whole run and is only hidden; the exam list is created anew every time it
@@ -22,7 +22,7 @@ class ProgramFlow final : public app::ScreenFlow {
 public:
     using WorkScreenFactory = std::function<QWidget*(int workId, app::Services& services)>;
 
-    // The factory is ui::create_work_screen (with the flow's memory) unless
+    // The factory is create_work_screen (with the flow's memory) unless
     // a test hands in another.
     explicit ProgramFlow(WorkScreenFactory factory = {});
     ~ProgramFlow() override;
@@ -59,4 +59,4 @@ private:
     QPointer<QWidget> workScreen_;
 };
 
-}  // namespace ui
+}  // namespace shell

@@ -2,7 +2,7 @@
 
 class QGuiApplication;
 
-namespace app {
+namespace shell {
 
 // The face every screen's Chinese captions are drawn in. Left to the
 // system, Qt takes the first CJK face of its fallback list, which is a
@@ -15,4 +15,4 @@ inline constexpr const char* cjk_ui_family = "Noto Sans CJK SC";
 // application object exists; nothing changes when the face is missing.
 void prefer_cjk_ui_font(QGuiApplication& app);
 
-}  // namespace app
+}  // namespace shell

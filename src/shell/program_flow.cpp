@@ -1,13 +1,12 @@
-#include "ui/screen_flow.h"
+#include "shell/program_flow.h"
 
 #include "app/dialogs.h"
 #include "app/session.h"
 #include "exams/exam_choice.h"
 #include "exams/exam_list_form.h"
 #include "net/session_end.h"
-#include "ui/work_screens.h"
 
-namespace ui {
+namespace shell {
 
 namespace {
 void bring_up(QWidget* window)
@@ -100,4 +99,4 @@ void ProgramFlow::openWorkScreen(int workId)
         login_->hide();
 }
 
-}  // namespace ui
+}  // namespace shell

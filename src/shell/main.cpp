@@ -2,14 +2,14 @@
 // start-up screen and lives for the whole run.
 #include "app/app_paths.h"
 #include "app/clock.h"
-#include "app/qt_translation.h"
 #include "app/services.h"
-#include "app/ui_font.h"
-#include "app/web_engine_env.h"
 #include "login/login_form.h"
 #include "net/page_channel.h"
+#include "shell/program_flow.h"
+#include "shell/qt_translation.h"
+#include "shell/ui_font.h"
+#include "shell/web_engine_setup.h"
 #include "ui/qt_dialogs.h"
-#include "ui/screen_flow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,11 +18,11 @@ int main(int argc, char** argv)
 {
     // Both before the application object: the browser engine reads its
     // sandbox switch when it starts and shares the GL contexts made from here on.
-    app::prepare_web_engine();
+    shell::prepare_web_engine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    app::install_qt_chinese(app);
-    app::prefer_cjk_ui_font(app);
+    shell::install_qt_chinese(app);
+    shell::prefer_cjk_ui_font(app);
     QApplication::setApplicationName(QStringLiteral("tavix"));
     QApplication::setApplicationVersion(QStringLiteral("8.5"));
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     net::Network network;
     ui::QtDialogs dialogs;
     app::SystemClock clock;
-    ui::ProgramFlow flow;
+    shell::ProgramFlow flow;
     app::Services services{network, dialogs, clock, paths, flow};
     flow.setServices(services);
 

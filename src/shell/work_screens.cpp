@@ -1,11 +1,11 @@
-#include "ui/work_screens.h"
+#include "shell/work_screens.h"
 
 #include "app/services.h"
 #include "correction/correction_form.h"
 #include "marking/marking_form.h"
 #include "reports/report_form.h"
 
-namespace ui {
+namespace shell {
 
 QWidget* create_work_screen(int workId, app::Services& services, WorkScreenMemory& memory)
 {
@@ -21,4 +21,4 @@ QWidget* create_work_screen(int workId, app::Services& services, WorkScreenMemor
     }
 }
 
-}  // namespace ui
+}  // namespace shell

@@ -5,7 +5,7 @@ class QWidget;
 
 namespace app { struct Services; }
 
-namespace ui {
+namespace shell {
 
 // What the work screens keep from one opening to the next in a run. The
 // program flow owns it.
@@ -27,4 +27,4 @@ struct WorkScreenMemory {
 //   it refuses calls nothing.
 QWidget* create_work_screen(int workId, app::Services& services, WorkScreenMemory& memory);
 
-}  // namespace ui
+}  // namespace shell

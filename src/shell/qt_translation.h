@@ -3,7 +3,7 @@
 
 class QCoreApplication;
 
-namespace app {
+namespace shell {
 
 // Installs Qt's own Chinese texts ("确定" rather than "OK" on message
 // boxes, the text fields' context menus) from `dir`, by default the folder
@@ -11,4 +11,4 @@ namespace app {
 // then speaks English and nothing else changes.
 bool install_qt_chinese(QCoreApplication& app, const QString& dir = {});
 
-}  // namespace app
+}  // namespace shell

@@ -1,10 +1,10 @@
-#include "app/qt_translation.h"
+#include "shell/qt_translation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
-namespace app {
+namespace shell {
 
 bool install_qt_chinese(QCoreApplication& app, const QString& dir)
 {
@@ -24,4 +24,4 @@ bool install_qt_chinese(QCoreApplication& app, const QString& dir)
     return true;
 }
 
-}  // namespace app
+}  // namespace shell
