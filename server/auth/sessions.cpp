@@ -4,7 +4,9 @@
 #include "http/query.h"
 #include "http/reply.h"
 #include "protocol/pages.h"
+#include "store/access.h"
 #include "store/db.h"
+#include "store/sessions.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -40,14 +42,9 @@ std::string Sessions::open(std::int64_t teacher, std::int64_t now)
                                   .toStdString();
     auto db = store_.acquire();
     Tx tx(*db, Tx::Write);
-    db->run("DELETE FROM sessions WHERE last_used < ? OR created_at < ?", now - kSessionIdleSeconds,
-            now - kSessionLifetimeSeconds);
-    db->run("DELETE FROM sessions WHERE teacher_id = ?1 AND token_hash NOT IN (SELECT token_hash FROM sessions "
-            "WHERE teacher_id = ?1 ORDER BY n DESC LIMIT ?2)",
-            teacher, kSessionsPerTeacher - 1);
-    db->run("INSERT INTO sessions(token_hash, teacher_id, created_at, last_used, n) "
-            "VALUES(?1, ?2, ?3, ?3, (SELECT COALESCE(MAX(n), 0) + 1 FROM sessions WHERE teacher_id = ?2))",
-            digest(token), teacher, now);
+    store::end_stale_sessions(*db, now - kSessionIdleSeconds, now - kSessionLifetimeSeconds);
+    store::keep_newest_sessions(*db, teacher, kSessionsPerTeacher - 1);
+    store::add_session(*db, digest(token), teacher, now);
     tx.commit();
     return token;
 }
@@ -57,30 +54,20 @@ std::optional<SessionUser> Sessions::find(const std::string& token, std::int64_t
     if (token.empty() || token.size() > 100) return std::nullopt;
     const std::string key = digest(token);
     auto db = store_.acquire();
-    SessionUser user;
-    std::int64_t last = 0, created = 0;
-    {
-        Stmt s = db->prepare(
-            "SELECT s.teacher_id, t.school_id, s.last_used, s.created_at FROM sessions s "
-            "JOIN teachers t ON t.id = s.teacher_id WHERE s.token_hash = ?");
-        s.args(key);
-        if (!s.step()) return std::nullopt;
-        user = SessionUser{s.i64(0), s.i64(1)};
-        last = s.i64(2);
-        created = s.i64(3);
-    }
-    if (now - last > kSessionIdleSeconds || now - created > kSessionLifetimeSeconds) {
+    const auto row = store::find_session(*db, key);
+    if (!row) return std::nullopt;
+    if (now - row->last_used > kSessionIdleSeconds || now - row->created_at > kSessionLifetimeSeconds) {
         Tx tx(*db, Tx::Write);
-        db->run("DELETE FROM sessions WHERE token_hash = ?", key);
+        store::end_session(*db, key);
         tx.commit();
         return std::nullopt;
     }
-    if (now - last >= kTouchSeconds) {
+    if (now - row->last_used >= kTouchSeconds) {
         Tx tx(*db, Tx::Write);
-        db->run("UPDATE sessions SET last_used = ? WHERE token_hash = ?", now, key);
+        store::touch_session(*db, key, now);
         tx.commit();
     }
-    return user;
+    return SessionUser{row->teacher, row->school};
 }
 
 void Sessions::close(const std::string& token)
@@ -88,7 +75,7 @@ void Sessions::close(const std::string& token)
     if (token.empty() || token.size() > 100) return;
     auto db = store_.acquire();
     Tx tx(*db, Tx::Write);
-    db->run("DELETE FROM sessions WHERE token_hash = ?", digest(token));
+    store::end_session(*db, digest(token));
     tx.commit();
 }
 
@@ -96,8 +83,7 @@ int Sessions::close_all(std::int64_t teacher)
 {
     auto db = store_.acquire();
     Tx tx(*db, Tx::Write);
-    db->run("DELETE FROM sessions WHERE teacher_id = ?", teacher);
-    const int n = db->changes();
+    const int n = store::end_sessions_of(*db, teacher);
     tx.commit();
     return n;
 }
@@ -278,35 +264,6 @@ Reply not_yours()
                           + marker::log_in_again + "。"};
 }
 
-bool leads(Db& db, std::int64_t exam, std::int64_t subject, std::int64_t teacher)
-{
-    return db.count("SELECT COUNT(*) FROM subject_leaders l JOIN subjects sub ON sub.id = l.subject_id "
-                    "WHERE sub.exam_id = ? AND l.subject_id = ? AND l.teacher_id = ?",
-                    exam, subject, teacher)
-           > 0;
-}
-
-// Right of a teacher to an answer: it is in their work (their question or
-// class), they lead its subject, or it was handed to or scored by them.
-// false as well when there is no such answer: what the rule cannot place,
-// it refuses.
-bool may_see(Db& db, std::int64_t exam, std::int64_t subject, const std::string& kh, const std::string& th,
-             std::int64_t teacher)
-{
-    Stmt s = db.prepare(
-        "SELECT EXISTS(SELECT 1 FROM answers a JOIN results r ON r.id = a.result_id "
-        "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = a.question_id "
-        "JOIN subjects sub ON sub.id = qu.subject_id "
-        "WHERE sub.exam_id = ?1 AND sub.id = ?2 AND r.subject_id = sub.id AND st.kh = ?3 AND qu.number = ?4 "
-        "AND (EXISTS(SELECT 1 FROM assignments x WHERE x.subject_id = sub.id AND x.teacher_id = ?5 "
-        "            AND (x.question_id = qu.id OR x.class_id = st.class_id)) "
-        "  OR EXISTS(SELECT 1 FROM subject_leaders l WHERE l.subject_id = sub.id AND l.teacher_id = ?5) "
-        "  OR EXISTS(SELECT 1 FROM handouts h WHERE h.answer_id = a.id AND h.teacher_id = ?5) "
-        "  OR EXISTS(SELECT 1 FROM scores sc WHERE sc.answer_id = a.id AND sc.teacher_id = ?5)))");
-    s.args(exam, subject, kh, th, teacher);
-    return s.step() && !s.is_null(0) && s.i64(0) != 0;
-}
-
 Reply not_sat()
 {
     return Reply{403, std::string("无权查看（") + marker::runtime_error + "）：你的学校没有参加这次考试。"};
@@ -324,25 +281,14 @@ std::optional<Reply> check_extra(Db& db, Extra extra, const Query& q, const Sess
         // A missing exam is the page's own 400.
         const auto exam = q.integer("ks_id");
         // An exam there is not is the page's own 400 too.
-        if (exam && db.count("SELECT COUNT(*) FROM exams e WHERE e.id = ?1 AND NOT EXISTS(SELECT 1 FROM exam_schools "
-                             "WHERE exam_id = e.id AND school_id = ?2)",
-                             *exam, user.school) > 0)
+        if (exam && store::exam_not_sat_by(db, *exam, user.school))
             return not_sat();
         return std::nullopt;
     }
     if (extra == Extra::Feedback) {
         const auto result = q.integer("cj_id");
         if (!result) return std::nullopt;  // the page's own refusal
-        const bool reaches =
-            db.count("SELECT EXISTS(SELECT 1 FROM answers a JOIN handouts h ON h.answer_id = a.id "
-                     "              WHERE a.result_id = ?1 AND h.teacher_id = ?2) "
-                     "    OR EXISTS(SELECT 1 FROM answers a JOIN scores sc ON sc.answer_id = a.id "
-                     "              WHERE a.result_id = ?1 AND sc.teacher_id = ?2) "
-                     "    OR EXISTS(SELECT 1 FROM results r JOIN subject_leaders l ON l.subject_id = r.subject_id "
-                     "              WHERE r.id = ?1 AND l.teacher_id = ?2)",
-                     *result, user.teacher)
-            > 0;
-        if (!reaches) return not_your_answer();
+        if (!store::reaches_result(db, *result, user.teacher)) return not_your_answer();
         return std::nullopt;
     }
     if (extra == Extra::Answer) {
@@ -353,21 +299,18 @@ std::optional<Reply> check_extra(Db& db, Extra extra, const Query& q, const Sess
         // A student's scanned objective sheet is the subject leaders' only:
         // it carries every answer of the student.
         if (ref->file.sheet()) {
-            if (leads(db, *exam, *subject, user.teacher)) return std::nullopt;
+            if (store::leads(db, *exam, *subject, user.teacher)) return std::nullopt;
             return not_yours();
         }
-        if (may_see(db, *exam, *subject, ref->file.kh, ref->file.th, user.teacher)) return std::nullopt;
+        if (store::may_see_answer(db, *exam, *subject, ref->file.kh, ref->file.th, user.teacher)) return std::nullopt;
         return not_yours();
     }
     // A sheet piece: the report pages' scope, a leader sees every school,
     // others their own.
     const auto ref = domain::parse_piece_ref(q.raw_text("dtk"));
     if (!ref) return not_yours();
-    if (leads(db, ref->exam, ref->subject, user.teacher)) return std::nullopt;
-    const auto school = db.one_int(
-        "SELECT c.school_id FROM students st JOIN classes c ON c.id = st.class_id "
-        "JOIN results r ON r.student_id = st.id WHERE st.kh = ? AND r.subject_id = ?",
-        ref->file.kh, ref->subject);
+    if (store::leads(db, ref->exam, ref->subject, user.teacher)) return std::nullopt;
+    const auto school = store::candidate_school(db, ref->file.kh, ref->subject);
     if (school && *school == user.school) return std::nullopt;
     return not_yours();
 }

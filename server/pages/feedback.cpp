@@ -2,6 +2,8 @@
 // the downloads of the upgrade panel.
 #include "pages/pages.h"
 #include "auth/sessions.h"
+#include "store/directory.h"
+#include "store/feedback.h"
 
 #include "protocol/pages.h"
 
@@ -56,29 +58,25 @@ std::optional<Report> report_of(Context& ctx, const Query& q, Reply& refusal)
         return std::nullopt;
     }
     auto db = ctx.store.acquire();
-    if (db->count("SELECT COUNT(*) FROM results r JOIN subjects sub ON sub.id = r.subject_id "
-                  "WHERE r.id = ? AND sub.id = ? AND sub.exam_id = ?",
-                  *result, *subject, *exam) == 0) {
+    if (!store::result_in_subject(*db, *exam, *subject, *result)) {
         refusal = Reply::text("操作失败：本考试科目中没有这份答卷。");
         return std::nullopt;
     }
-    Stmt t = db->prepare("SELECT name FROM teachers WHERE id = ?");
-    t.args(*teacher);
-    if (!t.step()) {
+    const auto name = store::teacher_name(*db, *teacher);
+    if (!name) {
         refusal = Reply::text("操作失败：没有这个教师。");
         return std::nullopt;
     }
     // The name as stored, not as sent: what the administrator reads is ours.
-    return Report{*exam, *subject, *result, *teacher, q.integer("bj_id"), t.text(0)};
+    return Report{*exam, *subject, *result, *teacher, q.integer("bj_id"), *name};
 }
 
 void record(Context& ctx, const char* kind, const Report& r, const Query& q)
 {
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Write);
-    db->run("INSERT INTO feedback(kind, exam_id, subject_id, class_id, result_id, teacher_id, teacher_name, img_str, at) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            kind, r.exam, r.subject, r.class_id, r.result, r.teacher, r.teacher_name, q.text("img_str"), ctx.now());
+    store::add_feedback(*db, {kind, r.exam, r.subject, r.class_id, r.result, r.teacher, r.teacher_name, q.text("img_str"),
+                              ctx.now()});
     tx.commit();
 }
 

@@ -2,9 +2,7 @@
 #include "pages/pages.h"
 #include "auth/passwords.h"
 #include "auth/sessions.h"
-
-#include <algorithm>
-#include <cctype>
+#include "store/directory.h"
 
 namespace velmora {
 
@@ -12,24 +10,15 @@ namespace {
 
 constexpr int kMaxSchools = 50;  // the client's school table holds 51 rows
 
-std::string lower_ascii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 }  // namespace
 
 Reply page_get_school(Context& ctx, const Query& q)
 {
     const std::string term = q.text("q");
     auto db = ctx.store.acquire();
-    Stmt s = db->prepare(
-        "SELECT id, name FROM schools WHERE ?1 = '' OR instr(name, ?1) > 0 "
-        "OR instr(lower(initials), ?2) > 0 ORDER BY id LIMIT ?3");
-    s.args(term, lower_ascii(term), kMaxSchools);
     std::string out = std::string(marker::school_list) + ";";
-    while (s.step()) out += std::to_string(s.i64(0)) + "," + field(s.text(1)) + ";";
+    for (const store::Named& s : store::schools_matching(*db, term, kMaxSchools))
+        out += std::to_string(s.id) + "," + field(s.name) + ";";
     out += std::string(marker::version_tag) + "velmora;" + ctx.settings.client_version + ";";
     return Reply::text(out);
 }
@@ -40,12 +29,9 @@ Reply page_get_js(Context& ctx, const Query& q)
     const auto school = q.integer("xx_id");
     if (!school) return Reply::bad("xx_id 应为学校编号");
     auto db = ctx.store.acquire();
-    Stmt s = db->prepare(
-        "SELECT id, name FROM teachers WHERE school_id = ?1 AND "
-        "(?2 = '' OR instr(name, ?2) > 0 OR instr(lower(initials), ?3) > 0) ORDER BY id");
-    s.args(*school, term, lower_ascii(term));
     std::string out = marker::teacher_list;
-    while (s.step()) out += std::to_string(s.i64(0)) + "," + field(s.text(1)) + ";";
+    for (const store::Named& t : store::teachers_matching(*db, *school, term))
+        out += std::to_string(t.id) + "," + field(t.name) + ";";
     return Reply::text(out);
 }
 
@@ -63,13 +49,11 @@ Reply page_login(Context& ctx, const Query& q, const std::string& address)
         // and the client logs in with the name as it was offered there: the
         // name as stored first, then the name as the lookup spelled it.
         auto db = ctx.store.acquire();
-        Stmt s = db->prepare("SELECT id, password, name FROM teachers WHERE school_id = ?1 ORDER BY name <> ?2, id");
-        s.args(*school, name);
-        while (s.step()) {
-            if (s.text(2) != name && field(s.text(2)) != name) continue;
-            id = s.i64(0);
-            stored = s.text(1);
-            spelled = s.text(2);
+        for (const store::TeacherLogin& t : store::login_candidates(*db, *school, name)) {
+            if (t.name != name && field(t.name) != name) continue;
+            id = t.id;
+            stored = t.password;
+            spelled = t.name;
             break;
         }
     }
@@ -104,19 +88,14 @@ Reply page_ks_list(Context& ctx, const Query& q)
     if (!user) return Reply::bad("user_id 应为教师编号");
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Read);
-    if (db->count("SELECT COUNT(*) FROM teachers WHERE id = ?", *user) == 0)
+    if (!store::teacher_exists(*db, *user))
         return Reply::text("没有这个用户：user_id=" + std::to_string(*user));
     // The exams of the teacher's school; the third field is the number of
     // subjects (the client does not use it).
-    Stmt s = db->prepare(
-        "SELECT e.id, e.name, (SELECT COUNT(*) FROM subjects WHERE exam_id = e.id), e.state "
-        "FROM exams e JOIN exam_schools es ON es.exam_id = e.id "
-        "JOIN teachers t ON t.school_id = es.school_id WHERE t.id = ? ORDER BY e.id DESC");
-    s.args(*user);
     std::string out;
-    while (s.step())
-        out += std::to_string(s.i64(0)) + "," + field(s.text(1)) + "," + std::to_string(s.i64(2)) + ","
-               + std::to_string(s.i64(3)) + ";";
+    for (const store::ExamRow& e : store::exams_of_teacher(*db, *user))
+        out += std::to_string(e.id) + "," + field(e.name) + "," + std::to_string(e.subjects) + ","
+               + std::to_string(e.state) + ";";
     out += std::string(marker::exam_list) + ";";
     return Reply::text(out);
 }
@@ -130,25 +109,15 @@ Reply page_ks_km1(Context& ctx, const Query& q)
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Read);
     // Only an exam the teacher's school sits, and only that school's figures.
-    const auto own = db->one_int("SELECT school_id FROM teachers WHERE id = ?", *teacher);
-    if (!own || (school && *school != *own)
-        || db->count("SELECT COUNT(*) FROM exam_schools WHERE exam_id = ? AND school_id = ?", *exam, *own) == 0)
+    const auto own = store::teacher_school(*db, *teacher);
+    if (!own || (school && *school != *own) || !store::school_sits(*db, *exam, *own))
         return Reply::bad("本校没有这个考试，或 xx_id 不是教师所在的学校");
     // The subject this teacher marks (or leads) comes first: the client only
     // offers the first record.
-    Stmt s = db->prepare(
-        "SELECT sub.id, sub.name FROM subjects sub WHERE sub.exam_id = ?1 ORDER BY "
-        "(EXISTS(SELECT 1 FROM assignments a WHERE a.subject_id = sub.id AND a.teacher_id = ?2) "
-        " OR EXISTS(SELECT 1 FROM subject_leaders l WHERE l.subject_id = sub.id AND l.teacher_id = ?2)) DESC, "
-        "sub.sort, sub.id");
-    s.args(*exam, *teacher);
     std::string out;
-    while (s.step()) out += std::to_string(s.i64(0)) + "," + field(s.text(1)) + ";";
-    const std::int64_t students = db->count(
-        "SELECT COUNT(DISTINCT r.student_id) FROM results r JOIN subjects sub ON sub.id = r.subject_id "
-        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-        "WHERE sub.exam_id = ?1 AND (?2 IS NULL OR c.school_id = ?2)",
-        *exam, own);
+    for (const store::Named& s : store::subjects_for_teacher(*db, *exam, *teacher))
+        out += std::to_string(s.id) + "," + field(s.name) + ";";
+    const std::int64_t students = store::students_sitting(*db, *exam, own);
     out += std::string(marker::subject_list) + "=" + std::to_string(students) + ";";
     return Reply::text(out);
 }
