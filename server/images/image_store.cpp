@@ -53,6 +53,14 @@ bool inside(const std::filesystem::path& root, const std::filesystem::path& p)
     return true;
 }
 
+std::optional<std::filesystem::path> stored_file(const std::filesystem::path& root, const std::string& rel)
+{
+    if (rel.empty() || std::filesystem::path(rel).is_absolute() || rel.find("..") != std::string::npos) return std::nullopt;
+    std::filesystem::path file = root / std::filesystem::path(rel);
+    if (!inside(root, file)) return std::nullopt;
+    return file;
+}
+
 namespace {
 
 class ImageReplies {

@@ -23,6 +23,9 @@ bool write_image_file(const std::filesystem::path& file, const std::string& byte
 bool read_image_file(const std::filesystem::path& file, std::string& out);
 // Whether `p` lies within `root`, links and ".." resolved.
 bool inside(const std::filesystem::path& root, const std::filesystem::path& p);
+// The file of an image path the database recorded: a plain relative path
+// that stays within `root`, links and ".." resolved; nullopt for any other.
+std::optional<std::filesystem::path> stored_file(const std::filesystem::path& root, const std::string& rel);
 
 // Image replies encoded once: the reply text of an answer image file (its
 // base64 and the end marker) is kept while the file keeps its size and

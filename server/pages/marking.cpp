@@ -4,6 +4,9 @@
 #include "domain/fs_str.h"
 #include "pages/pages.h"
 #include "domain/image_ref.h"
+#include "store/answers.h"
+#include "store/directory.h"
+#include "store/marking.h"
 
 #include <QByteArray>
 
@@ -21,57 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SubjectInfo {
-    int state = 0;
-    int hide_name = 0;
-};
-
-// The subject must belong to the exam; every marking page checks this first.
-std::optional<SubjectInfo> subject_of(Db& db, std::int64_t exam, std::int64_t subject)
-{
-    Stmt s = db.prepare(
-        "SELECT e.state, e.hide_name FROM subjects sub JOIN exams e ON e.id = sub.exam_id "
-        "WHERE sub.id = ? AND e.id = ?");
-    s.args(subject, exam);
-    if (!s.step()) return std::nullopt;
-    return SubjectInfo{int(s.i64(0)), int(s.i64(1))};
-}
-
-struct WorkItem {
-    std::int64_t id = 0;  // question id or class id
-    std::string tag;      // question number or class id as text
-    std::string name;     // class name
-};
-
-struct Work {
-    enum Kind { None, ByQuestion, ByClass } kind = None;
-    std::vector<WorkItem> items;
-};
-
-// A teacher with both kinds in one subject works by question: the client
-// shows one kind of selector at a time.
-Work work_of(Db& db, std::int64_t subject, std::int64_t teacher)
-{
-    Work w;
-    {
-        Stmt s = db.prepare(
-            "SELECT qu.id, qu.number FROM assignments a JOIN questions qu ON qu.id = a.question_id "
-            "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY qu.id ORDER BY qu.sort, qu.id");
-        s.args(subject, teacher);
-        while (s.step()) w.items.push_back({s.i64(0), s.text(1), {}});
-    }
-    if (!w.items.empty()) {
-        w.kind = Work::ByQuestion;
-        return w;
-    }
-    Stmt s = db.prepare(
-        "SELECT c.id, c.name FROM assignments a JOIN classes c ON c.id = a.class_id "
-        "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY c.id ORDER BY c.id");
-    s.args(subject, teacher);
-    while (s.step()) w.items.push_back({s.i64(0), std::to_string(s.i64(0)), s.text(1)});
-    if (!w.items.empty()) w.kind = Work::ByClass;
-    return w;
-}
+using store::Work;
+using store::WorkItem;
 
 // The selection th_bj: question numbers joined by "," or one class id, each
 // of them part of the teacher's work. Empty when it is not.
@@ -100,163 +54,28 @@ std::vector<const WorkItem*> selection_of(const Work& w, const std::string& th_b
     return sel;
 }
 
-// Whether an answer's handout row (teacher and expiry at columns `col`
-// and `col + 1`, NULL without one) keeps it from `teacher` now.
-bool held_by_other(const Stmt& s, int col, std::int64_t teacher, std::int64_t now)
-{
-    return !s.is_null(col) && s.i64(col) != teacher && s.i64(col + 1) > now;
-}
-
-// Answers of the selection that this teacher may get now, at most `limit`
-// units: written, scan uploaded, not scored (the open answers), not
-// reserved by someone else. A unit is one answer, or with several questions
-// one student's answers to all of them (in th_bj order). The teacher's
-// running reservations come first, so a reopened screen gets its batch back
-// even when an earlier answer's lease has run out meanwhile. Reads the
-// teacher's own handouts and the first open answers of the selection, not
-// the whole exam.
-std::vector<std::vector<std::int64_t>> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
-                                                  const Work& w, const std::vector<const WorkItem*>& sel,
-                                                  std::int64_t now, size_t limit)
-{
-    std::vector<std::vector<std::int64_t>> units;
-    std::set<std::int64_t> seen;  // first answers of units looked at
-    if (w.kind == Work::ByClass) {
-        {
-            Stmt s = db.prepare(
-                "SELECT o.answer_id FROM handouts h JOIN open_answers o ON o.answer_id = h.answer_id "
-                "WHERE h.teacher_id = ?1 AND h.expires_at > ?2 AND o.subject_id = ?3 AND o.class_id = ?4 "
-                "ORDER BY o.kh, o.question_sort, o.question_id");
-            s.args(teacher, now, subject, sel.front()->id);
-            while (units.size() < limit && s.step())
-                if (seen.insert(s.i64(0)).second) units.push_back({s.i64(0)});
-        }
-        Stmt s = db.prepare(
-            "SELECT o.answer_id, h.teacher_id, h.expires_at FROM open_answers o "
-            "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.subject_id = ?1 AND o.class_id = ?2 "
-            "ORDER BY o.kh, o.question_sort, o.question_id");
-        s.args(subject, sel.front()->id);
-        while (units.size() < limit && s.step())
-            if (!held_by_other(s, 1, teacher, now) && seen.insert(s.i64(0)).second) units.push_back({s.i64(0)});
-        return units;
-    }
-    // By question: the first question's answers in order; a unit when the
-    // same student's answers to the others are free too.
-    auto add = [&](std::int64_t first, std::int64_t result) {
-        if (!seen.insert(first).second) return;
-        std::vector<std::int64_t> unit{first};
-        for (size_t k = 1; k < sel.size(); ++k) {
-            Stmt s = db.prepare(
-                "SELECT o.answer_id, h.teacher_id, h.expires_at FROM open_answers o "
-                "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.result_id = ? AND o.question_id = ?");
-            s.args(result, sel[k]->id);
-            if (!s.step() || held_by_other(s, 1, teacher, now)) return;
-            unit.push_back(s.i64(0));
-        }
-        units.push_back(std::move(unit));
-    };
-    {
-        Stmt s = db.prepare(
-            "SELECT o.answer_id, o.result_id FROM handouts h JOIN open_answers o ON o.answer_id = h.answer_id "
-            "WHERE h.teacher_id = ?1 AND h.expires_at > ?2 AND o.question_id = ?3 ORDER BY o.class_id, o.kh");
-        s.args(teacher, now, sel.front()->id);
-        while (units.size() < limit && s.step()) add(s.i64(0), s.i64(1));
-    }
-    Stmt s = db.prepare(
-        "SELECT o.answer_id, o.result_id, h.teacher_id, h.expires_at FROM open_answers o "
-        "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.question_id = ? ORDER BY o.class_id, o.kh");
-    s.args(sel.front()->id);
-    while (units.size() < limit && s.step())
-        if (!held_by_other(s, 2, teacher, now)) add(s.i64(0), s.i64(1));
-    return units;
-}
-
-// Whether every answer of `units` is still open and free for the teacher.
-bool still_free(Db& db, const std::vector<std::vector<std::int64_t>>& units, std::int64_t teacher, std::int64_t now)
-{
-    if (units.empty()) return false;
-    for (const auto& unit : units)
-        for (std::int64_t answer : unit) {
-            Stmt s = db.prepare(
-                "SELECT h.teacher_id, h.expires_at FROM open_answers o LEFT JOIN handouts h ON h.answer_id = o.answer_id "
-                "WHERE o.answer_id = ?");
-            s.args(answer);
-            if (!s.step() || held_by_other(s, 0, teacher, now)) return false;
-        }
-    return true;
-}
-
-// The answers this teacher has scored in the subject.
-std::int64_t scored_by(Db& db, std::int64_t teacher, std::int64_t subject)
-{
-    return db.count("SELECT scored FROM teacher_tally WHERE teacher_id = ? AND subject_id = ?", teacher, subject);
-}
-
 // The ten fields of the progress record (the first from the caller), from
 // the tallies the store keeps.
 std::string progress_fields(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w, int hide_name)
 {
-    std::int64_t students = 0, uploaded = 0;
-    {
-        Stmt s = db.prepare("SELECT results, uploaded FROM subject_tally WHERE subject_id = ?");
-        s.args(subject);
-        if (s.step()) students = s.i64(0), uploaded = s.i64(1);
-    }
-    const std::int64_t subjective =
-        db.count("SELECT COUNT(*) FROM questions WHERE subject_id = ? AND objective = 0", subject);
+    const store::SubjectTally subject_tally = store::subject_tally(db, subject);
+    const std::int64_t students = subject_tally.results, uploaded = subject_tally.uploaded;
+    const std::int64_t subjective = store::subjective_count(db, subject);
     std::int64_t workload = 0, mine_uploaded = 0;
     for (const WorkItem& item : w.items) {
-        std::int64_t all = 0, up = 0, sharers = 1;
-        if (w.kind == Work::ByQuestion) {
-            Stmt s = db.prepare("SELECT answers, uploaded FROM question_tally WHERE question_id = ?");
-            s.args(item.id);
-            if (s.step()) all = s.i64(0), up = s.i64(1);
-            sharers = db.count("SELECT COUNT(DISTINCT teacher_id) FROM assignments WHERE question_id = ?", item.id);
-        } else {
-            Stmt s = db.prepare("SELECT answers, uploaded FROM class_tally WHERE subject_id = ? AND class_id = ?");
-            s.args(subject, item.id);
-            if (s.step()) all = s.i64(0), up = s.i64(1);
-            sharers = db.count(
-                "SELECT COUNT(DISTINCT teacher_id) FROM assignments WHERE subject_id = ? AND class_id = ?", subject,
-                item.id);
-        }
-        sharers = std::max<std::int64_t>(sharers, 1);
-        workload += (all + sharers - 1) / sharers;  // an equal share, rounded up
-        mine_uploaded += up;
+        const bool by_question = w.kind == Work::ByQuestion;
+        const store::AnswerTally t =
+            by_question ? store::question_tally(db, item.id) : store::class_tally(db, subject, item.id);
+        const std::int64_t sharers = std::max<std::int64_t>(
+            by_question ? store::question_markers(db, item.id) : store::class_markers(db, subject, item.id), 1);
+        workload += (t.answers + sharers - 1) / sharers;  // an equal share, rounded up
+        mine_uploaded += t.uploaded;
     }
     const std::int64_t may_mark = w.kind == Work::ByQuestion ? std::int64_t(w.items.size()) : subjective;
-    const std::int64_t done = scored_by(db, teacher, subject);
+    const std::int64_t done = store::scored_by(db, teacher, subject);
     return std::to_string(workload) + "," + std::to_string(students) + "," + std::to_string(subjective) + ","
            + std::to_string(students * subjective) + "," + std::to_string(uploaded) + "," + std::to_string(may_mark)
            + "," + std::to_string(mine_uploaded) + "," + std::to_string(done) + "," + std::to_string(hide_name);
-}
-
-// The subject of a handout's answer, for statements over handouts h.
-constexpr const char* kHandoutSubject =
-    "(SELECT qu.subject_id FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = h.answer_id)";
-
-// Whether the teacher holds live reservations in the subject that expire
-// at another time than `until`: what renew_leases (or, with `until` 0,
-// ending them) would change. Reads the teacher's live handouts only.
-bool leases_would_change(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now, std::int64_t until)
-{
-    return db.count(std::string("SELECT EXISTS(SELECT 1 FROM handouts h WHERE h.teacher_id = ?1 AND h.expires_at > ?2 "
-                                "AND h.expires_at <> ?3 AND ")
-                        + kHandoutSubject + " = ?4)",
-                    teacher, now, until, subject)
-           != 0;
-}
-
-// A teacher who is still at work keeps the answers handed out to them: the
-// status poll (every half minute while the marking screen is open) and every
-// save start their live reservations in the subject anew. Ended ones stay
-// ended: those were freed by a switch of questions or a lease that ran out.
-// Starts from the teacher's own live handouts.
-void renew_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now, std::int64_t until)
-{
-    db.run(std::string("UPDATE handouts AS h SET expires_at = ?1 WHERE h.teacher_id = ?2 AND h.expires_at > ?4 AND ")
-               + kHandoutSubject + " = ?3",
-           until, teacher, subject, now);
 }
 
 struct Ids {
@@ -289,7 +108,7 @@ struct MarkingPage {
         }
         ids = *named;
         tx.emplace(*db, kind);
-        const auto subject = subject_of(*db, ids.exam, ids.subject);
+        const auto subject = store::subject_in_exam(*db, ids.exam, ids.subject);
         if (!subject) {
             refusal = Reply::bad("考试中没有这个科目");
             return;
@@ -301,18 +120,18 @@ struct MarkingPage {
     Store::Handle db;
     std::optional<Tx> tx;
     Ids ids{};
-    SubjectInfo info;
+    store::SubjectOfExam info;
     Reply refusal;
     bool opened = false;
 };
 
-// The fields an answer record starts with, from columns 0 to 5 of a row of
-// answer id, result id, name, question, full mark and candidate number.
-std::string record_head(const Stmt& s, bool hide_name)
+// The fields an answer record starts with: answer id, result id, name,
+// question, full mark and candidate number.
+std::string record_head(const store::AnswerRecord& a, bool hide_name)
 {
-    return std::to_string(s.i64(0)) + "," + std::to_string(s.i64(1)) + ","
-           + (hide_name ? std::string("*") : field(s.text(2))) + "," + field(s.text(3)) + ","
-           + mark_text(s.real(4)) + "," + field(s.text(5));
+    return std::to_string(a.answer) + "," + std::to_string(a.result) + ","
+           + (hide_name ? std::string("*") : field(a.student)) + "," + field(a.number) + "," + mark_text(a.full) + ","
+           + field(a.kh);
 }
 
 std::string class_name_field(const std::string& s)
@@ -329,9 +148,8 @@ Reply page_get_work(Context& ctx, const Query& q)
 {
     MarkingPage p(ctx, q, Tx::Read);
     if (!p.opened) return p.refusal;
-    if (p.db->count("SELECT COUNT(*) FROM assignments WHERE subject_id = ?", p.ids.subject) == 0)
-        return Reply::text(marker::no_set);
-    const Work w = work_of(*p.db, p.ids.subject, p.ids.teacher);
+    if (!store::subject_has_assignments(*p.db, p.ids.subject)) return Reply::text(marker::no_set);
+    const Work w = store::work_of(*p.db, p.ids.subject, p.ids.teacher);
     if (w.kind == Work::None) return Reply::text(marker::no_work);
     std::string out = std::string(w.kind == Work::ByQuestion ? marker::by_question : marker::by_class) + ",";
     for (const WorkItem& i : w.items)
@@ -345,15 +163,14 @@ Reply page_user_work(Context& ctx, const Query& q)
     // nothing: it is answered from a read, without the writers' lock. Any
     // other is made again from the start in a write transaction, where
     // handing out and leasing are one step.
-    std::vector<std::vector<std::int64_t>> chosen;  // by the read
+    std::vector<store::Unit> chosen;  // by the read
     for (const Tx::Kind kind : {Tx::Read, Tx::Write}) {
         MarkingPage p(ctx, q, kind);
         if (!p.opened) return p.refusal;
         std::string why;
         const std::string th_bj = q.raw_text("th_bj");
-        if (p.db->count("SELECT COUNT(*) FROM assignments WHERE subject_id = ?", p.ids.subject) == 0)
-            return Reply::text(marker::no_set);
-        const Work w = work_of(*p.db, p.ids.subject, p.ids.teacher);
+        if (!store::subject_has_assignments(*p.db, p.ids.subject)) return Reply::text(marker::no_set);
+        const Work w = store::work_of(*p.db, p.ids.subject, p.ids.teacher);
         // A batch reply knows no "no_work": the client would fill it into the
         // buffer list. No work at all is a selection outside one's work.
         if (w.kind == Work::None) return Reply::bad("本科目没有分配给你的阅卷任务");
@@ -366,27 +183,21 @@ Reply page_user_work(Context& ctx, const Query& q)
         // One unit more than a batch tells whether work is left after it.
         // Under the writers' lock the answers the read chose are only checked
         // again; only when someone took one meanwhile is the search repeated.
-        const auto units = kind == Tx::Write && still_free(*p.db, chosen, p.ids.teacher, now)
+        const auto units = kind == Tx::Write && store::still_free(*p.db, chosen, p.ids.teacher, now)
                                ? chosen
-                               : open_units(*p.db, p.ids.subject, p.ids.teacher, w, sel, now, want + 1);
+                               : store::open_units(*p.db, p.ids.subject, p.ids.teacher, w, sel, now, want + 1);
         const size_t take = std::min(want, units.size());
-        if (kind == Tx::Read && (take > 0 || leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, 0))) {
+        if (kind == Tx::Read && (take > 0 || store::leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, 0))) {
             chosen = units;
             continue;
         }
 
         // This teacher's other reservations in the subject end now: whatever is
         // not in this batch is free for the others again.
-        if (kind == Tx::Write)
-            p.db->run(std::string("UPDATE handouts AS h SET expires_at = ?1 WHERE h.teacher_id = ?2 "
-                                  "AND h.expires_at > ?1 AND ")
-                          + kHandoutSubject + " = ?3",
-                      now, p.ids.teacher, p.ids.subject);
+        if (kind == Tx::Write) store::end_leases(*p.db, p.ids.subject, p.ids.teacher, now);
         for (size_t u = 0; u < take; ++u)
             for (std::int64_t answer : units[u])
-                p.db->run("INSERT INTO handouts(answer_id, teacher_id, handed_at, expires_at) VALUES(?1, ?2, ?3, ?4) "
-                          "ON CONFLICT(answer_id) DO UPDATE SET teacher_id = ?2, handed_at = ?3, expires_at = ?4",
-                          answer, p.ids.teacher, now, now + ctx.settings.lease_seconds);
+                store::hand_out(*p.db, answer, p.ids.teacher, now, now + ctx.settings.lease_seconds);
         // Leases only: answered without waiting for the sync. Lost with the
         // machine, the answers are handed out again; a save of one handed to
         // someone else meanwhile is refused, never stored twice. The records
@@ -398,14 +209,10 @@ Reply page_user_work(Context& ctx, const Query& q)
         size_t count = 0;
         for (size_t u = 0; u < take; ++u) {
             for (std::int64_t answer : units[u]) {
-                Stmt s = p.db->prepare(
-                    "SELECT a.id, r.id, st.name, qu.number, qu.full_mark, st.kh, c.school_id, c.id "
-                    "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
-                    "JOIN classes c ON c.id = st.class_id JOIN questions qu ON qu.id = a.question_id WHERE a.id = ?");
-                s.args(answer);
-                if (!s.step()) continue;
-                records += record_head(s, p.info.hide_name) + ",0.001,0," + std::to_string(s.i64(6)) + ","
-                           + std::to_string(s.i64(7)) + ";";
+                const auto a = store::answer_record(*p.db, answer);
+                if (!a) continue;
+                records += record_head(*a, p.info.hide_name) + ",0.001,0," + std::to_string(a->school) + ","
+                           + std::to_string(a->class_id) + ";";
                 ++count;
             }
         }
@@ -421,17 +228,10 @@ Reply page_user_worked(Context& ctx, const Query& q)
 {
     MarkingPage p(ctx, q, Tx::Read);
     if (!p.opened) return p.refusal;
-    Stmt s = p.db->prepare(
-        "SELECT a.id, r.id, st.name, qu.number, qu.full_mark, st.kh, sc.score, sc.marked_at, c.school_id, c.id "
-        "FROM scores sc JOIN answers a ON a.id = sc.answer_id JOIN results r ON r.id = a.result_id "
-        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-        "JOIN questions qu ON qu.id = a.question_id "
-        "WHERE sc.teacher_id = ? AND qu.subject_id = ? ORDER BY sc.marked_at DESC, a.id DESC");
-    s.args(p.ids.teacher, p.ids.subject);
     std::string out;
-    while (s.step())
-        out += record_head(s, p.info.hide_name) + "," + mark_text(s.real(6)) + ",1,"
-               + time_text(s.i64(7)) + "," + std::to_string(s.i64(8)) + "," + std::to_string(s.i64(9)) + ";";
+    for (const store::WorkedRecord& w : store::worked_list(*p.db, p.ids.teacher, p.ids.subject))
+        out += record_head(w.answer, p.info.hide_name) + "," + mark_text(w.score) + ",1," + time_text(w.marked_at) + ","
+               + std::to_string(w.answer.school) + "," + std::to_string(w.answer.class_id) + ";";
     return Reply::text(out);
 }
 
@@ -443,15 +243,15 @@ Reply page_get_ztmsg(Context& ctx, const Query& q)
     const std::int64_t now = ctx.now(), until = now + ctx.settings.lease_seconds;
     // Most polls find the leases renewed already (a save within the same
     // second): only a renewal that changes something takes the writers' lock.
-    if (leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, until)) {
+    if (store::leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, until)) {
         p.tx.reset();
         Tx write(*p.db, Tx::Write);
-        renew_leases(*p.db, p.ids.subject, p.ids.teacher, now, until);
+        store::renew_leases(*p.db, p.ids.subject, p.ids.teacher, now, until);
         write.commit_unsynced();
     }
-    const Work w = work_of(*p.db, p.ids.subject, p.ids.teacher);
+    const Work w = store::work_of(*p.db, p.ids.subject, p.ids.teacher);
     const auto sel = selection_of(w, q.raw_text("th_bj"), why);
-    const std::int64_t done = scored_by(*p.db, p.ids.teacher, p.ids.subject);
+    const std::int64_t done = store::scored_by(*p.db, p.ids.teacher, p.ids.subject);
     std::string mine = "您已批阅" + std::to_string(done) + "份";
     if (const auto n = q.integer("n"); n && *n >= 0) mine += "，用时" + std::to_string(*n) + "分钟";
     // The client keeps its clock only for a text with "满分": say it always.
@@ -461,28 +261,16 @@ Reply page_get_ztmsg(Context& ctx, const Query& q)
     std::int64_t scored = 0, open = 0;
     if (w.kind == Work::ByQuestion) {
         for (const WorkItem* item : sel) {
-            double full = 0;
-            {
-                Stmt f = p.db->prepare("SELECT full_mark FROM questions WHERE id = ?");
-                f.args(item->id);
-                if (f.step()) full = f.real(0);
-            }
+            const double full = store::question_full_mark(*p.db, item->id);
             head += (head.empty() ? "" : "，") + std::string("第") + field(item->tag) + "题满分" + mark_text(full) + "分";
-            Stmt s = p.db->prepare("SELECT scored, uploaded - scored FROM question_tally WHERE question_id = ?");
-            s.args(item->id);
-            if (s.step()) scored += s.i64(0), open += s.i64(1);
+            const store::AnswerTally t = store::question_tally(*p.db, item->id);
+            scored += t.scored, open += t.uploaded - t.scored;
         }
     } else {
-        double full = 0;
-        {
-            Stmt f = p.db->prepare("SELECT COALESCE(SUM(full_mark), 0) FROM questions WHERE subject_id = ? AND objective = 0");
-            f.args(p.ids.subject);
-            if (f.step()) full = f.real(0);
-        }
+        const double full = store::subjective_full_total(*p.db, p.ids.subject);
         head = class_name_field(sel.front()->name) + "班主观题满分合计" + mark_text(full) + "分";
-        Stmt s = p.db->prepare("SELECT scored, uploaded - scored FROM class_tally WHERE subject_id = ? AND class_id = ?");
-        s.args(p.ids.subject, sel.front()->id);
-        if (s.step()) scored = s.i64(0), open = s.i64(1);
+        const store::AnswerTally t = store::class_tally(*p.db, p.ids.subject, sel.front()->id);
+        scored = t.scored, open = t.uploaded - t.scored;
     }
     return Reply::text(head + "；已批阅" + std::to_string(scored) + "份，待批阅" + std::to_string(open) + "份；" + mine);
 }
@@ -502,7 +290,7 @@ Reply page_save_fs(Context& ctx, const Query& q)
     for (const Tx::Kind kind : {Tx::Read, Tx::Write}) {
         MarkingPage p(ctx, q, kind);
         if (!p.opened) return p.refusal;
-        if (p.db->count("SELECT COUNT(*) FROM teachers WHERE id = ?", p.ids.teacher) == 0)
+        if (!store::teacher_exists(*p.db, p.ids.teacher))
             return Reply::bad("没有这个教师：js_id=" + std::to_string(p.ids.teacher));
         if (p.info.state == 2) {
             if (automatic) return Reply::text(marker::saved_ids);
@@ -530,26 +318,18 @@ Reply page_save_fs(Context& ctx, const Query& q)
                 continue;
             }
             const double score = *element.score;
-            Stmt s = p.db->prepare(
-                "SELECT qu.full_mark, qu.objective, qu.subject_id, sc.teacher_id, h.teacher_id, sc.score "
-                "FROM answers a JOIN questions qu ON qu.id = a.question_id "
-                "LEFT JOIN scores sc ON sc.answer_id = a.id LEFT JOIN handouts h ON h.answer_id = a.id WHERE a.id = ?");
-            s.args(*id);
-            if (!s.step()) {
+            const auto target = store::score_target(*p.db, *id);
+            if (!target) {
                 refused.push_back(std::to_string(*id));
                 continue;
             }
-            const double full = s.real(0);
-            const bool objective = s.i64(1) != 0;
-            const std::int64_t subject = s.i64(2);
-            const bool scored = !s.is_null(3);
-            const std::int64_t scorer = scored ? s.i64(3) : 0;
-            const std::int64_t holder = s.is_null(4) ? 0 : s.i64(4);
-            const double before = scored ? s.real(5) : -1;
+            const bool scored = target->scored;
+            const double before = scored ? target->score : -1;
             // Handed to this teacher: reserved by them (even when the lease ran
             // out and nobody took it since), or already scored by them.
-            const bool mine = scored ? scorer == p.ids.teacher : holder == p.ids.teacher;
-            const bool ok = subject == p.ids.subject && !objective && score_within(element.score_text, full) && mine;
+            const bool mine = scored ? target->scorer == p.ids.teacher : target->holder == p.ids.teacher;
+            const bool ok = target->subject == p.ids.subject && !target->objective
+                            && score_within(element.score_text, target->full) && mine;
             if (!ok) {
                 refused.push_back(std::to_string(*id));
                 continue;
@@ -558,26 +338,17 @@ Reply page_save_fs(Context& ctx, const Query& q)
             if (scored && before == score) continue;  // the same save again
             changes = true;
             if (kind == Tx::Read) break;
-            if (scored) {
-                p.db->run("UPDATE scores SET score = ?, marked_at = ?, source = 'mark' WHERE answer_id = ?", score, now,
-                      *id);
-            } else {
-                p.db->run("INSERT INTO scores(answer_id, teacher_id, score, marked_at, source) VALUES(?, ?, ?, ?, 'mark')",
-                      *id, p.ids.teacher, score, now);
-            }
-            p.db->run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, 'mark')", *id,
-                      p.ids.teacher, score, now);
-            p.db->run("DELETE FROM handouts WHERE answer_id = ?", *id);
+            store::store_score(*p.db, *id, p.ids.teacher, score, now, store::ScoreSource::Mark, scored);
         }
         const std::int64_t until = now + ctx.settings.lease_seconds;
         if (kind == Tx::Read) {
-            if (changes || leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, until)) continue;
+            if (changes || store::leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, until)) continue;
             // The scores it confirms may come from a commit whose sync is still
             // under way: not answered before they are on disk either.
             p.tx.reset();
             ctx.store.wait_durable_reads();
         } else {
-            renew_leases(*p.db, p.ids.subject, p.ids.teacher, now, until);
+            store::renew_leases(*p.db, p.ids.subject, p.ids.teacher, now, until);
             p.tx->commit();
         }
 
@@ -618,28 +389,16 @@ Reply page_down_st(Context& ctx, const Query& q)
     const std::string& kh = ref->file.kh;
     const std::string& th = ref->file.th;
 
-    std::string rel;
-    double full = 0;
+    std::optional<store::AnswerImage> image;
     {
         auto db = ctx.store.acquire();
-        // r.subject_id = sub.id: found from the student by index, not among
-        // every answer to the question.
-        Stmt s = db->prepare(
-            "SELECT a.image, qu.full_mark FROM answers a JOIN results r ON r.id = a.result_id "
-            "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = a.question_id "
-            "JOIN subjects sub ON sub.id = qu.subject_id "
-            "WHERE sub.exam_id = ? AND sub.id = ? AND r.subject_id = sub.id AND st.class_id = ? AND st.kh = ? "
-            "AND qu.number = ? "
-            "AND a.uploaded = 1");
-        s.args(*exam, *subject, ref->class_id, kh, th);
-        if (!s.step()) return Reply::text(not_found(img_txt));
-        rel = s.text(0);
-        full = s.real(1);
+        image = store::answer_image(*db, *exam, *subject, ref->class_id, kh, th);
     }
-    const fs::path root(ctx.images_dir);
-    const fs::path file = root / fs::path(rel);
-    if (rel.empty() || fs::path(rel).is_absolute() || rel.find("..") != std::string::npos || !inside(root, file))
-        return Reply::text(not_found(img_txt));
+    if (!image) return Reply::text(not_found(img_txt));
+    const double full = image->full;
+    const auto stored = stored_file(fs::path(ctx.images_dir), image->path);
+    if (!stored) return Reply::text(not_found(img_txt));
+    const fs::path& file = *stored;
 
     if (auto text = cached_image_reply(file)) return Reply::text(std::move(*text));
     std::string bytes;

@@ -1,0 +1,259 @@
+#include "store/marking.h"
+
+#include "store/db.h"
+
+#include <set>
+
+namespace velmora::store {
+
+namespace {
+
+// Whether an answer's handout row (teacher and expiry at columns `col`
+// and `col + 1`, NULL without one) keeps it from `teacher` now.
+bool held_by_other(const Stmt& s, int col, std::int64_t teacher, std::int64_t now)
+{
+    return !s.is_null(col) && s.i64(col) != teacher && s.i64(col + 1) > now;
+}
+
+// The subject of a handout's answer, for statements over handouts h.
+constexpr const char* kHandoutSubject =
+    "(SELECT qu.subject_id FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = h.answer_id)";
+
+AnswerTally tally(Stmt& s)
+{
+    if (!s.step()) return {};
+    return AnswerTally{s.i64(0), s.i64(1), s.i64(2)};
+}
+
+}  // namespace
+
+bool subject_has_assignments(Db& db, std::int64_t subject)
+{
+    return db.count("SELECT COUNT(*) FROM assignments WHERE subject_id = ?", subject) > 0;
+}
+
+Work work_of(Db& db, std::int64_t subject, std::int64_t teacher)
+{
+    Work w;
+    {
+        Stmt s = db.prepare(
+            "SELECT qu.id, qu.number FROM assignments a JOIN questions qu ON qu.id = a.question_id "
+            "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY qu.id ORDER BY qu.sort, qu.id");
+        s.args(subject, teacher);
+        while (s.step()) w.items.push_back({s.i64(0), s.text(1), {}});
+    }
+    if (!w.items.empty()) {
+        w.kind = Work::ByQuestion;
+        return w;
+    }
+    Stmt s = db.prepare(
+        "SELECT c.id, c.name FROM assignments a JOIN classes c ON c.id = a.class_id "
+        "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY c.id ORDER BY c.id");
+    s.args(subject, teacher);
+    while (s.step()) w.items.push_back({s.i64(0), std::to_string(s.i64(0)), s.text(1)});
+    if (!w.items.empty()) w.kind = Work::ByClass;
+    return w;
+}
+
+std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w,
+                             const std::vector<const WorkItem*>& sel, std::int64_t now, size_t limit)
+{
+    std::vector<Unit> units;
+    std::set<std::int64_t> seen;  // first answers of units looked at
+    if (w.kind == Work::ByClass) {
+        {
+            Stmt s = db.prepare(
+                "SELECT o.answer_id FROM handouts h JOIN open_answers o ON o.answer_id = h.answer_id "
+                "WHERE h.teacher_id = ?1 AND h.expires_at > ?2 AND o.subject_id = ?3 AND o.class_id = ?4 "
+                "ORDER BY o.kh, o.question_sort, o.question_id");
+            s.args(teacher, now, subject, sel.front()->id);
+            while (units.size() < limit && s.step())
+                if (seen.insert(s.i64(0)).second) units.push_back({s.i64(0)});
+        }
+        Stmt s = db.prepare(
+            "SELECT o.answer_id, h.teacher_id, h.expires_at FROM open_answers o "
+            "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.subject_id = ?1 AND o.class_id = ?2 "
+            "ORDER BY o.kh, o.question_sort, o.question_id");
+        s.args(subject, sel.front()->id);
+        while (units.size() < limit && s.step())
+            if (!held_by_other(s, 1, teacher, now) && seen.insert(s.i64(0)).second) units.push_back({s.i64(0)});
+        return units;
+    }
+    // By question: the first question's answers in order; a unit when the
+    // same student's answers to the others are free too.
+    auto add = [&](std::int64_t first, std::int64_t result) {
+        if (!seen.insert(first).second) return;
+        Unit unit{first};
+        for (size_t k = 1; k < sel.size(); ++k) {
+            Stmt s = db.prepare(
+                "SELECT o.answer_id, h.teacher_id, h.expires_at FROM open_answers o "
+                "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.result_id = ? AND o.question_id = ?");
+            s.args(result, sel[k]->id);
+            if (!s.step() || held_by_other(s, 1, teacher, now)) return;
+            unit.push_back(s.i64(0));
+        }
+        units.push_back(std::move(unit));
+    };
+    {
+        Stmt s = db.prepare(
+            "SELECT o.answer_id, o.result_id FROM handouts h JOIN open_answers o ON o.answer_id = h.answer_id "
+            "WHERE h.teacher_id = ?1 AND h.expires_at > ?2 AND o.question_id = ?3 ORDER BY o.class_id, o.kh");
+        s.args(teacher, now, sel.front()->id);
+        while (units.size() < limit && s.step()) add(s.i64(0), s.i64(1));
+    }
+    Stmt s = db.prepare(
+        "SELECT o.answer_id, o.result_id, h.teacher_id, h.expires_at FROM open_answers o "
+        "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.question_id = ? ORDER BY o.class_id, o.kh");
+    s.args(sel.front()->id);
+    while (units.size() < limit && s.step())
+        if (!held_by_other(s, 2, teacher, now)) add(s.i64(0), s.i64(1));
+    return units;
+}
+
+bool still_free(Db& db, const std::vector<Unit>& units, std::int64_t teacher, std::int64_t now)
+{
+    if (units.empty()) return false;
+    for (const Unit& unit : units)
+        for (std::int64_t answer : unit) {
+            Stmt s = db.prepare(
+                "SELECT h.teacher_id, h.expires_at FROM open_answers o LEFT JOIN handouts h ON h.answer_id = o.answer_id "
+                "WHERE o.answer_id = ?");
+            s.args(answer);
+            if (!s.step() || held_by_other(s, 0, teacher, now)) return false;
+        }
+    return true;
+}
+
+bool leases_would_change(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now, std::int64_t until)
+{
+    return db.count(std::string("SELECT EXISTS(SELECT 1 FROM handouts h WHERE h.teacher_id = ?1 AND h.expires_at > ?2 "
+                                "AND h.expires_at <> ?3 AND ")
+                        + kHandoutSubject + " = ?4)",
+                    teacher, now, until, subject)
+           != 0;
+}
+
+void renew_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now, std::int64_t until)
+{
+    db.run(std::string("UPDATE handouts AS h SET expires_at = ?1 WHERE h.teacher_id = ?2 AND h.expires_at > ?4 AND ")
+               + kHandoutSubject + " = ?3",
+           until, teacher, subject, now);
+}
+
+void end_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now)
+{
+    db.run(std::string("UPDATE handouts AS h SET expires_at = ?1 WHERE h.teacher_id = ?2 AND h.expires_at > ?1 AND ")
+               + kHandoutSubject + " = ?3",
+           now, teacher, subject);
+}
+
+void hand_out(Db& db, std::int64_t answer, std::int64_t teacher, std::int64_t now, std::int64_t until)
+{
+    db.run("INSERT INTO handouts(answer_id, teacher_id, handed_at, expires_at) VALUES(?1, ?2, ?3, ?4) "
+           "ON CONFLICT(answer_id) DO UPDATE SET teacher_id = ?2, handed_at = ?3, expires_at = ?4",
+           answer, teacher, now, until);
+}
+
+std::optional<AnswerRecord> answer_record(Db& db, std::int64_t answer)
+{
+    Stmt s = db.prepare(
+        "SELECT a.id, r.id, st.name, qu.number, qu.full_mark, st.kh, c.school_id, c.id "
+        "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
+        "JOIN classes c ON c.id = st.class_id JOIN questions qu ON qu.id = a.question_id WHERE a.id = ?");
+    s.args(answer);
+    if (!s.step()) return std::nullopt;
+    return AnswerRecord{s.i64(0), s.i64(1), s.text(2), s.text(3), s.real(4), s.text(5), s.i64(6), s.i64(7)};
+}
+
+std::vector<WorkedRecord> worked_list(Db& db, std::int64_t teacher, std::int64_t subject)
+{
+    Stmt s = db.prepare(
+        "SELECT a.id, r.id, st.name, qu.number, qu.full_mark, st.kh, c.school_id, c.id, sc.score, sc.marked_at "
+        "FROM scores sc JOIN answers a ON a.id = sc.answer_id JOIN results r ON r.id = a.result_id "
+        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+        "JOIN questions qu ON qu.id = a.question_id "
+        "WHERE sc.teacher_id = ? AND qu.subject_id = ? ORDER BY sc.marked_at DESC, a.id DESC");
+    s.args(teacher, subject);
+    std::vector<WorkedRecord> out;
+    while (s.step())
+        out.push_back({{s.i64(0), s.i64(1), s.text(2), s.text(3), s.real(4), s.text(5), s.i64(6), s.i64(7)},
+                       s.real(8),
+                       s.i64(9)});
+    return out;
+}
+
+std::int64_t scored_by(Db& db, std::int64_t teacher, std::int64_t subject)
+{
+    return db.count("SELECT scored FROM teacher_tally WHERE teacher_id = ? AND subject_id = ?", teacher, subject);
+}
+
+SubjectTally subject_tally(Db& db, std::int64_t subject)
+{
+    Stmt s = db.prepare("SELECT results, uploaded FROM subject_tally WHERE subject_id = ?");
+    s.args(subject);
+    if (!s.step()) return {};
+    return SubjectTally{s.i64(0), s.i64(1)};
+}
+
+AnswerTally question_tally(Db& db, std::int64_t question)
+{
+    Stmt s = db.prepare("SELECT answers, uploaded, scored FROM question_tally WHERE question_id = ?");
+    s.args(question);
+    return tally(s);
+}
+
+AnswerTally class_tally(Db& db, std::int64_t subject, std::int64_t class_id)
+{
+    Stmt s = db.prepare("SELECT answers, uploaded, scored FROM class_tally WHERE subject_id = ? AND class_id = ?");
+    s.args(subject, class_id);
+    return tally(s);
+}
+
+std::int64_t question_markers(Db& db, std::int64_t question)
+{
+    return db.count("SELECT COUNT(DISTINCT teacher_id) FROM assignments WHERE question_id = ?", question);
+}
+
+std::int64_t class_markers(Db& db, std::int64_t subject, std::int64_t class_id)
+{
+    return db.count("SELECT COUNT(DISTINCT teacher_id) FROM assignments WHERE subject_id = ? AND class_id = ?", subject,
+                    class_id);
+}
+
+std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer)
+{
+    Stmt s = db.prepare(
+        "SELECT qu.number, qu.full_mark, qu.objective, qu.subject_id, sc.teacher_id, sc.score, h.teacher_id "
+        "FROM answers a JOIN questions qu ON qu.id = a.question_id "
+        "LEFT JOIN scores sc ON sc.answer_id = a.id LEFT JOIN handouts h ON h.answer_id = a.id WHERE a.id = ?");
+    s.args(answer);
+    if (!s.step()) return std::nullopt;
+    ScoreTarget t;
+    t.number = s.text(0);
+    t.full = s.real(1);
+    t.objective = s.i64(2) != 0;
+    t.subject = s.i64(3);
+    t.scored = !s.is_null(4);
+    if (t.scored) {
+        t.scorer = s.i64(4);
+        t.score = s.real(5);
+    }
+    t.holder = s.is_null(6) ? 0 : s.i64(6);
+    return t;
+}
+
+void store_score(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, ScoreSource source,
+                 bool replace)
+{
+    const char* from = source == ScoreSource::Mark ? "mark" : "modi";
+    if (replace)
+        db.run("UPDATE scores SET score = ?, marked_at = ?, source = ? WHERE answer_id = ?", score, now, from, answer);
+    else
+        db.run("INSERT INTO scores(answer_id, teacher_id, score, marked_at, source) VALUES(?, ?, ?, ?, ?)", answer,
+               teacher, score, now, from);
+    db.run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, ?)", answer, teacher,
+           score, now, from);
+    db.run("DELETE FROM handouts WHERE answer_id = ?", answer);
+}
+
+}  // namespace velmora::store

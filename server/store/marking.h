@@ -1,0 +1,126 @@
+#pragma once
+// The marking work: who marks what, the batches handed out with their
+// leases, the saved scores, the worked list and the counts of the status
+// line. The page holds the transaction; these run inside it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+class Db;
+}
+
+namespace velmora::store {
+
+struct WorkItem {
+    std::int64_t id = 0;  // question id or class id
+    std::string tag;      // question number or class id as text
+    std::string name;     // class name
+};
+
+struct Work {
+    enum Kind { None, ByQuestion, ByClass } kind = None;
+    std::vector<WorkItem> items;
+};
+
+// Whether anyone is assigned work in the subject.
+bool subject_has_assignments(Db& db, std::int64_t subject);
+// The teacher's work in the subject. A teacher with both kinds works by
+// question: the client shows one kind of selector at a time.
+Work work_of(Db& db, std::int64_t subject, std::int64_t teacher);
+
+// One answer, or with several questions one student's answers to all of
+// them (in the selection's order).
+using Unit = std::vector<std::int64_t>;
+
+// Answers of the selection that this teacher may get now, at most `limit`
+// units: written, scan uploaded, not scored (the open answers), not
+// reserved by someone else. The teacher's running reservations come first,
+// so a reopened screen gets its batch back even when an earlier answer's
+// lease has run out meanwhile. Reads the teacher's own handouts and the
+// first open answers of the selection, not the whole exam.
+std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w,
+                             const std::vector<const WorkItem*>& sel, std::int64_t now, size_t limit);
+// Whether every answer of `units` is still open and free for the teacher.
+bool still_free(Db& db, const std::vector<Unit>& units, std::int64_t teacher, std::int64_t now);
+
+// ---- leases ---------------------------------------------------------------
+
+// Whether the teacher holds live reservations in the subject that expire at
+// another time than `until`: what renew_leases (or, with `until` 0, ending
+// them) would change. Reads the teacher's live handouts only.
+bool leases_would_change(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now, std::int64_t until);
+// A teacher who is still at work keeps the answers handed out to them: the
+// status poll (every half minute while the marking screen is open) and
+// every save start their live reservations in the subject anew, to run
+// until `until`. Ended ones stay ended: those were freed by a switch of
+// questions or a lease that ran out. Starts from the teacher's own live
+// handouts.
+void renew_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now, std::int64_t until);
+// The teacher's live reservations in the subject end now.
+void end_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now);
+// Reserves the answer for the teacher until `until`, whoever held it.
+void hand_out(Db& db, std::int64_t answer, std::int64_t teacher, std::int64_t now, std::int64_t until);
+
+// ---- records and counts -------------------------------------------------------
+
+struct AnswerRecord {
+    std::int64_t answer = 0, result = 0;
+    std::string student, number;
+    double full = 0;
+    std::string kh;
+    std::int64_t school = 0, class_id = 0;
+};
+std::optional<AnswerRecord> answer_record(Db& db, std::int64_t answer);
+
+struct WorkedRecord {
+    AnswerRecord answer;
+    double score = 0;
+    std::int64_t marked_at = 0;
+};
+// The answers the teacher scored in the subject, the latest first.
+std::vector<WorkedRecord> worked_list(Db& db, std::int64_t teacher, std::int64_t subject);
+
+// The answers this teacher has scored in the subject.
+std::int64_t scored_by(Db& db, std::int64_t teacher, std::int64_t subject);
+
+struct SubjectTally {
+    std::int64_t results = 0, uploaded = 0;
+};
+SubjectTally subject_tally(Db& db, std::int64_t subject);
+
+// Written answers of a question or of a subject's class; `scored` counts
+// those uploaded and scored. Zeros where there are none.
+struct AnswerTally {
+    std::int64_t answers = 0, uploaded = 0, scored = 0;
+};
+AnswerTally question_tally(Db& db, std::int64_t question);
+AnswerTally class_tally(Db& db, std::int64_t subject, std::int64_t class_id);
+// The teachers assigned a question, or a subject's class.
+std::int64_t question_markers(Db& db, std::int64_t question);
+std::int64_t class_markers(Db& db, std::int64_t subject, std::int64_t class_id);
+
+// ---- scores -------------------------------------------------------------------
+
+// An answer as a save or a correction of its score finds it.
+struct ScoreTarget {
+    std::string number;
+    double full = 0;
+    bool objective = false;
+    std::int64_t subject = 0;
+    bool scored = false;
+    std::int64_t scorer = 0;  // when scored
+    double score = 0;         // when scored
+    std::int64_t holder = 0;  // the teacher it was handed to, 0 for none
+};
+std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer);
+
+enum class ScoreSource { Mark, Modi };
+// Stores a score (in place of the one there when `replace`, keeping its
+// marker), logs it and ends the answer's reservation.
+void store_score(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, ScoreSource source,
+                 bool replace);
+
+}  // namespace velmora::store
