@@ -3,6 +3,10 @@
 // objective questions ("00") the scanned sheet, its blocks of option boxes
 // and the correction of the student's answers.
 #include "images/image_store.h"
+#include "store/access.h"
+#include "store/correction.h"
+#include "store/directory.h"
+#include "store/marking.h"
 #include "store/sheets.h"
 #include "domain/kgt_answers.h"
 #include "pages/pages.h"
@@ -19,40 +23,17 @@ namespace velmora {
 
 namespace {
 
-bool subject_in_exam(Db& db, std::int64_t exam, std::int64_t subject)
-{
-    return db.count("SELECT COUNT(*) FROM subjects WHERE id = ? AND exam_id = ?", subject, exam) > 0;
-}
-
-bool leads(Db& db, std::int64_t subject, std::int64_t teacher)
-{
-    return db.count("SELECT COUNT(*) FROM subject_leaders WHERE subject_id = ? AND teacher_id = ?", subject, teacher)
-           > 0;
-}
-
-std::optional<std::string> teacher_name(Db& db, std::int64_t id)
-{
-    Stmt s = db.prepare("SELECT name FROM teachers WHERE id = ?");
-    s.args(id);
-    if (!s.step()) return std::nullopt;
-    return s.text(0);
-}
-
 // "第13题，得分6；阅卷人：张明；学生：王欣怡；". The score sits between
 // "，得分" and the next "；", where the client reads it; an answer without a
 // score leaves that place empty, so the score box is emptied and not left
 // with the previous student's score.
 std::string score_line(Db& db, std::int64_t answer, const std::string& number, const std::string& student)
 {
-    Stmt s = db.prepare(
-        "SELECT sc.score, t.name, (SELECT t2.name FROM corrections c JOIN teachers t2 ON t2.id = c.teacher_id "
-        "WHERE c.answer_id = sc.answer_id ORDER BY c.id DESC LIMIT 1) "
-        "FROM scores sc JOIN teachers t ON t.id = sc.teacher_id WHERE sc.answer_id = ?");
-    s.args(answer);
+    const auto s = store::score_of_answer(db, answer);
     std::string line = "第" + field(number) + "题" + marker::score_before;
-    if (!s.step()) return line + marker::score_after + "尚未评分；学生：" + field(student) + "；";
-    line += mark_text(s.real(0)) + marker::score_after + "阅卷人：" + field(s.text(1)) + "；";
-    if (!s.is_null(2)) line += "修改人：" + field(s.text(2)) + "；";
+    if (!s) return line + marker::score_after + "尚未评分；学生：" + field(student) + "；";
+    line += mark_text(s->score) + marker::score_after + "阅卷人：" + field(s->marker) + "；";
+    if (s->corrector) line += "修改人：" + field(*s->corrector) + "；";
     return line + "学生：" + field(student) + "；";
 }
 
@@ -65,10 +46,8 @@ struct ObjectiveQuestion {
 std::vector<ObjectiveQuestion> objective_questions(Db& db, std::int64_t subject)
 {
     std::vector<ObjectiveQuestion> out;
-    Stmt s = db.prepare("SELECT number, options, kind, answer_key, full_mark, partial_mark FROM questions "
-                        "WHERE subject_id = ? AND objective = 1 ORDER BY sort, id");
-    s.args(subject);
-    while (s.step()) out.push_back({{s.text(0), s.text(1)}, s.text(2), s.text(3), s.real(4), s.real(5)});
+    for (const store::QuestionRow& q : store::subject_questions(db, subject))
+        if (q.objective) out.push_back({{q.number, q.options}, q.kind, q.key, q.full, q.partial});
     return out;
 }
 
@@ -99,14 +78,6 @@ kgt::Answers key_answers(const std::vector<ObjectiveQuestion>& qs)
     return key;
 }
 
-// The answers as they were scanned: before the first correction, if any.
-std::string scanned_answers(Db& db, std::int64_t result, const std::string& current)
-{
-    Stmt s = db.prepare("SELECT old_answers FROM objective_corrections WHERE result_id = ? ORDER BY id LIMIT 1");
-    s.args(result);
-    return s.step() ? s.text(0) : current;
-}
-
 }  // namespace
 
 Reply page_get_th(Context& ctx, const Query& q)
@@ -117,18 +88,16 @@ Reply page_get_th(Context& ctx, const Query& q)
     if (!exam || !subject || !teacher) return Reply::bad("ks_id、km_id 和 js_id 应为编号");
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Read);
-    if (!subject_in_exam(*db, *exam, *subject)) return Reply::bad("考试中没有这个科目");
+    if (!store::subject_in_exam(*db, *exam, *subject)) return Reply::bad("考试中没有这个科目");
     // Rights first: someone without them learns nothing about the subject.
-    if (!leads(*db, *subject, *teacher)) return Reply::text(marker::no_qx);
+    if (!store::leads(*db, *exam, *subject, *teacher)) return Reply::text(marker::no_qx);
     std::string list;
     int count = 0;
-    Stmt s = db->prepare("SELECT number FROM questions WHERE subject_id = ? AND objective = 0 ORDER BY sort, id");
-    s.args(*subject);
-    while (s.step()) {
-        list += "," + field(s.text(0));
+    for (const std::string& number : store::subjective_numbers(*db, *subject)) {
+        list += "," + field(number);
         ++count;
     }
-    if (db->count("SELECT COUNT(*) FROM questions WHERE subject_id = ? AND objective = 1", *subject) > 0) {
+    if (store::has_objective_questions(*db, *subject)) {
         list += std::string(",") + marker::objective_questions;
         ++count;
     }
@@ -149,47 +118,36 @@ Reply page_get_st(Context& ctx, const Query& q)
     if (!school || !exam || !subject || !teacher) return Reply::text("查询失败：xx_id、ks_id、km_id 和 js_id 应为编号。");
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Read);
-    if (!subject_in_exam(*db, *exam, *subject)) return Reply::text("查询失败：考试中没有这个科目。");
-    if (!leads(*db, *subject, *teacher)) return Reply::text("查询失败：你没有查看和修改本科目成绩的权限。");
+    if (!store::subject_in_exam(*db, *exam, *subject)) return Reply::text("查询失败：考试中没有这个科目。");
+    if (!store::leads(*db, *exam, *subject, *teacher)) return Reply::text("查询失败：你没有查看和修改本科目成绩的权限。");
     if (kh.empty()) return Reply::text("查询失败：没有给出学生考号。");
 
-    Stmt st = db->prepare(
-        "SELECT st.name, c.id, c.school_id, r.id, r.objective_answers FROM students st "
-        "JOIN classes c ON c.id = st.class_id "
-        "JOIN results r ON r.student_id = st.id WHERE st.kh = ? AND c.school_id = ? AND r.subject_id = ?");
-    st.args(kh, *school, *subject);
-    if (!st.step()) return Reply::text("查询失败：本校本科目没有考号为 " + field(kh) + " 的学生。");
-    const std::string student = st.text(0);
-    const std::int64_t class_id = st.i64(1);
-    const std::int64_t school_id = st.i64(2);
+    const auto st = store::student_result(*db, kh, *school, *subject);
+    if (!st) return Reply::text("查询失败：本校本科目没有考号为 " + field(kh) + " 的学生。");
+    const std::string& student = st->name;
+    const std::int64_t class_id = st->class_id;
+    const std::int64_t school_id = st->school;
 
     if (th == marker::objective_questions) {
         // The result record, the scanned sheet, the score line, then the
         // student's answers and the key as answer lists.
-        const std::int64_t result = st.i64(3);
+        const std::int64_t result = st->result;
         const std::vector<ObjectiveQuestion> qs = objective_questions(*db, *subject);
         if (qs.empty()) return Reply::text("查询失败：本科目没有选择题。");
-        const kgt::Answers answers = kgt::read_answer_list(st.text(4));
+        const kgt::Answers answers = kgt::read_answer_list(st->objective_answers);
         std::string line = std::string("选择题") + marker::score_before + mark_text(objective_total(qs, answers))
                            + marker::score_after;
-        Stmt who = db->prepare("SELECT t.name FROM objective_corrections oc JOIN teachers t ON t.id = oc.teacher_id "
-                               "WHERE oc.result_id = ? ORDER BY oc.id DESC LIMIT 1");
-        who.args(result);
-        if (who.step()) line += "修改人：" + field(who.text(0)) + "；";
+        if (const auto who = store::last_objective_corrector(*db, result)) line += "修改人：" + field(*who) + "；";
         line += "学生：" + field(student) + "；";
         return Reply::text(std::to_string(result) + "," + std::to_string(school_id) + "="
                            + domain::image_ref(class_id, kh, domain::kSheetQuestion) + "=" + line + "="
                            + kgt::answer_list(answers, plain(qs)) + "=" + kgt::answer_list(key_answers(qs), plain(qs)));
     }
 
-    Stmt a = db->prepare(
-        "SELECT a.id, qu.number FROM answers a JOIN results r ON r.id = a.result_id "
-        "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = a.question_id "
-        "WHERE st.kh = ? AND r.subject_id = ? AND qu.number = ? AND qu.objective = 0");
-    a.args(kh, *subject, th);
-    if (!a.step()) return Reply::text("查询失败：本科目没有第 " + field(th) + " 题（主观题），或该生没有这道题的答卷。");
-    const std::int64_t answer = a.i64(0);
-    const std::string number = a.text(1);
+    const auto a = store::subjective_answer(*db, kh, *subject, th);
+    if (!a) return Reply::text("查询失败：本科目没有第 " + field(th) + " 题（主观题），或该生没有这道题的答卷。");
+    const std::int64_t answer = a->answer;
+    const std::string& number = a->number;
     // The image reference is the one the image page reads: class id, "\",
     // candidate number "_" question number ".txt".
     return Reply::text(std::to_string(answer) + "," + std::to_string(school_id) + "="
@@ -204,9 +162,9 @@ Reply page_modi_fs(Context& ctx, const Query& q)
     if (!exam || !subject || !teacher) return Reply::text("修改失败：ks_id、km_id 和 js_id 应为编号。");
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Write);
-    if (!subject_in_exam(*db, *exam, *subject)) return Reply::text("修改失败：考试中没有这个科目。");
-    if (!teacher_name(*db, *teacher)) return Reply::text("修改失败：没有这个教师。");
-    if (!leads(*db, *subject, *teacher)) return Reply::text("修改失败：你不是本学科的学科组长，不能修改得分。");
+    if (!store::subject_in_exam(*db, *exam, *subject)) return Reply::text("修改失败：考试中没有这个科目。");
+    if (!store::teacher_exists(*db, *teacher)) return Reply::text("修改失败：没有这个教师。");
+    if (!store::leads(*db, *exam, *subject, *teacher)) return Reply::text("修改失败：你不是本学科的学科组长，不能修改得分。");
 
     const std::int64_t now = ctx.now();
     std::string out;
@@ -221,19 +179,15 @@ Reply page_modi_fs(Context& ctx, const Query& q)
             out += "修改失败：得分记录“" + field(element) + "”无效。";
             continue;
         }
-        Stmt s = db->prepare(
-            "SELECT qu.number, qu.full_mark, qu.objective, qu.subject_id, sc.score "
-            "FROM answers a JOIN questions qu ON qu.id = a.question_id "
-            "LEFT JOIN scores sc ON sc.answer_id = a.id WHERE a.id = ?");
-        s.args(*id);
-        if (!s.step() || s.i64(3) != *subject || s.i64(2) != 0) {
+        const auto target = store::score_target(*db, *id);
+        if (!target || target->subject != *subject || target->objective) {
             out += "修改失败：本科目没有编号为 " + std::to_string(*id) + " 的主观题得分记录。";
             continue;
         }
-        const std::string number = field(s.text(0));
-        const double full = s.real(1);
-        const bool scored = !s.is_null(4);
-        const double before = scored ? s.real(4) : 0;
+        const std::string number = field(target->number);
+        const double full = target->full;
+        const bool scored = target->scored;
+        const double before = scored ? target->score : 0;
         double score = 0;
         if (!parse_score(trim(parts[1]), score) || !score_within(trim(parts[1]), full)) {
             out += "修改失败：第" + number + "题的得分应为 0 到 " + mark_text(full) + " 之间的数，“"
@@ -245,21 +199,8 @@ Reply page_modi_fs(Context& ctx, const Query& q)
             continue;
         }
         // The marker stays recorded; an answer nobody scored is the leader's.
-        if (scored)
-            db->run("UPDATE scores SET score = ?, marked_at = ?, source = 'modi' WHERE answer_id = ?", score, now, *id);
-        else
-            db->run("INSERT INTO scores(answer_id, teacher_id, score, marked_at, source) VALUES(?, ?, ?, ?, 'modi')",
-                    *id, *teacher, score, now);
-        db->run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, 'modi')", *id,
-                *teacher, score, now);
-        Stmt log = db->prepare(
-            "INSERT INTO corrections(answer_id, teacher_id, old_score, new_score, at) VALUES(?, ?, ?, ?, ?)");
-        log.bind(*id).bind(*teacher);
-        if (scored) log.bind(before);
-        else log.bind(Null{});
-        log.bind(score).bind(now);
-        log.run();
-        db->run("DELETE FROM handouts WHERE answer_id = ?", *id);
+        store::store_score(*db, *id, *teacher, score, now, store::ScoreSource::Modi, scored);
+        store::add_correction(*db, *id, *teacher, scored ? std::optional<double>(before) : std::nullopt, score, now);
         out += "第" + number + "题得分已由 " + (scored ? mark_text(before) : std::string("未评分")) + " 改为 "
                + mark_text(score) + "。";
     }
@@ -278,11 +219,11 @@ Reply page_ks_box(Context& ctx, const Query& q)
     if (!exam || !subject || !school || !teacher) return Reply::bad("ks_id、km_id、xx_id 和 user_id 应为编号");
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Read);
-    if (!subject_in_exam(*db, *exam, *subject)) return Reply::bad("考试中没有这个科目");
+    if (!store::subject_in_exam(*db, *exam, *subject)) return Reply::bad("考试中没有这个科目");
     // Refusals hold no ";" (the client would read them as blocks) and do
     // hold the error phrase, so the client shows them instead of telling
     // of blocks that are not set up.
-    if (!leads(*db, *subject, *teacher))
+    if (!store::leads(*db, *exam, *subject, *teacher))
         return Reply::text(std::string("读取失败（") + marker::runtime_error
                            + "）：你不是本学科的学科组长，不能读取答题卡的选择题区块。");
     const std::vector<SheetRegion> regions = load_sheet_regions(*db, *subject);
@@ -324,18 +265,17 @@ Reply page_save_kgt_fs(Context& ctx, const Query& q)
     const std::string refused = std::string("保存失败（") + marker::runtime_error + "）：";
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Write);
-    if (!subject_in_exam(*db, *exam, *subject)) return Reply::text(refused + "考试中没有这个科目。");
-    if (!teacher_name(*db, *teacher)) return Reply::text(refused + "没有这个教师。");
-    if (!leads(*db, *subject, *teacher)) return Reply::text(refused + "你不是本学科的学科组长，不能修改选择题答案。");
+    if (!store::subject_in_exam(*db, *exam, *subject)) return Reply::text(refused + "考试中没有这个科目。");
+    if (!store::teacher_exists(*db, *teacher)) return Reply::text(refused + "没有这个教师。");
+    if (!store::leads(*db, *exam, *subject, *teacher)) return Reply::text(refused + "你不是本学科的学科组长，不能修改选择题答案。");
 
     const std::vector<ObjectiveQuestion> qs = objective_questions(*db, *subject);
     const kgt::ParseResult parsed = kgt::parse_kgt_str(q.raw_text("kgt_str"), plain(qs));
     if (!parsed.parsed) return Reply::text(refused + field(parsed.error));
     const std::int64_t result = parsed.parsed->record;
-    Stmt r = db->prepare("SELECT objective_answers FROM results WHERE id = ? AND subject_id = ?");
-    r.args(result, *subject);
-    if (!r.step()) return Reply::text(refused + "本科目没有编号为 " + std::to_string(result) + " 的成绩记录。");
-    const std::string before_list = r.text(0);
+    const auto recorded = store::objective_answers(*db, result, *subject);
+    if (!recorded) return Reply::text(refused + "本科目没有编号为 " + std::to_string(result) + " 的成绩记录。");
+    const std::string& before_list = *recorded;
 
     // The questions the string names change; the others keep their answers.
     const kgt::Answers before = kgt::read_answer_list(before_list);
@@ -347,10 +287,8 @@ Reply page_save_kgt_fs(Context& ctx, const Query& q)
     if (after_list == kgt::answer_list(before, plain(qs)))
         return Reply::text(std::string(marker::objective_saved) + "；答案没有改变，选择题得分仍为 " + mark_text(new_score) + "。");
 
-    db->run("UPDATE results SET objective_answers = ? WHERE id = ?", after_list, result);
-    db->run("INSERT INTO objective_corrections(result_id, teacher_id, old_answers, new_answers, old_score, new_score, at) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?)",
-            result, *teacher, before_list, after_list, old_score, new_score, ctx.now());
+    store::set_objective_answers(*db, result, after_list);
+    store::add_objective_correction(*db, {result, *teacher, before_list, after_list, old_score, new_score, ctx.now()});
     tx.commit();
     return Reply::text(std::string(marker::objective_saved) + "；选择题得分已由 " + mark_text(old_score) + " 改为 " + mark_text(new_score) + "。");
 }
@@ -373,14 +311,10 @@ Reply page_down_st_or_sheet(Context& ctx, const Query& q)
     {
         auto db = ctx.store.acquire();
         Tx tx(*db, Tx::Read);
-        Stmt s = db->prepare(
-            "SELECT r.id, r.sheet_image, r.objective_answers FROM results r JOIN students st ON st.id = r.student_id "
-            "JOIN subjects sub ON sub.id = r.subject_id WHERE sub.exam_id = ? AND sub.id = ? AND st.class_id = ? "
-            "AND st.kh = ?");
-        s.args(*exam, *subject, class_id, kh);
-        if (!s.step()) return Reply::text(missing);
-        rel = s.text(1);
-        answers = scanned_answers(*db, s.i64(0), s.text(2));
+        const auto sheet = store::sheet_of_record(*db, *exam, *subject, class_id, kh);
+        if (!sheet) return Reply::text(missing);
+        rel = sheet->image;
+        answers = store::scanned_answers(*db, sheet->result, sheet->objective_answers);
         regions = load_sheet_regions(*db, *subject);
     }
     // A demo student added without a sheet of record gets one beside the

@@ -9,6 +9,10 @@
 #include "domain/image_ref.h"
 
 #include "images/image_store.h"
+#include "store/access.h"
+#include "store/answers.h"
+#include "store/directory.h"
+#include "store/reports.h"
 
 #include <QByteArray>
 #include <QImageReader>
@@ -51,6 +55,7 @@ struct Data {
     std::int64_t exam = 0, subject = 0, user = 0, school = 0;
     bool leader = false;
     std::string exam_name, subject_name, query;  // query: the four values for links
+    store::ReportScope scope() const { return {subject, leader, school}; }
     std::vector<Question> questions;
     std::vector<Student> students;
     const Question* question(const std::string& number) const
@@ -173,63 +178,44 @@ std::optional<Data> load(Context& ctx, const Query& q, std::string& error, bool 
     d.subject = *subject;
     d.user = *user;
     auto db = ctx.store.acquire();
-    {
-        Stmt s = db->prepare("SELECT e.name, s.name FROM subjects s JOIN exams e ON e.id = s.exam_id WHERE s.id = ? AND e.id = ?");
-        s.args(d.subject, d.exam);
-        if (!s.step()) {
-            error = "没有这个考试科目";
-            return std::nullopt;
-        }
-        d.exam_name = s.text(0);
-        d.subject_name = s.text(1);
+    const auto names = store::subject_in_exam(*db, d.exam, d.subject);
+    if (!names) {
+        error = "没有这个考试科目";
+        return std::nullopt;
     }
-    d.leader = db->count("SELECT COUNT(*) FROM subject_leaders WHERE subject_id = ? AND teacher_id = ?", d.subject, d.user) > 0;
+    d.exam_name = names->exam_name;
+    d.subject_name = names->subject_name;
+    d.leader = store::leads(*db, d.exam, d.subject, d.user);
     if (const auto xx = q.integer("xx_id"))
         d.school = *xx;
     else
-        d.school = db->one_int("SELECT school_id FROM teachers WHERE id = ?", d.user).value_or(0);
+        d.school = store::teacher_school(*db, d.user).value_or(0);
     d.query = "ks_id=" + std::to_string(d.exam) + "&amp;km_id=" + std::to_string(d.subject) + "&amp;xx_id="
               + std::to_string(d.school) + "&amp;u_id=" + std::to_string(d.user);
-    {
-        Stmt s = db->prepare("SELECT id, number, full_mark, objective, kind, answer_key, partial_mark FROM questions "
-                             "WHERE subject_id = ? ORDER BY sort, id");
-        s.args(d.subject);
-        while (s.step())
-            d.questions.push_back({s.i64(0), s.text(1), s.real(2), s.i64(3) != 0, s.text(4), s.text(5), s.real(6)});
-    }
+    for (const store::QuestionRow& qu : store::subject_questions(*db, d.subject))
+        d.questions.push_back({qu.id, qu.number, qu.full, qu.objective, qu.kind, qu.key, qu.partial});
     if (!students) return d;
     std::map<std::int64_t, size_t> by_result;
-    {
-        Stmt s = db->prepare("SELECT r.id, st.id, st.kh, st.name, c.name, c.id, r.objective_answers FROM results r "
-                             "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-                             "WHERE r.subject_id = ? AND (? = 1 OR c.school_id = ?) ORDER BY c.id, st.kh");
-        s.args(d.subject, d.leader ? 1 : 0, d.school);
-        while (s.step()) {
-            Student st;
-            st.result = s.i64(0);
-            st.id = s.i64(1);
-            st.kh = s.text(2);
-            st.name = s.text(3);
-            st.cls = s.text(4);
-            st.class_id = s.i64(5);
-            st.picks = objective_picks(s.text(6));
-            for (const Question& qu : d.questions) {
-                if (!qu.objective) continue;
-                const auto it = st.picks.find(qu.number);
-                st.score[qu.id] = objective_score(qu, it == st.picks.end() ? std::string() : it->second);
-            }
-            by_result[st.result] = d.students.size();
-            d.students.push_back(std::move(st));
+    for (const store::ReportStudent& row : store::report_students(*db, d.scope())) {
+        Student st;
+        st.result = row.result;
+        st.id = row.student;
+        st.kh = row.kh;
+        st.name = row.name;
+        st.cls = row.class_name;
+        st.class_id = row.class_id;
+        st.picks = objective_picks(row.objective_answers);
+        for (const Question& qu : d.questions) {
+            if (!qu.objective) continue;
+            const auto it = st.picks.find(qu.number);
+            st.score[qu.id] = objective_score(qu, it == st.picks.end() ? std::string() : it->second);
         }
+        by_result[st.result] = d.students.size();
+        d.students.push_back(std::move(st));
     }
-    {
-        Stmt s = db->prepare("SELECT a.result_id, a.question_id, sc.score FROM answers a JOIN scores sc ON sc.answer_id = a.id "
-                             "JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = ?");
-        s.args(d.subject);
-        while (s.step()) {
-            const auto it = by_result.find(s.i64(0));
-            if (it != by_result.end()) d.students[it->second].score[s.i64(1)] = s.real(2);
-        }
+    for (const store::ScoreCell& cell : store::subject_scores(*db, d.subject)) {
+        const auto it = by_result.find(cell.result);
+        if (it != by_result.end()) d.students[it->second].score[cell.question] = cell.score;
     }
     for (Student& st : d.students) {
         for (const Question& qu : d.questions) {
@@ -282,30 +268,17 @@ std::string working(Context& ctx, const Data& d, const Query&)
     auto db = ctx.store.acquire();
     std::string body = "<TABLE><TR>" + td("按题目统计", 7) + "</TR>";
     body += tr({"题号", "满分", "答卷数", "已阅", "未阅", "完成率", "速度(份/小时)"});
-    Stmt s = db->prepare(
-        "SELECT qu.number, qu.full_mark, COUNT(a.id), COUNT(sc.answer_id), MIN(sc.marked_at), MAX(sc.marked_at) "
-        "FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
-        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-        "LEFT JOIN scores sc ON sc.answer_id = a.id WHERE qu.subject_id = ? AND (? = 1 OR c.school_id = ?) "
-        "GROUP BY qu.id ORDER BY qu.sort, qu.id");
-    s.args(d.subject, d.leader ? 1 : 0, d.school);
-    while (s.step()) {
-        const std::int64_t all = s.i64(2), marked = s.i64(3);
-        const double hours = s.is_null(4) ? 0 : double(s.i64(5) - s.i64(4)) / 3600.0;
-        body += tr({s.text(0), mark_text(s.real(1)), std::to_string(all), std::to_string(marked),
+    for (const store::QuestionProgress& p : store::progress_by_question(*db, d.scope())) {
+        const std::int64_t all = p.answers, marked = p.marked;
+        const double hours = p.first_marked ? double(*p.last_marked - *p.first_marked) / 3600.0 : 0;
+        body += tr({p.number, mark_text(p.full), std::to_string(all), std::to_string(marked),
                     std::to_string(all - marked), pct(all ? double(marked) / double(all) : 0),
                     hours > 0 ? num(double(marked) / hours, 1) : "—"});
     }
     body += "</TABLE><TABLE><TR>" + td("按教师统计", 4) + "</TR>";
     body += tr({"教师", "已阅", "近一小时", "平均给分"});
-    Stmt t = db->prepare(
-        "SELECT te.name, COUNT(*), SUM(CASE WHEN sc.marked_at >= ? THEN 1 ELSE 0 END), AVG(sc.score) FROM scores sc "
-        "JOIN teachers te ON te.id = sc.teacher_id JOIN answers a ON a.id = sc.answer_id "
-        "JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
-        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-        "WHERE qu.subject_id = ? AND (? = 1 OR c.school_id = ?) GROUP BY te.id ORDER BY COUNT(*) DESC, te.id");
-    t.args(ctx.now() - 3600, d.subject, d.leader ? 1 : 0, d.school);
-    while (t.step()) body += tr({t.text(0), std::to_string(t.i64(1)), std::to_string(t.i64(2)), num(t.real(3))});
+    for (const store::MarkerProgress& m : store::progress_by_marker(*db, d.scope(), ctx.now() - 3600))
+        body += tr({m.name, std::to_string(m.marked), std::to_string(m.recent), num(m.average)});
     return page(d, "阅卷进度", body + "</TABLE>");
 }
 
@@ -555,17 +528,12 @@ std::string excellent(Context& ctx, const Data& d, const Query&)
     auto db = ctx.store.acquire();
     std::string body = "<TABLE><TR>" + td("优秀答题卡", 6) + "</TR>";
     body += tr({"考号", "姓名", "班级", "推荐教师", "时间", "答题卡"});
-    Stmt s = db->prepare("SELECT st.id, st.kh, st.name, c.name, f.teacher_name, f.at FROM feedback f "
-                         "JOIN results r ON r.id = f.result_id JOIN students st ON st.id = r.student_id "
-                         "JOIN classes c ON c.id = st.class_id WHERE f.kind = 'excellent' AND f.subject_id = ? "
-                         "AND (? = 1 OR c.school_id = ?) ORDER BY f.at DESC, f.id DESC");
-    s.args(d.subject, d.leader ? 1 : 0, d.school);
     int n = 0;
-    while (s.step()) {
+    for (const store::ExcellentAnswer& e : store::excellent_answers(*db, d.scope())) {
         Student st;
-        st.id = s.i64(0);
-        body += "<TR>" + td(esc(s.text(1))) + td(esc(s.text(2))) + td(esc(s.text(3))) + td(esc(s.text(4)))
-                + td(esc(time_text(s.i64(5)))) + td(sheet_link(d, st, "查看")) + "</TR>";
+        st.id = e.student;
+        body += "<TR>" + td(esc(e.kh)) + td(esc(e.name)) + td(esc(e.class_name)) + td(esc(e.teacher_name))
+                + td(esc(time_text(e.at))) + td(sheet_link(d, st, "查看")) + "</TR>";
         ++n;
     }
     if (n == 0) body += "<TR>" + td("还没有老师推荐优秀答题卡", 6) + "</TR>";
@@ -579,25 +547,21 @@ std::string piece_path(const Data& d, const std::string& kh, const std::string& 
     return domain::piece_ref(d.exam, d.subject, kh, th);
 }
 
-fs::path images_root(Context& ctx) { return fs::path(ctx.images_dir); }
-
 // The stored image of a candidate's answer, drawn first for the demo.
 bool answer_image(Context& ctx, std::int64_t exam, std::int64_t subject, const std::string& kh, const std::string& th,
                   fs::path& file)
 {
-    auto db = ctx.store.acquire();
-    Stmt s = db->prepare("SELECT a.image, qu.full_mark FROM answers a JOIN results r ON r.id = a.result_id "
-                         "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = a.question_id "
-                         "JOIN subjects sub ON sub.id = qu.subject_id WHERE sub.exam_id = ? AND sub.id = ? "
-                         "AND r.subject_id = sub.id AND st.kh = ? AND qu.number = ? AND a.uploaded = 1");
-    s.args(exam, subject, kh, th);
-    if (!s.step()) return false;
-    const std::string rel = s.text(0);
-    const double full = s.real(1);
-    if (rel.empty() || rel.find("..") != std::string::npos || fs::path(rel).is_absolute()) return false;
-    file = images_root(ctx) / fs::path(rel);
+    std::optional<store::AnswerImage> image;
+    {
+        auto db = ctx.store.acquire();
+        image = store::answer_image(*db, exam, subject, std::nullopt, kh, th);
+    }
+    if (!image) return false;
+    const auto stored = stored_file(fs::path(ctx.images_dir), image->path);
+    if (!stored) return false;
+    file = *stored;
     if (fs::exists(file)) return true;
-    return ctx.drawer && ctx.drawer->draw_answer(file, subject, kh, th, full);
+    return ctx.drawer && ctx.drawer->draw_answer(file, subject, kh, th, image->full);
 }
 
 // Without xs_id: the students, each linking to their sheet. With it: the
@@ -619,21 +583,21 @@ std::string student_sheet(Context& ctx, const Data& d, const Query& q)
     std::string top = "<table><tbody><tr><td><font size=4>" + esc(who->kh) + " " + esc(who->name) + " " + esc(who->cls)
                       + " 总分：" + mark_text(who->total) + "（客观题 " + mark_text(who->objective) + "）</font><br>";
     std::string records;
-    auto db = ctx.store.acquire();
-    Stmt s = db->prepare("SELECT qu.number, sc.score, te.name FROM answers a JOIN scores sc ON sc.answer_id = a.id "
-                         "JOIN teachers te ON te.id = sc.teacher_id JOIN questions qu ON qu.id = a.question_id "
-                         "WHERE a.result_id = ? ORDER BY qu.sort, qu.id");
-    s.args(who->result);
-    while (s.step()) {
-        const std::string th = s.text(0);
+    std::vector<store::SheetScore> marked;
+    {
+        auto db = ctx.store.acquire();
+        marked = store::sheet_scores(*db, who->result);
+    }
+    for (const store::SheetScore& m : marked) {
+        const std::string& th = m.number;
         fs::path file;
         int height = 300;
         if (answer_image(ctx, d.exam, d.subject, who->kh, th, file)) {
             const QSize size = QImageReader(QString::fromStdString(file.string())).size();
             if (size.isValid()) height = size.height();
         }
-        records += piece_path(d, who->kh, th) + "," + field(th) + "," + std::to_string(height) + "," + field(s.text(2)) + ","
-                   + mark_text(s.real(1)) + ",;";
+        records += piece_path(d, who->kh, th) + "," + field(th) + "," + std::to_string(height) + "," + field(m.marker) + ","
+                   + mark_text(m.score) + ",;";
     }
     if (records.empty()) records = "No Record;";
     return top + "Student_DTK" + records;

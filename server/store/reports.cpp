@@ -1,0 +1,83 @@
+#include "store/reports.h"
+
+#include "store/db.h"
+
+namespace velmora::store {
+
+std::vector<ReportStudent> report_students(Db& db, const ReportScope& scope)
+{
+    Stmt s = db.prepare("SELECT r.id, st.id, st.kh, st.name, c.name, c.id, r.objective_answers FROM results r "
+                        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+                        "WHERE r.subject_id = ? AND (? = 1 OR c.school_id = ?) ORDER BY c.id, st.kh");
+    s.args(scope.subject, scope.all_schools ? 1 : 0, scope.school);
+    std::vector<ReportStudent> out;
+    while (s.step()) out.push_back({s.i64(0), s.i64(1), s.text(2), s.text(3), s.text(4), s.i64(5), s.text(6)});
+    return out;
+}
+
+std::vector<ScoreCell> subject_scores(Db& db, std::int64_t subject)
+{
+    Stmt s = db.prepare("SELECT a.result_id, a.question_id, sc.score FROM answers a JOIN scores sc ON sc.answer_id = a.id "
+                        "JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = ?");
+    s.args(subject);
+    std::vector<ScoreCell> out;
+    while (s.step()) out.push_back({s.i64(0), s.i64(1), s.real(2)});
+    return out;
+}
+
+std::vector<QuestionProgress> progress_by_question(Db& db, const ReportScope& scope)
+{
+    Stmt s = db.prepare(
+        "SELECT qu.number, qu.full_mark, COUNT(a.id), COUNT(sc.answer_id), MIN(sc.marked_at), MAX(sc.marked_at) "
+        "FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
+        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+        "LEFT JOIN scores sc ON sc.answer_id = a.id WHERE qu.subject_id = ? AND (? = 1 OR c.school_id = ?) "
+        "GROUP BY qu.id ORDER BY qu.sort, qu.id");
+    s.args(scope.subject, scope.all_schools ? 1 : 0, scope.school);
+    std::vector<QuestionProgress> out;
+    while (s.step()) {
+        QuestionProgress p{s.text(0), s.real(1), s.i64(2), s.i64(3), std::nullopt, std::nullopt};
+        if (!s.is_null(4)) p.first_marked = s.i64(4), p.last_marked = s.i64(5);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<MarkerProgress> progress_by_marker(Db& db, const ReportScope& scope, std::int64_t since)
+{
+    Stmt s = db.prepare(
+        "SELECT te.name, COUNT(*), SUM(CASE WHEN sc.marked_at >= ? THEN 1 ELSE 0 END), AVG(sc.score) FROM scores sc "
+        "JOIN teachers te ON te.id = sc.teacher_id JOIN answers a ON a.id = sc.answer_id "
+        "JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
+        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+        "WHERE qu.subject_id = ? AND (? = 1 OR c.school_id = ?) GROUP BY te.id ORDER BY COUNT(*) DESC, te.id");
+    s.args(since, scope.subject, scope.all_schools ? 1 : 0, scope.school);
+    std::vector<MarkerProgress> out;
+    while (s.step()) out.push_back({s.text(0), s.i64(1), s.i64(2), s.real(3)});
+    return out;
+}
+
+std::vector<ExcellentAnswer> excellent_answers(Db& db, const ReportScope& scope)
+{
+    Stmt s = db.prepare("SELECT st.id, st.kh, st.name, c.name, f.teacher_name, f.at FROM feedback f "
+                        "JOIN results r ON r.id = f.result_id JOIN students st ON st.id = r.student_id "
+                        "JOIN classes c ON c.id = st.class_id WHERE f.kind = 'excellent' AND f.subject_id = ? "
+                        "AND (? = 1 OR c.school_id = ?) ORDER BY f.at DESC, f.id DESC");
+    s.args(scope.subject, scope.all_schools ? 1 : 0, scope.school);
+    std::vector<ExcellentAnswer> out;
+    while (s.step()) out.push_back({s.i64(0), s.text(1), s.text(2), s.text(3), s.text(4), s.i64(5)});
+    return out;
+}
+
+std::vector<SheetScore> sheet_scores(Db& db, std::int64_t result)
+{
+    Stmt s = db.prepare("SELECT qu.number, sc.score, te.name FROM answers a JOIN scores sc ON sc.answer_id = a.id "
+                        "JOIN teachers te ON te.id = sc.teacher_id JOIN questions qu ON qu.id = a.question_id "
+                        "WHERE a.result_id = ? ORDER BY qu.sort, qu.id");
+    s.args(result);
+    std::vector<SheetScore> out;
+    while (s.step()) out.push_back({s.text(0), s.real(1), s.text(2)});
+    return out;
+}
+
+}  // namespace velmora::store
