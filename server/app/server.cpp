@@ -12,6 +12,8 @@
 #include "auth/sessions.h"
 #include "store/copy.h"
 #include "store/db.h"
+#include "store/marking.h"
+#include "store/seed.h"
 
 #include <atomic>
 #include <chrono>
@@ -160,7 +162,7 @@ int Server::start()
     const bool fresh = d.options.demo && seed_demo(*d.store, d.ctx->now());
     if (d.options.demo && !fresh) {
         auto db = d.store->acquire();
-        if (db->count("SELECT COUNT(*) FROM meta WHERE key = 'demo_seeded'") == 0)
+        if (!store::seed::has_meta(*db, "demo_seeded"))
             std::fprintf(stderr, "velmora-server: the database already holds data; no demo data added\n");
     }
     // The named scores first: the share marked for the reports leaves them as they are.
@@ -264,16 +266,13 @@ static Store& store_of(const std::unique_ptr<Store>& store)
 int Server::score_count(std::int64_t work_id) const
 {
     auto db = store_of(impl_->store).acquire();
-    return int(db->count("SELECT COUNT(*) FROM scores WHERE answer_id = ?", work_id));
+    return int(store::score_count(*db, work_id));
 }
 
 std::optional<double> Server::score_of(std::int64_t work_id) const
 {
     auto db = store_of(impl_->store).acquire();
-    Stmt s = db->prepare("SELECT score FROM scores WHERE answer_id = ?");
-    s.args(work_id);
-    if (!s.step()) return std::nullopt;
-    return s.real(0);
+    return store::score_of(*db, work_id);
 }
 
 std::int64_t Server::query_int(const std::string& sql) const

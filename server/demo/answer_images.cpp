@@ -4,6 +4,7 @@
 #include "demo/outline_font.h"
 #include "images/image_store.h"
 #include "store/db.h"
+#include "store/seed.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -419,7 +420,7 @@ bool write_answer_image(const std::filesystem::path& file, std::int64_t subject,
 bool demo_images_enabled(Store& store)
 {
     auto db = store.acquire();
-    return db->count("SELECT COUNT(*) FROM meta WHERE key = 'demo_images' AND value = '1'") > 0;
+    return store::seed::meta_is(*db, "demo_images", "1");
 }
 
 }  // namespace velmora

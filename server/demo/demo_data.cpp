@@ -2,6 +2,7 @@
 
 #include "auth/passwords.h"
 #include "store/db.h"
+#include "store/seed.h"
 
 #include <algorithm>
 #include <future>
@@ -90,10 +91,11 @@ bool seed_demo(Store& store, std::int64_t now)
 {
     auto db = store.acquire();
     Tx tx(*db, Tx::Write);
-    if (db->count("SELECT COUNT(*) FROM schools") > 0) return false;
+    namespace seed = store::seed;
+    if (seed::any_school(*db)) return false;
 
     for (auto [name, initials] : {std::pair{"第一中学", "dyzx"}, {"实验中学", "syzx"}, {"育才中学", "yczx"}})
-        db->run("INSERT INTO schools(name, initials) VALUES(?, ?)", name, initials);
+        seed::add_school(*db, name, initials);
 
     struct TeacherDef { int school; const char* name; const char* initials; };
     const std::vector<TeacherDef> teachers = {{1, "张明", "zm"}, {1, "李华", "lh"}, {1, "王芳", "wf"},
@@ -103,55 +105,48 @@ bool seed_demo(Store& store, std::int64_t now)
     for (size_t i = 0; i < teachers.size(); ++i)
         digests.push_back(std::async(std::launch::async, [] { return hash_password(demo::kPassword); }));
     for (size_t i = 0; i < teachers.size(); ++i)
-        db->run("INSERT INTO teachers(school_id, name, initials, password) VALUES(?, ?, ?, ?)", teachers[i].school,
-                teachers[i].name, teachers[i].initials, digests[i].get());
+        seed::add_teacher(*db, teachers[i].school, teachers[i].name, teachers[i].initials, digests[i].get());
 
-    db->run("INSERT INTO exams(name, state, hide_name, created_at) VALUES('2026年秋季期末考试', 1, 0, ?)", now);
-    db->run("INSERT INTO exam_schools(exam_id, school_id) VALUES(1, 1)");
-    db->run("INSERT INTO subjects(exam_id, name, sort) VALUES(1, '语文', 1)");
-    db->run("INSERT INTO subjects(exam_id, name, sort) VALUES(1, '数学', 2)");
-    for (int leader_of : {demo::kChinese, demo::kMath})
-        db->run("INSERT INTO subject_leaders(subject_id, teacher_id) VALUES(?, ?)", leader_of, demo::kChenJing);
+    // The ids come out as demo_data.h names them: the tables are empty.
+    seed::add_exam(*db, "2026年秋季期末考试", 1, false, now);
+    seed::add_exam_school(*db, demo::kExam, 1);
+    seed::add_subject(*db, demo::kExam, "语文", 1);
+    seed::add_subject(*db, demo::kExam, "数学", 2);
+    for (int leader_of : {demo::kChinese, demo::kMath}) seed::add_leader(*db, leader_of, demo::kChenJing);
 
     int sort = 0;
     for (const RegionDef& r : kRegions)
-        db->run("INSERT INTO sheet_regions(subject_id, x1, y1, x2, y2, layout, numbers, sort) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-                r.subject, r.x1, r.y1, r.x2, r.y2, r.layout, r.numbers, ++sort);
+        seed::add_sheet_region(*db, {r.subject, r.x1, r.y1, r.x2, r.y2, r.layout, r.numbers, ++sort});
 
     // question number -> id, per subject
     auto add_questions = [&](int subject, const std::vector<QuestionDef>& defs) {
         int sort = 0;
         for (const QuestionDef& q : defs)
-            db->run("INSERT INTO questions(subject_id, number, full_mark, objective, kind, options, answer_key, "
-                    "partial_mark, sort) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    subject, q.number, q.full, q.objective ? 1 : 0, q.kind, q.objective ? "ABCD" : "", q.key,
-                    q.partial, ++sort);
+            seed::add_question(*db, {subject, q.number, q.full, q.objective, q.kind, q.objective ? "ABCD" : "", q.key,
+                                     q.partial, ++sort});
     };
     add_questions(demo::kChinese, kChineseQuestions);
     add_questions(demo::kMath, kMathQuestions);
     auto question_id = [&](int subject, const char* number) {
-        return *db->one_int("SELECT id FROM questions WHERE subject_id = ? AND number = ?", subject, number);
+        return *seed::question_id(*db, subject, number);
     };
 
     for (const char* c : {"高一(1)", "高一(2)", "高一(3)"})
-        db->run("INSERT INTO classes(school_id, name) VALUES(1, ?)", c);
+        seed::add_class(*db, 1, c);
     for (int c = 1; c <= 3; ++c)
         for (int seat = 1; seat <= demo::kStudentsPerClass; ++seat) {
             char kh[16];
             std::snprintf(kh, sizeof kh, "2601%02d%02d", c, seat);
             const int n = (c - 1) * demo::kStudentsPerClass + seat - 1;
             const std::string name = std::string(kSurnames[(n * 7) % 22]) + kGiven[(n * 5 + c) % 22];
-            db->run("INSERT INTO students(class_id, kh, name) VALUES(?, ?, ?)", c, std::string(kh), name);
+            seed::add_student(*db, c, kh, name);
         }
 
     // Results and answers: every student sat both subjects; every
     // subjective answer has its image in the store (drawn on first use).
     for (auto [subject, defs] : {std::pair{demo::kChinese, &kChineseQuestions}, {demo::kMath, &kMathQuestions}}) {
-        Stmt students = db->prepare("SELECT id, class_id, kh FROM students ORDER BY class_id, kh");
-        std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> all;
-        while (students.step()) all.emplace_back(students.i64(0), students.i64(1), students.text(2));
         int n = 0;
-        for (const auto& [student, cls, kh] : all) {
+        for (const auto& [student, cls, kh] : seed::students(*db)) {
             std::string objective;
             int k = 0;
             for (const QuestionDef& q : *defs) {
@@ -162,26 +157,21 @@ bool seed_demo(Store& store, std::int64_t now)
             ++n;
             // The scanned sheet is drawn on first use (bubble_sheets.h).
             const std::string sheet = "1/" + std::to_string(subject) + "/" + std::to_string(cls) + "/" + kh + "_00.jpg";
-            const std::int64_t result = *db->one_int(
-                "INSERT INTO results(subject_id, student_id, objective_answers, sheet_image) VALUES(?, ?, ?, ?) "
-                "RETURNING id",
-                subject, student, objective, sheet);
+            const std::int64_t result = seed::add_result(*db, subject, student, objective, sheet);
             for (const QuestionDef& q : *defs) {
                 if (q.objective) continue;
                 const std::string image = "1/" + std::to_string(subject) + "/" + std::to_string(cls) + "/" + kh + "_"
                                           + q.number + ".jpg";
-                db->run("INSERT INTO answers(result_id, question_id, image) VALUES(?, ?, ?)", result,
-                        question_id(subject, q.number), image);
+                seed::add_answer(*db, result, question_id(subject, q.number), image);
             }
         }
     }
 
     auto by_question = [&](int teacher, int subject, const char* number) {
-        db->run("INSERT INTO assignments(subject_id, teacher_id, question_id) VALUES(?, ?, ?)", subject, teacher,
-                question_id(subject, number));
+        seed::assign_question(*db, subject, teacher, question_id(subject, number));
     };
     auto by_class = [&](int teacher, int subject, int cls) {
-        db->run("INSERT INTO assignments(subject_id, teacher_id, class_id) VALUES(?, ?, ?)", subject, teacher, cls);
+        seed::assign_class(*db, subject, teacher, cls);
     };
     by_question(demo::kZhangMing, demo::kChinese, "13");
     by_question(demo::kZhangMing, demo::kChinese, "14");
@@ -193,8 +183,8 @@ bool seed_demo(Store& store, std::int64_t now)
     by_class(demo::kWangFang, demo::kMath, demo::kClass2);
     by_class(demo::kZhaoQiang, demo::kMath, demo::kClass3);
 
-    db->run("INSERT INTO meta(key, value) VALUES('demo_images', '1')");
-    db->run("INSERT INTO meta(key, value) VALUES('demo_seeded', ?)", std::to_string(now));
+    seed::set_meta(*db, "demo_images", "1");
+    seed::set_meta(*db, "demo_seeded", std::to_string(now));
     tx.commit();
     return true;
 }
@@ -203,29 +193,26 @@ bool seed_demo_scores(Store& store, std::int64_t now)
 {
     auto db = store.acquire();
     Tx tx(*db, Tx::Write);
-    if (db->count("SELECT COUNT(*) FROM meta WHERE key = 'demo_seeded'") == 0
-        || db->count("SELECT COUNT(*) FROM meta WHERE key = 'demo_scores'") > 0)
-        return false;
-    Stmt s = db->prepare(
-        "SELECT a.id, qu.full_mark FROM answers a JOIN results r ON r.id = a.result_id "
-        "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = a.question_id "
-        "WHERE (qu.subject_id = ?1 AND qu.number IN ('16', '17') AND st.class_id IN (?3, ?4)) "
-        "OR (qu.subject_id = ?2 AND st.class_id = ?5 AND st.kh <= '26010311') ORDER BY a.id");
-    s.args(demo::kChinese, demo::kMath, demo::kClass1, demo::kClass2, demo::kClass3);
+    namespace seed = store::seed;
+    if (!seed::has_meta(*db, "demo_seeded") || seed::has_meta(*db, "demo_scores")) return false;
+    // Chinese 16 and 17 of the first two classes, and the first eleven
+    // students of the third class in mathematics.
     std::vector<std::pair<std::int64_t, double>> answers;
-    while (s.step()) answers.emplace_back(s.i64(0), s.real(1));
+    for (const seed::AnswerRow& a : seed::answers(*db)) {
+        const bool chinese = a.subject == demo::kChinese && (a.number == "16" || a.number == "17")
+                             && (a.class_id == demo::kClass1 || a.class_id == demo::kClass2);
+        const bool math = a.subject == demo::kMath && a.class_id == demo::kClass3 && a.kh <= "26010311";
+        if (chinese || math) answers.emplace_back(a.answer, a.full);
+    }
     int n = 0;
     for (const auto& [answer, full] : answers) {
         // Half marks from a quarter of the full mark up to the full mark.
         const double share = 0.25 + 0.75 * double((n * 37) % 8) / 7.0;
         const double score = double(int(full * share * 2)) / 2;
-        db->run("INSERT INTO scores(answer_id, teacher_id, score, marked_at) VALUES(?, ?, ?, ?)", answer,
-                demo::kZhaoQiang, score, now - 3600 + n);
-        db->run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, 'mark')", answer,
-                demo::kZhaoQiang, score, now - 3600 + n);
+        seed::add_score(*db, answer, demo::kZhaoQiang, score, now - 3600 + n);
         ++n;
     }
-    db->run("INSERT INTO meta(key, value) VALUES('demo_scores', ?)", std::to_string(n));
+    seed::set_meta(*db, "demo_scores", std::to_string(n));
     tx.commit();
     return n > 0;
 }

@@ -256,4 +256,17 @@ void store_score(Db& db, std::int64_t answer, std::int64_t teacher, double score
     db.run("DELETE FROM handouts WHERE answer_id = ?", answer);
 }
 
+std::int64_t score_count(Db& db, std::int64_t answer)
+{
+    return db.count("SELECT COUNT(*) FROM scores WHERE answer_id = ?", answer);
+}
+
+std::optional<double> score_of(Db& db, std::int64_t answer)
+{
+    Stmt s = db.prepare("SELECT score FROM scores WHERE answer_id = ?");
+    s.args(answer);
+    if (!s.step()) return std::nullopt;
+    return s.real(0);
+}
+
 }  // namespace velmora::store

@@ -123,4 +123,8 @@ enum class ScoreSource { Mark, Modi };
 void store_score(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, ScoreSource source,
                  bool replace);
 
+// The stored scores of an answer (one at most), and its score.
+std::int64_t score_count(Db& db, std::int64_t answer);
+std::optional<double> score_of(Db& db, std::int64_t answer);
+
 }  // namespace velmora::store

@@ -1,0 +1,162 @@
+#include "store/seed.h"
+
+#include "store/db.h"
+
+namespace velmora::store::seed {
+
+bool any_school(Db& db) { return db.count("SELECT COUNT(*) FROM schools") > 0; }
+
+std::int64_t add_school(Db& db, const std::string& name, const std::string& initials)
+{
+    return *db.one_int("INSERT INTO schools(name, initials) VALUES(?, ?) RETURNING id", name, initials);
+}
+
+std::int64_t add_teacher(Db& db, std::int64_t school, const std::string& name, const std::string& initials,
+                         const std::string& password_digest)
+{
+    return *db.one_int("INSERT INTO teachers(school_id, name, initials, password) VALUES(?, ?, ?, ?) RETURNING id",
+                       school, name, initials, password_digest);
+}
+
+std::int64_t add_exam(Db& db, const std::string& name, int state, bool hide_name, std::int64_t created_at)
+{
+    return *db.one_int("INSERT INTO exams(name, state, hide_name, created_at) VALUES(?, ?, ?, ?) RETURNING id", name,
+                       state, hide_name ? 1 : 0, created_at);
+}
+
+void add_exam_school(Db& db, std::int64_t exam, std::int64_t school)
+{
+    db.run("INSERT INTO exam_schools(exam_id, school_id) VALUES(?, ?)", exam, school);
+}
+
+std::int64_t add_subject(Db& db, std::int64_t exam, const std::string& name, int sort)
+{
+    return *db.one_int("INSERT INTO subjects(exam_id, name, sort) VALUES(?, ?, ?) RETURNING id", exam, name, sort);
+}
+
+void add_leader(Db& db, std::int64_t subject, std::int64_t teacher)
+{
+    db.run("INSERT INTO subject_leaders(subject_id, teacher_id) VALUES(?, ?)", subject, teacher);
+}
+
+void add_sheet_region(Db& db, const SheetRegionRow& r)
+{
+    db.run("INSERT INTO sheet_regions(subject_id, x1, y1, x2, y2, layout, numbers, sort) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+           r.subject, r.x1, r.y1, r.x2, r.y2, r.layout, r.numbers, r.sort);
+}
+
+std::int64_t add_question(Db& db, const QuestionSeed& q)
+{
+    return *db.one_int("INSERT INTO questions(subject_id, number, full_mark, objective, kind, options, answer_key, "
+                       "partial_mark, sort) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                       q.subject, q.number, q.full, q.objective ? 1 : 0, q.kind, q.options, q.key, q.partial, q.sort);
+}
+
+std::optional<std::int64_t> question_id(Db& db, std::int64_t subject, const std::string& number)
+{
+    return db.one_int("SELECT id FROM questions WHERE subject_id = ? AND number = ?", subject, number);
+}
+
+std::int64_t add_class(Db& db, std::int64_t school, const std::string& name)
+{
+    return *db.one_int("INSERT INTO classes(school_id, name) VALUES(?, ?) RETURNING id", school, name);
+}
+
+std::int64_t add_student(Db& db, std::int64_t class_id, const std::string& kh, const std::string& name)
+{
+    return *db.one_int("INSERT INTO students(class_id, kh, name) VALUES(?, ?, ?) RETURNING id", class_id, kh, name);
+}
+
+std::vector<StudentRow> students(Db& db)
+{
+    Stmt s = db.prepare("SELECT id, class_id, kh FROM students ORDER BY class_id, kh");
+    std::vector<StudentRow> out;
+    while (s.step()) out.push_back({s.i64(0), s.i64(1), s.text(2)});
+    return out;
+}
+
+std::int64_t add_result(Db& db, std::int64_t subject, std::int64_t student, const std::string& objective_answers,
+                        const std::string& sheet_image)
+{
+    return *db.one_int(
+        "INSERT INTO results(subject_id, student_id, objective_answers, sheet_image) VALUES(?, ?, ?, ?) RETURNING id",
+        subject, student, objective_answers, sheet_image);
+}
+
+std::vector<ResultRow> results(Db& db)
+{
+    Stmt s = db.prepare(
+        "SELECT st.kh, r.subject_id, r.objective_answers, r.id FROM results r "
+        "JOIN students st ON st.id = r.student_id ORDER BY r.subject_id");
+    std::vector<ResultRow> out;
+    while (s.step()) out.push_back({s.text(0), s.i64(1), s.text(2), s.i64(3)});
+    return out;
+}
+
+void add_answer(Db& db, std::int64_t result, std::int64_t question, const std::string& image)
+{
+    db.run("INSERT INTO answers(result_id, question_id, image) VALUES(?, ?, ?)", result, question, image);
+}
+
+void copy_answers(Db& db, std::int64_t result, std::int64_t twin)
+{
+    db.run("INSERT INTO answers(result_id, question_id, image) "
+           "SELECT ?, question_id, image FROM answers WHERE result_id = ? ORDER BY question_id",
+           result, twin);
+}
+
+void assign_question(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t question)
+{
+    db.run("INSERT INTO assignments(subject_id, teacher_id, question_id) VALUES(?, ?, ?)", subject, teacher, question);
+}
+
+void assign_class(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t class_id)
+{
+    db.run("INSERT INTO assignments(subject_id, teacher_id, class_id) VALUES(?, ?, ?)", subject, teacher, class_id);
+}
+
+std::vector<AnswerRow> answers(Db& db)
+{
+    Stmt s = db.prepare(
+        "SELECT a.id, qu.full_mark, r.id, qu.subject_id, c.id, st.kh, qu.number, "
+        "  COALESCE((SELECT teacher_id FROM assignments WHERE question_id = qu.id ORDER BY id LIMIT 1), "
+        "           (SELECT teacher_id FROM assignments WHERE class_id = c.id AND subject_id = qu.subject_id "
+        "            ORDER BY id LIMIT 1)) "
+        "FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
+        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id ORDER BY a.id");
+    std::vector<AnswerRow> out;
+    while (s.step()) {
+        AnswerRow a{s.i64(0), s.real(1), s.i64(2), s.i64(3), s.i64(4), s.text(5), s.text(6), std::nullopt};
+        if (!s.is_null(7)) a.marker = s.i64(7);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+void add_score(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t at)
+{
+    db.run("INSERT INTO scores(answer_id, teacher_id, score, marked_at) VALUES(?, ?, ?, ?)", answer, teacher, score, at);
+    db.run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, 'mark')", answer, teacher,
+           score, at);
+}
+
+void add_score_unless_scored(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t at)
+{
+    db.run("INSERT INTO scores(answer_id, teacher_id, score, marked_at) VALUES(?, ?, ?, ?) "
+           "ON CONFLICT(answer_id) DO NOTHING",
+           answer, teacher, score, at);
+}
+
+void set_meta(Db& db, const std::string& key, const std::string& value)
+{
+    db.run("INSERT INTO meta(key, value) VALUES(?, ?)", key, value);
+}
+
+bool has_meta(Db& db, const std::string& key) { return db.count("SELECT COUNT(*) FROM meta WHERE key = ?", key) > 0; }
+
+bool meta_is(Db& db, const std::string& key, const std::string& value)
+{
+    return db.count("SELECT COUNT(*) FROM meta WHERE key = ? AND value = ?", key, value) > 0;
+}
+
+}  // namespace velmora::store::seed
