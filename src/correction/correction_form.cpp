@@ -17,14 +17,12 @@
 #include "correction/sheet_view.h"
 #include "net/base64_decode.h"
 #include "net/page_channel.h"
-#include "net/page_errors.h"
 #include "protocol/markers.h"
 #include "protocol/pages.h"
 #include "ui/image_page_view.h"
 #include "ui/status_box.h"
 #include "ui/widget_names.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -41,7 +39,9 @@ QString CorrectionForm::title_text(const QString& examName, const QString& subje
 }
 
 CorrectionForm::CorrectionForm(app::Services& services, QWidget* parent)
-    : QWidget(parent), services_(services)
+    : ui::WorkScreen(services,
+                     title_text(app::session().KS_Name, app::session().KM_Name, app::session().JS_Name),
+                     QStringLiteral("正在读取试题，请等待..."), QStringLiteral(" 当前状态 "), parent)
 {
     setObjectName(QStringLiteral("Form6"));
     web1_ = ui::named(new net::PageChannel(services.network, this), "WebBrowser1");
@@ -49,8 +49,6 @@ CorrectionForm::CorrectionForm(app::Services& services, QWidget* parent)
     display_ = new PageDisplay(this);
     sheet_ = new ObjectiveSheet(this);
     entry_ = new EntryPanel(this);
-    status_ = std::make_unique<ui::StatusBox>(this, QStringLiteral("正在读取试题，请等待..."));
-    status_->setCaption(QStringLiteral(" 当前状态 "));
     connect(entry_, &EntryPanel::lookupClicked, this, &CorrectionForm::Command1_Click);
     connect(entry_, &EntryPanel::saveClicked, this, &CorrectionForm::Command2_Click);
     connect(&entry_->questions(), &QuestionBar::selected, this, &CorrectionForm::selectQuestion);
@@ -73,19 +71,12 @@ void CorrectionForm::open()
     state_ = CorrectionState{};
     resize(1280, 860);
     setWindowState(windowState() | Qt::WindowMaximized);
-    setWindowTitle(title_text(s.KS_Name, s.KM_Name, s.JS_Name));
     placeControls();
     show_status(true, QStringLiteral(" 正在从服务器读取试题题号，请等待..."));
     web1_->navigate(question_list_url(s));
     display_->showBlank();
     display_->resetZoom();
     state_.img_scale = display_->img_scale();
-}
-
-void CorrectionForm::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    services_.flow.showExamList();
 }
 
 void CorrectionForm::resizeEvent(QResizeEvent* event)
@@ -109,13 +100,13 @@ void CorrectionForm::placeControls()
     display_->view().setGeometry(l.display);
     sheet_->view().setGeometry(l.display);
     frame6->move(l.frame6Left, 0);
-    if (status_ && status_->isShown())
-        status_->show_status(true, status_->text(), display_->view().geometry());
+    if (statusBox().isShown())
+        show_status(true, statusBox().text());
 }
 
-void CorrectionForm::show_status(bool show, const QString& text)
+QRect CorrectionForm::statusArea() const
 {
-    status_->show_status(show, text, display_->view().geometry());
+    return display_->view().geometry();
 }
 
 void CorrectionForm::on_page1(const net::PageResult& r)
@@ -130,10 +121,7 @@ void CorrectionForm::on_page1(const net::PageResult& r)
         }
         return;
     }
-    const net::PageCheck check = net::check_page_err(r.url, r.text);
-    if (!check.message.isEmpty())
-        services_.dialogs.message(check.message);
-    if (!check.ok)
+    if (!pageReadable(r))
         return;
     switch (page) {
     case Page::GetTh: list_th(r.text); break;
@@ -237,7 +225,7 @@ void CorrectionForm::showBlank()
 
 void CorrectionForm::image_reply(const QString& reply)
 {
-    show_status(false, status_->text());
+    show_status(false, statusBox().text());
     if (!reply.contains(QLatin1String(marker::image_end))) {
         services_.dialogs.message(QStringLiteral("从服务器读取图片文件出错！"));
         showBlank();
@@ -250,7 +238,7 @@ void CorrectionForm::image_reply(const QString& reply)
         } else {
             display_->show_zg_image(path);
             state_.img_path = display_->img_path();
-            show_status(false, status_->text());
+            show_status(false, statusBox().text());
             entry_->showSheetControls(false);
             sheet_->view().hide();
             sheet_->clearItems();
@@ -318,7 +306,7 @@ void CorrectionForm::show_kg_image(const QString& path)
         showBlank();  // not the sheet of the student before
         return;
     }
-    show_status(false, status_->text());
+    show_status(false, statusBox().text());
     display_->hidePages();
     sheet_->view().show();
     entry_->showSheetControls(true);

@@ -1,13 +1,11 @@
 #pragma once
 #include "correction/correction_state.h"
+#include "ui/work_screen.h"
 
 #include <QString>
-#include <QWidget>
-#include <memory>
 
 namespace app { struct Services; }
 namespace net { class PageChannel; struct PageResult; }
-namespace ui { class StatusBox; }
 
 namespace correction {
 
@@ -24,8 +22,8 @@ struct QuestionList;
 // The form coordinates; its rooms own their controls: the entry panel
 // (Frame1, with the question bar inside), the page display (WebBrowser2,
 // Frame6, Label2, Label3) and the objective sheet (Picture2); the status
-// box is Frame5/Frame4.
-class CorrectionForm final : public QWidget {
+// box (Frame5/Frame4, from WorkScreen) goes over the page display.
+class CorrectionForm final : public ui::WorkScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CorrectionForm)
 public:
@@ -38,7 +36,6 @@ public:
     net::PageChannel& webBrowser1() const { return *web1_; }
     PageDisplay& display() const { return *display_; }
     ObjectiveSheet& sheet() const { return *sheet_; }
-    ui::StatusBox& statusBox() const { return *status_; }
 
 public slots:
     void Command1_Click();
@@ -46,8 +43,8 @@ public slots:
     void selectQuestion(const QString& number);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    QRect statusArea() const override;
 
 private:
     void open();
@@ -57,14 +54,12 @@ private:
     void image_reply(const QString& reply);
     void showBlank();
     QString save_st_image(const QString& reply);
-    void show_status(bool show, const QString& text);
     void show_kg_image(const QString& path);
     void read_box(const QString& reply);
     void objective_save();
     void objective_save_reply(const QString& reply);
     void placeControls();
 
-    app::Services& services_;
     CorrectionState state_;
     qint32 imageSchool_ = 0;
     bool savedRecognised_ = false;  // the objective save in flight sent answers read from the sheet
@@ -72,7 +67,6 @@ private:
     EntryPanel* entry_;
     PageDisplay* display_;
     ObjectiveSheet* sheet_;
-    std::unique_ptr<ui::StatusBox> status_;
 };
 
 }  // namespace correction

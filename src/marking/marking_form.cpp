@@ -32,7 +32,6 @@
 #include "ui/widget_names.h"
 #include "ui/zoom_box.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +63,11 @@ QString MarkingForm::title_text(const QString& examName, const QString& subjectN
 }
 
 MarkingForm::MarkingForm(app::Services& services, MarkingState& state, QWidget* parent)
-    : QWidget(parent), ctx_(services, state)
+    : ui::WorkScreen(services,
+                     title_text(app::session().KS_Name, app::session().KM_Name, app::session().JS_Name,
+                                app::session().Tavix_Ver),
+                     QStringLiteral("正在读取试题，请等待..."), QString(), parent),
+      ctx_(services, state)
 {
     setObjectName(QStringLiteral("Form4"));
     ctx_.web1 = named(new net::PageChannel(services.network, this), "WebBrowser1");
@@ -91,7 +94,6 @@ MarkingForm::MarkingForm(app::Services& services, MarkingState& state, QWidget* 
     // Under the image only: the left column keeps the whole height for the
     // batch, ten rows of it on a 768-pixel screen.
     center->addWidget(buildBottomRow());
-    status_ = std::make_unique<ui::StatusBox>(this, QStringLiteral("正在读取试题，请等待..."));
     // Moving over the screen itself or the status bar hides the worked list's tool tip.
     workedPanel_->hideTipOnMove(this);
     workedPanel_->hideTipOnMove(statusBar_->statusFrame());
@@ -181,7 +183,6 @@ void MarkingForm::open()
     st.hide_name = 0;
     st.shown_files.clear();
     st.cur_row = 0;  // the new buffer list is empty
-    setWindowTitle(title_text(s.KS_Name, s.KM_Name, s.JS_Name, s.Tavix_Ver));
     statusBar_->resetClock();
     show_status(true, QStringLiteral(" 正在从服务器读取阅卷任务，请等待... (Load...)"));
     fetcher_->make_cache_dirs();
@@ -213,14 +214,12 @@ void MarkingForm::showEvent(QShowEvent* event)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void MarkingForm::closeEvent(QCloseEvent* event)
+void MarkingForm::closing()
 {
     // Unsaved scores go to the server first.
     fetcher_->timer1().stop();
     statusBar_->timer2().stop();
     saver_->flush_before_close();
-    event->accept();
-    ctx_.services.flow.showExamList();
 }
 
 void MarkingForm::on_page1(const net::PageResult& r)
@@ -239,10 +238,7 @@ void MarkingForm::on_page1(const net::PageResult& r)
         statusBar_->clearActivity();
         return;
     }
-    const net::PageCheck check = net::check_page_err(r.url, r.text);
-    if (!check.message.isEmpty())
-        ctx_.services.dialogs.message(check.message);
-    if (!check.ok) {
+    if (!pageReadable(r)) {
         if (page == Page::GetZtmsg)
             statusBar_->status_poll_failed();
         return;
@@ -279,11 +275,8 @@ void MarkingForm::on_page3(const net::PageResult& r)
             saver_->autoSaveReplaced();
         return;
     }
-    status_->show_status(false, status_->text(), ctx_.view->geometry());
-    const net::PageCheck check = net::check_page_err(r.url, r.text);
-    if (!check.message.isEmpty())
-        ctx_.services.dialogs.message(check.message);
-    if (!check.ok)
+    WorkScreen::show_status(false, statusBox().text());
+    if (!pageReadable(r))
         return;
     switch (page) {
     case Page::DownSt:
@@ -488,8 +481,8 @@ void MarkingForm::layout_overlays()
     feedback_->place(v);
     // The view gets its real size only once the window is laid out; a box
     // put up before that moves with it.
-    if (status_->isShown())
-        status_->show_status(true, status_->text(), v);
+    if (statusBox().isShown())
+        WorkScreen::show_status(true, statusBox().text());
 }
 
 void MarkingForm::resizeEvent(QResizeEvent* event)
@@ -509,9 +502,14 @@ void MarkingForm::resizeEvent(QResizeEvent* event)
 
 // --- what the rooms ask of the screen
 
+QRect MarkingForm::statusArea() const
+{
+    return ctx_.view->geometry();
+}
+
 void MarkingForm::show_status(bool show, const QString& text)
 {
-    status_->show_status(show, text, ctx_.view->geometry());
+    WorkScreen::show_status(show, text);
 }
 
 void MarkingForm::setActivity(const QString& text)

@@ -1,9 +1,8 @@
 #pragma once
 #include "marking/marking_host.h"
+#include "ui/work_screen.h"
 
 #include <QString>
-#include <QWidget>
-#include <memory>
 
 class QGroupBox;
 class QSlider;
@@ -11,7 +10,7 @@ class QTimer;
 
 namespace app { struct Services; }
 namespace net { class PageChannel; struct PageResult; }
-namespace ui { class ImagePageView; class StatusBox; }
+namespace ui { class ImagePageView; }
 
 namespace marking {
 
@@ -38,7 +37,7 @@ class WorkedListPanel;
 // fetcher and the score saver. Rooms reach each other only through the
 // form, as their MarkingHost. Control names are the objectNames tests and
 // the rules know them by.
-class MarkingForm final : public QWidget, public MarkingHost {
+class MarkingForm final : public ui::WorkScreen, public MarkingHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MarkingForm)
 public:
@@ -58,7 +57,6 @@ public:
     net::PageChannel& webBrowser1() const { return *ctx_.web1; }
     net::PageChannel& webBrowser3() const { return *ctx_.web3; }
     ui::ImagePageView& imageView() const { return *ctx_.view; }
-    ui::StatusBox& statusBox() const { return *status_; }
 
     SelectorBar& selectors() const { return *selectors_; }
     ProgressPanel& progress() const { return *progress_; }
@@ -99,8 +97,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    QRect statusArea() const override;
+    void closing() override;
 
 private:
     QWidget* buildTopRow();
@@ -127,7 +126,6 @@ private:
     StatusBar* statusBar_ = nullptr;
     ImageFetcher* fetcher_ = nullptr;
     ScoreSaver* saver_ = nullptr;
-    std::unique_ptr<ui::StatusBox> status_;
     QGroupBox* frame6_ = nullptr;
     QSlider* slider1_ = nullptr;
     QString mobileAddress_;

@@ -6,13 +6,12 @@
 #include "app/session.h"
 #include "app/subject_cache.h"
 #include "net/page_channel.h"
-#include "net/page_errors.h"
 #include "reports/export_model.h"
 #include "reports/requests.h"
 #include "reports/xlsx_writer.h"
+#include "ui/status_box.h"
 #include "ui/web_page_view.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
@@ -68,14 +67,11 @@ QString ReportForm::buttonCaption(int index)
 }
 
 ReportForm::ReportForm(app::Services& services, QWidget* parent)
-    : QWidget(parent),
-      services_(services),
+    : ui::WorkScreen(services, caption(app::session().Tavix_Ver), kWaiting, QStringLiteral(" 系统状态 "), parent),
       view1_(new ui::WebPageView(services.network, this)),
-      view2_(new net::PageChannel(services.network, this)),
-      status_(this, kWaiting)
+      view2_(new net::PageChannel(services.network, this))
 {
     setObjectName(QStringLiteral("Form5"));
-    status_.setCaption(QStringLiteral(" 系统状态 "));
     view1_->setObjectName(QStringLiteral("WebBrowser1"));
     view2_->setObjectName(QStringLiteral("WebBrowser2"));
     for (int i = 1; i <= kButtonCount; ++i) {
@@ -92,7 +88,6 @@ ReportForm::ReportForm(app::Services& services, QWidget* parent)
     view1_->move(0, kViewTop);
     connect(view1_, &ui::WebPageView::completed, this, &ReportForm::onView1);
     connect(view2_, &net::PageChannel::completed, this, &ReportForm::onView2);
-    setWindowTitle(caption(app::session().Tavix_Ver));
     resize(kMargin * 2 + kButtonCount * (kButtonWidth + 4), 760);
 }
 
@@ -127,24 +122,18 @@ void ReportForm::resizeEvent(QResizeEvent* event)
     placeStatus();
 }
 
-void ReportForm::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    services_.flow.showExamList();
-}
-
 // Centred in the window, its shadow 15 pixels right of and below it.
 void ReportForm::placeStatus()
 {
-    QFrame* box = status_.frame();
+    QFrame* box = statusBox().frame();
     box->move((width() - box->width()) / 2, (height() - box->height()) / 2);
-    status_.shadow()->resize(box->size());
-    status_.shadow()->move(box->pos() + QPoint(kShadowOffset, kShadowOffset));
+    statusBox().shadow()->resize(box->size());
+    statusBox().shadow()->move(box->pos() + QPoint(kShadowOffset, kShadowOffset));
 }
 
 void ReportForm::show_status(bool show, const QString& text)
 {
-    status_.show_status(show, text.isNull() ? status_.text() : text, rect());
+    WorkScreen::show_status(show, text.isNull() ? statusBox().text() : text);
     placeStatus();
 }
 
@@ -159,10 +148,7 @@ void ReportForm::onView1(const net::PageResult& r)
 {
     if (r.url.isEmpty() || r.replaced)
         return;
-    const net::PageCheck check = net::check_page_err(r.url, r.text);
-    if (!check.message.isEmpty())
-        services_.dialogs.message(check.message);
-    if (!check.ok)
+    if (!pageReadable(r))
         return;  // the status box stays: the message said why
     if (protocol::pages_in(r.url).contains(Page::CjXsdtk) && r.text.contains(QStringLiteral("Student_DTK"))) {
         const app::SubjectCache cache = app::SubjectCache::of(services_.paths, app::session());
@@ -189,10 +175,7 @@ void ReportForm::onView2(const net::PageResult& r)
 {
     if (r.url.isEmpty() || r.replaced)
         return;
-    const net::PageCheck check = net::check_page_err(r.url, r.text);
-    if (!check.message.isEmpty())
-        services_.dialogs.message(check.message);
-    if (!check.ok)
+    if (!pageReadable(r))
         return;
     // A piece that comes back after the view went on to another page
     // belongs to no sheet any more.
@@ -251,7 +234,7 @@ void ReportForm::Command8_Click()
 
     show_status(true, QStringLiteral("正在生成电子表格文件......"));
     const ExportTable table = export_table(url, view1_->innerHtml(), [this](int pct) {
-        status_.label()->setText(QStringLiteral("正在写入Excel，完成 %1%").arg(pct));
+        statusBox().label()->setText(QStringLiteral("正在写入Excel，完成 %1%").arg(pct));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     const QString failed = QStringLiteral("数据导入到 Excel 文档时出错！\r\r");

@@ -1,10 +1,9 @@
 #pragma once
 #include "protocol/pages.h"
 #include "reports/answer_sheet.h"
-#include "ui/status_box.h"
+#include "ui/work_screen.h"
 
 #include <QList>
-#include <QWidget>
 
 class QPushButton;
 
@@ -16,11 +15,11 @@ namespace reports {
 
 // The report screen ("Form5"): a row of buttons (Command1..Command13) over
 // the visible page view WebBrowser1, in which the server's report pages
-// show as they come; a status box (Frame5, Label6, shadow Frame4) while a
-// page loads. Command8 exports the shown table to an .xlsx file; a page of
+// show as they come; the status box (Frame5, Label6, shadow Frame4, from
+// WorkScreen) in the middle of the window while a page loads. Command8 exports the shown table to an .xlsx file; a page of
 // cj_xsdtk.asp becomes the assembled answer sheet, whose pieces come one
 // at a time over the request channel WebBrowser2.
-class ReportForm final : public QWidget {
+class ReportForm final : public ui::WorkScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReportForm)
 public:
@@ -43,7 +42,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Form_Load();
@@ -56,10 +54,8 @@ private:
     QString reportName() const;  // the caption of the shown report's button
     QString suggestedFileName() const;
 
-    app::Services& services_;
     ui::WebPageView* view1_;
     net::PageChannel* view2_;
-    ui::StatusBox status_;
     QList<QPushButton*> buttons_;
     AnswerSheet sheet_;
     bool loaded_ = false;

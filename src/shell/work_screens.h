@@ -22,9 +22,9 @@ struct WorkScreenMemory {
 //   requests when it is shown;
 // - the flow owns it: it is deleted once it closes (WA_DeleteOnClose), so
 //   anything that must outlive a close lives in `memory`;
-// - when it accepts a close, its close handling calls
-//   services.flow.showExamList(), which creates the exam list anew; a close
-//   it refuses calls nothing.
+// - it derives from ui::WorkScreen, whose close finishes the screen's work
+//   (WorkScreen::closing) and calls services.flow.showExamList(), which
+//   creates the exam list anew.
 QWidget* create_work_screen(int workId, app::Services& services, WorkScreenMemory& memory);
 
 }  // namespace shell
