@@ -11,7 +11,7 @@ struct PrefetchRow {
     bool needsImage = false;  // its "downed" column reads as 0
     QString name;             // "<candidate>_<question>.gif"
     QString path;             // its cache file; empty when the name is unsafe
-    bool scored = false;      // column 4 holds a score
+    bool scored = false;      // Col::Score holds a score
 };
 
 // What one tick of Timer1 does.

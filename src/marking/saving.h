@@ -8,7 +8,7 @@
 // the automatic save, the reply that marks rows saved, and the progress bar.
 namespace marking {
 
-// What a buffer row contributes to a save (columns 3, 4, 7, 8).
+// What a buffer row contributes to a save (Col::FullMark, Score, WorkId, Flag).
 struct SaveRow {
     QString fullMark;
     QString score;

@@ -74,7 +74,7 @@ int cut_count(double places)
 // The written handler re-enters itself whenever it sets the box to a new
 // text. This runs the same steps, nesting the same way, on plain values.
 // Once a run has committed, the list belongs to the next row: later writes
-// of column 4 and 8 are dropped (the written handler would have put them on
+// of Col::Score and Col::Flag are dropped (the written handler would have put them on
 // the next row, or committed twice).
 class ChangeRun {
 public:
@@ -100,12 +100,12 @@ private:
         out_.boxText = t;
         run(depth + 1);
     }
-    void setColumn4(const QString& t)
+    void setScore(const QString& t)
     {
         if (out_.commit)
             return;
         col4_ = t;
-        out_.column4 = t;
+        out_.score = t;
     }
     void markUnsaved()
     {
@@ -166,7 +166,7 @@ private:
         }
         if (s.isEmpty()) {
             setBox(QString(), depth);
-            setColumn4(QString());
+            setScore(QString());
             return;
         }
         if (!is_score_text(s)) {
@@ -174,7 +174,7 @@ private:
             out_.label4Text = msg_digits_only();
             if (s.isEmpty()) {
                 setBox(QString(), depth);
-                setColumn4(QString());
+                setScore(QString());
                 return;
             }
         }
@@ -198,7 +198,7 @@ private:
             return;
         }
         setBox(s, depth);
-        setColumn4(s);
+        setScore(s);
         markUnsaved();
         if (!s.isEmpty())
             out_.caretToEnd = true;
@@ -274,7 +274,7 @@ KeyDecision score_key_down(ScoreKey key, const QString& boxText, RowPosition row
         d.suppressKey = true;
         if (boxText.isEmpty())
             return swallowed();
-        d.column4 = boxText;
+        d.score = boxText;
         d.markUnsaved = true;
         d.move = rows.rowCount - rows.curRow > 1 ? KeyDecision::Move::Next : KeyDecision::Move::Save;
         break;
@@ -323,7 +323,7 @@ PadDecision pad_click(int index, const QString& boxText, RowPosition rows, bool 
             d.showLabel4 = true;
             return d;
         }
-        d.column4 = boxText;
+        d.score = boxText;
         d.move = rows.rowCount - cur > 1 ? PadDecision::Move::Next : PadDecision::Move::Save;
         break;
     case 10:

@@ -22,21 +22,21 @@ struct ScoreOptions {
 // is open and the image on screen belongs to it).
 struct ScoreChange {
     QString boxText;        // Text1 as it is now
-    QString storedScore;    // column 4 of cur_row
-    QString fullMark;       // column 3 of cur_row
+    QString storedScore;    // Col::Score of cur_row
+    QString fullMark;       // Col::FullMark of cur_row
     int rowsAfterCurrent = 0;  // buffer rows − cur_row
 };
 
 enum class Visibility { Leave, Show, Hide };
 
 // The outcome of one change, with every nested re-run already folded in.
-// Apply in this order, with the change handling muted: box text, column 4,
-// column 8, Label4, caret, show_progress(); then, when commit is set,
+// Apply in this order, with the change handling muted: box text, Col::Score,
+// Col::Flag, Label4, caret, show_progress(); then, when commit is set,
 // commit_and_next() once.
 struct ScoreOutcome {
     QString boxText;                    // the box text to show
-    std::optional<QString> column4;     // new column 4, or leave it
-    bool markUnsaved = false;           // column 8 = "0"
+    std::optional<QString> score;       // new Col::Score, or leave it
+    bool markUnsaved = false;           // Col::Flag = "0"
     std::optional<QString> label4Text;  // new Label4 caption, or leave it
     Visibility label4 = Visibility::Leave;
     bool caretToEnd = false;
@@ -62,13 +62,13 @@ std::optional<QString> enter_refusal(const QString& boxText, const QString& full
 // The change handling of Text1, run to the fixed point the nested re-runs
 // reach. The screen first does what needs the list and the image view:
 // nothing while the list is empty, or no row is open and row 1 is not
-// downloaded; cur_row 0 opens row 1; nothing when the box equals column 4;
+// downloaded; cur_row 0 opens row 1; nothing when the box equals Col::Score;
 // the image message (wrong_image_message) when the image view shows another
 // answer. Then it calls this and applies the outcome.
 ScoreOutcome score_text_changed(const ScoreChange& change, const ScoreOptions& options);
 
-// commit_and_next(): nothing for an empty box; otherwise column 4 = box
-// text and column 8 = "0", then the next row while one follows, else save.
+// commit_and_next(): nothing for an empty box; otherwise Col::Score = box
+// text and Col::Flag = "0", then the next row while one follows, else save.
 enum class CommitMove { Nothing, Next, Save };
 // Where a key or a pad button takes the open row.
 enum class RowMove { None, Next, Previous, Save };
@@ -87,9 +87,9 @@ struct KeyDecision {
     using Move = RowMove;
     bool handled = false;          // false: nothing at all (no row select either)
     bool suppressKey = false;      // the box must not act on the key itself
-    std::optional<QString> column4;  // store the box text in column 4 ...
-    bool markUnsaved = false;      // ... and column 8 = "0"
-    Move move = Move::None;        // then move (box text = column 4 of the new row) or save
+    std::optional<QString> score;  // store the box text in Col::Score ...
+    bool markUnsaved = false;      // ... and Col::Flag = "0"
+    Move move = Move::None;        // then move (box text = Col::Score of the new row) or save
     std::optional<QString> boxText;  // Backspace: the new box text (its change handling follows)
     bool selectRow = false;        // select row cur_row afterwards
     bool showWrongImage = false;   // show wrong_image_message(cur_row), nothing else
@@ -110,15 +110,15 @@ struct PadDecision {
     using Move = RowMove;
     bool openFirstRow = false;       // cur_row 0 → 1 and open_cur_row() first
     std::optional<QString> boxText;  // new box text (its change handling follows)
-    std::optional<QString> column4;  // pad Enter: column 4 = box text (column 8 untouched)
-    bool markUnsaved = false;        // pad Back: column 8 = "0" after the new text
+    std::optional<QString> score;    // pad Enter: Col::Score = box text (Col::Flag untouched)
+    bool markUnsaved = false;        // pad Back: Col::Flag = "0" after the new text
     std::optional<QString> label4Text;  // pad Enter on an empty box
     bool showLabel4 = false;
     Move move = Move::None;
     bool finish = false;             // cur_row 0 → 1, select row, focus, caret to end
 };
 
-// firstDownloaded: column 10 of row 1 reads as 1 (looked at while cur_row is 0).
+// firstDownloaded: Col::Downed of row 1 reads as 1 (looked at while cur_row is 0).
 PadDecision pad_click(int index, const QString& boxText, RowPosition rows, bool firstDownloaded);
 
 // Option fall-backs.

@@ -32,10 +32,10 @@ using DiskWrite = std::function<qint64(QFile& file, const QByteArray& bytes)>;
 qint64 write_to_file(QFile& file, const QByteArray& bytes);
 
 struct JournalEntry {
-    QString workId;    // column 7; the key
-    QString cjId;      // column 9
-    QString question;  // column 2
-    QString score;     // column 4 as stored
+    QString workId;    // Col::WorkId; the key
+    QString cjId;      // Col::CjId
+    QString question;  // Col::Question
+    QString score;     // Col::Score as stored
     int userId = 0;    // the teacher who keyed it
 };
 

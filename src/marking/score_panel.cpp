@@ -203,8 +203,8 @@ void ScorePanel::apply_score_outcome(const ScoreOutcome& o)
     if (text1_->text() != o.boxText)
         text1_->setText(o.boxText);
     muteChange_ = false;
-    if (o.column4)
-        host_.storeScore(row, *o.column4, o.markUnsaved);
+    if (o.score)
+        host_.storeScore(row, *o.score, o.markUnsaved);
     else if (o.markUnsaved && row >= 1 && row <= ctx_.buffer.rows())
         ctx_.buffer.setText(row, Col::Flag, QStringLiteral("0"));
     if (o.label4Text)
@@ -307,10 +307,10 @@ bool ScorePanel::Text1_KeyDown(int key)
         ctx_.services.dialogs.message(wrong_image_message(st.cur_row));
         return true;
     }
-    if (d.column4 && refuse_enter(*d.column4))
+    if (d.score && refuse_enter(*d.score))
         return true;
-    if (d.column4)
-        host_.storeScore(st.cur_row, *d.column4, d.markUnsaved);
+    if (d.score)
+        host_.storeScore(st.cur_row, *d.score, d.markUnsaved);
     applyMove(d.move);
     if (d.boxText)
         showScore(*d.boxText);
@@ -332,10 +332,10 @@ void ScorePanel::Number_Click(int index)
         st.cur_row = 1;
         host_.open_cur_row();
     }
-    if (d.column4 && refuse_enter(*d.column4))
+    if (d.score && refuse_enter(*d.score))
         return;
-    if (d.column4)
-        host_.storeScore(st.cur_row, *d.column4, false);
+    if (d.score)
+        host_.storeScore(st.cur_row, *d.score, false);
     applyMove(d.move);
     if (d.boxText)
         text1_->setText(*d.boxText);

@@ -20,8 +20,8 @@ struct Box {
     void apply(const ScoreOutcome& o)
     {
         box = o.boxText;
-        if (o.column4)
-            col4 = *o.column4;
+        if (o.score)
+            col4 = *o.score;
         if (o.markUnsaved)
             flag = QStringLiteral("0");
         if (o.label4Text)
@@ -138,17 +138,17 @@ private slots:
         // A stored score marks the row unsaved, puts the caret at the end and,
         // near the end of the batch, refreshes the progress.
         ScoreOutcome o = score_text_changed({"6", "", "10", 3}, {});
-        QCOMPARE(o.column4, std::optional<QString>("6"));
+        QCOMPARE(o.score, std::optional<QString>("6"));
         QVERIFY(o.markUnsaved && o.caretToEnd && o.showProgress);
         QVERIFY(!score_text_changed({"6", "", "10", 10}, {}).showProgress);
 
         // The program showing a stored score changes nothing.
         o = score_text_changed({"6", "6", "10", 3}, {});
-        QVERIFY(!o.column4 && !o.markUnsaved && !o.commit && o.label4 == Visibility::Leave);
+        QVERIFY(!o.score && !o.markUnsaved && !o.commit && o.label4 == Visibility::Leave);
 
         // Deleting the score empties column 4 but leaves column 8 and Label4 shown.
         o = score_text_changed({"", "6", "10", 3}, {});
-        QCOMPARE(o.column4, std::optional<QString>(""));
+        QCOMPARE(o.score, std::optional<QString>(""));
         QVERIFY(!o.markUnsaved);
         QCOMPARE(o.label4, Visibility::Show);
     }
@@ -175,7 +175,7 @@ private slots:
         QFETCH(QString, full);
         const ScoreOutcome o = score_text_changed({box, "4", full, 20}, {});
         QVERIFY(o.errorMessage.startsWith("在函数 Text1_Change 中发生错误！\r\r试一试用键盘输入分数！"));
-        QVERIFY(!o.column4 && !o.commit);
+        QVERIFY(!o.score && !o.commit);
     }
 
     void enterRefusal_data()
@@ -248,7 +248,7 @@ private slots:
         const KeyDecision d = score_key_down(ScoreKey(key), box, {cur, count}, true);
         QVERIFY(d.handled);
         QTEST(int(d.move), "move");
-        QTEST(d.column4.has_value() && d.markUnsaved, "stores");
+        QTEST(d.score.has_value() && d.markUnsaved, "stores");
         QTEST(d.boxText.value_or(QString()), "newBox");
     }
 
@@ -263,7 +263,7 @@ private slots:
         QVERIFY(!score_key_down(ScoreKey::Other, "5", {1, 0}, true).handled);
         // Another answer on screen: the message only, and the key is swallowed.
         const KeyDecision d = score_key_down(ScoreKey::Enter, "5", {2, 5}, false);
-        QVERIFY(d.showWrongImage && d.suppressKey && !d.column4 && d.move == KeyDecision::Move::None);
+        QVERIFY(d.showWrongImage && d.suppressKey && !d.score && d.move == KeyDecision::Move::None);
         QCOMPARE(wrong_image_message(2),
                  QStringLiteral("当前批阅的试题图片文件不正确！\r\r请关闭此提示信息后，点击左侧《当前缓存试题列表>的第 2 行更新试题图片。"));
         // Other keys reach the box and select the row.
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(d.label4Text, std::optional<QString>(msg_enter_score()));
         QVERIFY(d.showLabel4 && !d.finish);
         d = pad_click(11, "6", {4, 5}, true);
-        QCOMPARE(d.column4, std::optional<QString>("6"));
+        QCOMPARE(d.score, std::optional<QString>("6"));
         QVERIFY(!d.markUnsaved);
         QCOMPARE(d.move, M::Save);
         // "下一题" on row n-1 of n moves to row n; on row n it stops.
