@@ -10,20 +10,29 @@
 //    answer of every batch fetched, scored and saved.
 // 3. A batch's latency for one teacher as the exam grows: 1,000, 10,000 and
 //    100,000 written answers; every batch hands out twenty answers.
+// 4. The engines side by side: work that never runs out at 50 teachers on
+//    SQLite, on PostgreSQL with one server and with three servers over the
+//    one database (three servers of this process, each its own pool), each
+//    against the constant page; and one teacher's batch at 100,000 answers
+//    on PostgreSQL. PostgreSQL is a throw-away cluster of the run's own
+//    (scripts/pg-cluster), fsync on.
 //
-//   bench_server_load [seconds per phase, default 3] [phases to run, default 123]
+//   bench_server_load [seconds per phase, default 3] [phases to run, default 1234]
 #include "server_bench.h"
 #include "app/velmora_server.h"
+#include "store/db.h"
 
 #include <httplib.h>
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -90,11 +99,13 @@ struct Session {
 // timed (a login takes a deliberately slow password check).
 struct Teachers {
     std::vector<std::unique_ptr<httplib::Client>> clients;
-    Teachers(int port, int count)
+    Teachers(int port, int count) : Teachers(std::vector<int>{port}, count) {}
+    // Teacher t speaks to ports[t % ports.size()].
+    Teachers(const std::vector<int>& ports, int count)
     {
         std::vector<std::thread> threads;
         for (int t = 0; t < count; ++t) {
-            clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+            clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", ports[size_t(t) % ports.size()]));
             clients.back()->set_url_encode(false);
             clients.back()->set_keep_alive(true);
         }
@@ -231,6 +242,96 @@ void header()
 
 void constant_page(int, Session& s) { s.get("page", "/cj/tavix_help.html"); }
 
+// Work that never runs out: every answer of a batch fetched, scored and
+// saved, the answers saved counted.
+void never_ending(int t, Session& s)
+{
+    const auto records = records_of(s.get("batch", batch_target(t)));
+    if (records.empty()) {
+        ++s.f.empty_batches;
+        return;
+    }
+    std::string fs;
+    for (const Record& r : records) {
+        s.get("image", image_target(r));
+        fs += r.work + "," + std::to_string(std::stoll(r.work) % 4) + ";";
+    }
+    const std::string reply = s.get("save", save_target(t, fs, false));
+    const size_t from = reply.find("saved_ids="), to = reply.find(";refused_ids");
+    if (from != std::string::npos && to != std::string::npos && to > from + 10)
+        s.f.answers_saved += 1 + long(std::count(reply.begin() + long(from), reply.begin() + long(to), ','));
+}
+
+// A PostgreSQL cluster of the run's own, with the fsync a school's has.
+struct BenchCluster {
+    QTemporaryDir state;
+    std::string admin;
+    int databases = 0;
+    bool run(const char* command)
+    {
+        const std::string cmd = std::string(VELMORA_PG_CLUSTER) + " " + command + " '" + state.path().toStdString() + "'";
+        return std::system(cmd.c_str()) == 0;
+    }
+    BenchCluster()
+    {
+        if (!run("start")) return;
+        QFile f(QDir(state.path()).filePath("address"));
+        if (f.open(QIODevice::ReadOnly)) admin = f.readAll().trimmed().toStdString();
+    }
+    ~BenchCluster() { run("stop"); }
+    // A new empty database: its address.
+    std::string database()
+    {
+        const std::string name = "bench" + std::to_string(++databases);
+        const auto store = velmora::open_store(admin, 1);
+        auto db = store->acquire();
+        db->exec("CREATE DATABASE " + name);
+        return admin.substr(0, admin.rfind('/') + 1) + name;
+    }
+};
+
+// The never-ending phase at 50 teachers over `servers` servers of one
+// database: answers stored per second, the save and batch times, and the
+// ratio to the constant page of the same servers.
+struct EngineFigures {
+    double answers_per_second = 0, save_p50 = 0, save_p99 = 0, batch_p50 = 0, ratio = 0;
+};
+
+EngineFigures engine_phase(const std::string& db, const QTemporaryDir& images, int servers, double seconds)
+{
+    QTemporaryDir dir;
+    velmora::ServerOptions o = options(dir, images, int(4000 * std::max(1.0, seconds / 1.5)));
+    if (!db.empty()) o.db_path = db;
+    std::vector<std::unique_ptr<velmora::Server>> running;
+    std::vector<int> ports;
+    for (int i = 0; i < servers; ++i) {
+        velmora::ServerOptions mine = o;
+        mine.demo = i == 0;  // the first seeds; the others serve what it seeded
+        running.push_back(std::make_unique<velmora::Server>(mine));
+        ports.push_back(running.back()->start());
+    }
+    add_bench_teachers(*running[0], 50);
+    Teachers teachers(ports, 50);
+    const Figures base = run(teachers, 50, seconds, constant_page);
+    Figures f = run(teachers, 50, seconds, never_ending);
+    EngineFigures e;
+    e.answers_per_second = double(f.answers_saved) / seconds;
+    e.save_p50 = percentile(f.ms["save"], .5);
+    e.save_p99 = percentile(f.ms["save"], .99);
+    e.batch_p50 = percentile(f.ms["batch"], .5);
+    e.ratio = base.requests > 0 ? double(f.requests) / double(base.requests) : 0;
+    if (f.failures) std::printf("  (%ld failed requests)\n", f.failures);
+    for (auto& s : running) s->stop();
+    return e;
+}
+
+void print_engine(const char* name, const EngineFigures& e)
+{
+    std::printf("%-22s %10.0f %9.2f %9.2f %9.2f %9.3f\n", name, e.answers_per_second, e.save_p50, e.save_p99,
+                e.batch_p50, e.ratio);
+    std::fflush(stdout);
+}
+
 // The marking `work` of 1, 10 and 50 teachers, each after the constant page
 // with as many in the same run; the figures at 50 and their ratio.
 template <class Work>
@@ -249,12 +350,14 @@ std::pair<Figures, double> against_constant(Teachers& all, double seconds, Work 
     return at50;
 }
 
+void batch_as_it_grows(const QTemporaryDir& images, double seconds);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(0.5, std::atof(argv[1])) : 3.0;
-    const std::string phases = argc > 2 ? argv[2] : "123";
+    const std::string phases = argc > 2 ? argv[2] : "1234";
     QTemporaryDir images;  // drawn once, shared by every server of the run
 
     // ---- 1. the existing cycle -------------------------------------------
@@ -295,22 +398,7 @@ int main(int argc, char** argv)
         add_bench_teachers(server, 50);
         Teachers teachers50(port, 50);
         std::printf("\n2. work that never runs out, %lld written answers\n", written_answers(server));
-        auto [at50, ratio50] = against_constant(teachers50, seconds, [&](int t, Session& s) {
-            const auto records = records_of(s.get("batch", batch_target(t)));
-            if (records.empty()) {
-                ++s.f.empty_batches;
-                return;
-            }
-            std::string fs;
-            for (const Record& r : records) {
-                s.get("image", image_target(r));
-                fs += r.work + "," + std::to_string(std::stoll(r.work) % 4) + ";";
-            }
-            const std::string reply = s.get("save", save_target(t, fs, false));
-            const size_t from = reply.find("saved_ids="), to = reply.find(";refused_ids");
-            if (from != std::string::npos && to != std::string::npos && to > from + 10)
-                s.f.answers_saved += 1 + long(std::count(reply.begin() + long(from), reply.begin() + long(to), ','));
-        });
+        auto [at50, ratio50] = against_constant(teachers50, seconds, never_ending);
         std::printf("target, 50 teachers: marking / constant %.3f (>= 0.08), save p99 %.1f ms (<= 100)\n", ratio50,
                     percentile(at50.ms["save"], .99));
         std::printf("%lld answers left unscored\n",
@@ -320,7 +408,49 @@ int main(int argc, char** argv)
     }
 
     // ---- 3. a batch as the exam grows ------------------------------------
-    if (phases.find('3') == std::string::npos) return 0;
+    if (phases.find('3') != std::string::npos) batch_as_it_grows(images, seconds);
+
+    // ---- 4. the engines side by side --------------------------------------
+    if (phases.find('4') == std::string::npos) return 0;
+    BenchCluster cluster;
+    if (cluster.admin.empty()) {
+        std::printf("\n4. no PostgreSQL cluster could be started: engines not compared\n");
+        return 1;
+    }
+    std::printf("\n4. the engines, work that never runs out, 50 teachers\n%-22s %10s %9s %9s %9s %9s\n", "engine",
+                "answers/s", "save p50", "save p99", "batch p50", "/constant");
+    const EngineFigures lite = engine_phase("", images, 1, seconds);
+    print_engine("sqlite", lite);
+    const EngineFigures pg1 = engine_phase(cluster.database(), images, 1, seconds);
+    print_engine("postgresql, 1 server", pg1);
+    const EngineFigures pg3 = engine_phase(cluster.database(), images, 3, seconds);
+    print_engine("postgresql, 3 servers", pg3);
+    std::printf("target: postgresql 1 / sqlite %.2f (>= 0.5); 3 servers / 1 %.2f (>= 1); per core %.0f answers/s\n",
+                lite.answers_per_second > 0 ? pg1.answers_per_second / lite.answers_per_second : 0,
+                pg1.answers_per_second > 0 ? pg3.answers_per_second / pg1.answers_per_second : 0,
+                pg3.answers_per_second / std::max(1u, std::thread::hardware_concurrency()));
+    {
+        QTemporaryDir dir;
+        velmora::ServerOptions o = options(dir, images, (100000 - 660 + 9) / 10);
+        o.db_path = cluster.database();
+        velmora::Server server(o);
+        const int port = server.start();
+        add_bench_teachers(server, 1);
+        Teachers one(port, 1);
+        auto cycle = [&](int t, Session& s) { s.get("batch", batch_target(t)); };
+        run(one, 1, 1.0, cycle);
+        Figures f = run(one, 1, seconds, cycle);
+        std::printf("postgresql, one teacher's batch at %lld answers: p50 %.2f ms (<= 2), p99 %.2f ms\n",
+                    written_answers(server), percentile(f.ms["batch"], .5), percentile(f.ms["batch"], .99));
+        server.stop();
+    }
+    return 0;
+}
+
+namespace {
+
+void batch_as_it_grows(const QTemporaryDir& images, double seconds)
+{
     std::printf("\n3. one teacher's batch as the exam grows\n%9s %9s %9s %9s %9s\n", "answers", "batches", "p50 ms",
                 "p99 ms", "target");
     for (int answers : {1000, 10000, 100000}) {
@@ -341,5 +471,6 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         server.stop();
     }
-    return 0;
 }
+
+}  // namespace
