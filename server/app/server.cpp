@@ -4,8 +4,10 @@
 #include "demo/demo_data.h"
 #include "demo/demo_drawer.h"
 #include "demo/demo_grow.h"
-#include "http/query.h"
 #include "http/front.h"
+#include "http/pool.h"
+#include "http/query.h"
+#include "http/report_queue.h"
 #include "http/turns.h"
 #include "pages/pages.h"
 #include "protocol/pages.h"
@@ -15,7 +17,9 @@
 #include "store/marking.h"
 #include "store/seed.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +27,29 @@
 #include <thread>
 
 namespace velmora {
+
+namespace {
+
+// The file name of a page address "/cj/NAME" or "/cj/down/NAME", empty for
+// any other.
+std::string page_name_of(const std::string& path, bool& download)
+{
+    static const std::string pages = "/cj/", downloads = "/cj/down/";
+    download = path.rfind(downloads, 0) == 0;
+    const std::string name = path.substr(download ? downloads.size() : path.rfind(pages, 0) == 0 ? pages.size() : path.size());
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    });
+    return plain ? name : std::string();
+}
+
+std::string query_of(const std::string& target)
+{
+    const size_t q = target.find('?');
+    return q == std::string::npos ? std::string() : target.substr(q + 1);
+}
+
+}  // namespace
 
 struct Server::Impl {
     explicit Impl(ServerOptions o) : options(std::move(o)) {}
@@ -36,74 +63,159 @@ struct Server::Impl {
     PerMinute feedback_pace{60};
     std::unique_ptr<Context> ctx;
     std::unique_ptr<Turns> turns;
-    // The report pages take turns of their own: a few large reports (a
-    // second each at 100,000 answers) never keep the marking waiting.
-    std::unique_ptr<Turns> report_turns;
-    // Logins take turns of their own too: a flood of wrong passwords spends
-    // its digests there, never the turns a teacher's save waits for.
-    std::unique_ptr<Turns> login_turns;
+    // Pages compute on pools, never the front's thread. Reports and logins
+    // have pools of their own: a flood of either waits in its own queue,
+    // never in front of a teacher's batch or save.
+    std::unique_ptr<Pool> pages_pool, reports_pool, logins_pool;
+    std::shared_ptr<ReportQueue> reports;
     std::atomic<std::int64_t> clock_offset{0};
-    std::unique_ptr<FrontServer> front;
-    std::thread worker;
+    std::unique_ptr<Front> front;
     int port = 0;
     bool started = false;
-    std::atomic<bool> ended{false};
 
-    void send(httplib::Response& res, const Reply& r) const
+    // A teacher's report pages in flight at once; more are refused.
+    static constexpr int kReportsPerTeacher = 3;
+
+    static Answer answer_of(const Reply& r)
     {
-        res.status = r.status;
-        for (const auto& [name, value] : r.headers) res.set_header(name.c_str(), value);
-        if (r.raw) res.set_content(r.body, r.content_type.c_str());
-        else res.set_content(utf8_to_gbk(r.body), r.content_type.c_str());
+        Answer a;
+        a.status = r.status;
+        a.content_type = r.content_type;
+        a.headers = r.headers;
+        a.file = r.file;
+        if (r.file.empty()) a.body = std::make_shared<const std::string>(r.raw ? r.body : utf8_to_gbk(r.body));
+        return a;
     }
 
     // The teacher's address: behind the load balancer named by --proxy, the
     // last address it put into X-Forwarded-For (what the client sent
     // before it may be forged); anyone else is who connected.
-    std::string caller(const httplib::Request& req) const
+    std::string caller(const Request& req) const
     {
-        if (options.proxy.empty() || req.remote_addr != options.proxy) return req.remote_addr;
-        const std::string chain = req.get_header_value("X-Forwarded-For");
+        if (options.proxy.empty() || req.peer != options.proxy) return req.peer;
+        const std::string& chain = req.forwarded_for;
         const std::string last = trim(chain.substr(chain.rfind(',') == std::string::npos ? 0 : chain.rfind(',') + 1));
-        return last.empty() ? req.remote_addr : last;
+        return last.empty() ? req.peer : last;
     }
 
-    void route(const httplib::Request& req, httplib::Response& res)
+    // A page's work; a failure becomes its reply.
+    Answer attempt(const Request& req, const std::function<Answer()>& work) const
     {
-        const std::string name = req.matches.size() > 1 ? std::string(req.matches[1]) : std::string();
-        static const std::string login = protocol::page_name(protocol::Page::Login).toStdString(),
-                                 logout = protocol::page_name(protocol::Page::Logout).toStdString();
+        std::string what = "unknown";
+        try {
+            return work();
+        } catch (const StoreUnavailable& e) {
+            // The database is gone for a while (a restart, the network): the
+            // page stored nothing, and the next request tries it again.
+            std::fprintf(stderr, "velmora-server: %s: %s\n", req.path.c_str(), e.what());
+            return answer_of(Reply{503, "数据库暂时不可用，请稍后再试。"});
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "velmora-server: %s failed: %s\n", req.path.c_str(), what.c_str());
+        return answer_of(Reply{500, "服务器内部错误（运行时错误），请稍后再试。"});
+    }
+
+    void finish(const Request& req, const Respond& respond, Answer a) const
+    {
+        if (options.log_requests) std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), a.status);
+        respond(std::move(a));
+    }
+
+    // A page that needs nothing but its turn: the session check, then the page.
+    Answer run_page(const std::string& name, const Request& req)
+    {
         static const std::string save = protocol::page_name(protocol::Page::SaveFs).toStdString(),
-                                 objective_save = protocol::page_name(protocol::Page::SaveKgtFs).toStdString();
-        static const std::set<std::string> reports = [] {
+                                 objective_save = protocol::page_name(protocol::Page::SaveKgtFs).toStdString(),
+                                 logout = protocol::page_name(protocol::Page::Logout).toStdString();
+        Turns::Turn turn(*turns, name == save || name == objective_save ? Turns::Turn::Urgent : Turns::Turn::Plain);
+        if (name == logout) return answer_of(page_logout(*ctx, req.cookie));
+        const auto& table = pages();
+        const auto it = table.find(name);
+        if (it == table.end()) return answer_of(Reply::not_found());
+        // The one place a page's session is checked: before it runs, so a
+        // refused request changes nothing.
+        if (auto refusal = check_session(*store, *sessions, name, req.query, req.cookie, ctx->now()))
+            return answer_of(*refusal);
+        return answer_of(it->second(*ctx, req.query));
+    }
+
+    // A report: its session is checked like any page's, then it is answered
+    // from the cache or queued with the reports, a few per teacher.
+    void report(const std::string& name, const Request& req, const Respond& respond)
+    {
+        bool queued = false;
+        Answer now = attempt(req, [&]() -> Answer {
+            std::string teacher;
+            {
+                Turns::Turn turn(*turns);
+                if (auto refusal = check_session(*store, *sessions, name, req.query, req.cookie, ctx->now()))
+                    return answer_of(*refusal);
+            }
+            // The check made the query's teacher the session's: with the
+            // query it fixes the scope of what the page shows.
+            teacher = req.query.has("u_id") ? "u" + req.query.text("u_id") : "s" + session_token(req.cookie);
+            const std::string key = name + "?" + query_of(req.target) + "|" + teacher;
+            if (auto page = reports->cached(key, ReportQueue::Clock::now())) {
+                Answer a;
+                a.status = page->status;
+                a.content_type = page->content_type;
+                a.headers = page->headers;
+                a.body = page->body;
+                return a;
+            }
+            auto slot = reports->admit(teacher);
+            if (!slot)
+                return answer_of(Reply::text(std::string("查询过于频繁，请稍候再试。（") + marker::runtime_error
+                                                 + " 429：每位教师同时最多查询 " + std::to_string(kReportsPerTeacher)
+                                                 + " 个报表）",
+                                             429));
+            queued = true;
+            reports_pool->post([this, name, req, respond, key, slot] {
+                Answer a = attempt(req, [&] {
+                    Answer page = answer_of(pages().at(name)(*ctx, req.query));
+                    if (page.status == 200)
+                        reports->keep(key, {page.status, page.content_type, page.headers, page.body},
+                                      ReportQueue::Clock::now());
+                    return page;
+                });
+                a.hold = slot;  // the teacher's slot is free once the page is written out
+                finish(req, respond, std::move(a));
+            });
+            return {};
+        });
+        if (!queued) finish(req, respond, std::move(now));
+    }
+
+    // On the front's thread: where the request is answered.
+    void route(Request req, Respond respond)
+    {
+        static const std::string login = protocol::page_name(protocol::Page::Login).toStdString();
+        static const std::set<std::string> report_pages = [] {
             std::set<std::string> names;
             for (int p = int(protocol::Page::CjAnswer); p <= int(protocol::Page::CjDtk); ++p)
                 names.insert(protocol::page_name(protocol::Page(p)).toStdString());
             return names;
         }();
-        // Released before the reply is written out: a slow reader of a
-        // reply holds a worker thread, never a turn.
-        Turns& queue = name == login ? *login_turns : reports.count(name) ? *report_turns : *turns;
-        Turns::Turn turn(queue,
-                         name == save || name == objective_save ? Turns::Turn::Urgent : Turns::Turn::Plain);
-        const auto& table = pages();
-        const auto it = table.find(name);
-        const Query query = Query::from_target(req.target);
-        Reply reply = Reply::not_found();
-        if (name == login) {
-            reply = page_login(*ctx, query, caller(req));
-        } else if (name == logout) {
-            reply = page_logout(*ctx, req.get_header_value("Cookie"));
-        } else if (it != table.end()) {
-            // The one place a page's session is checked: before it runs,
-            // so a refused request changes nothing.
-            if (auto refusal = check_session(*store, *sessions, name, query, req.get_header_value("Cookie"), ctx->now()))
-                reply = std::move(*refusal);
-            else
-                reply = it->second(*ctx, query);
-        }
-        if (options.log_requests) std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), reply.status);
-        send(res, reply);
+        bool is_download = false;
+        const std::string name = page_name_of(req.path, is_download);
+        if (req.method != "GET" || name.empty()) return finish(req, respond, answer_of(Reply::not_found()));
+        if (is_download)
+            return pages_pool->post([this, name, req = std::move(req), respond = std::move(respond)] {
+                finish(req, respond, attempt(req, [&] { return answer_of(download(*ctx, name)); }));
+            });
+        if (name == login)
+            return logins_pool->post([this, req = std::move(req), respond = std::move(respond)] {
+                finish(req, respond, attempt(req, [&] { return answer_of(page_login(*ctx, req.query, caller(req))); }));
+            });
+        if (report_pages.count(name))
+            return pages_pool->post([this, name, req = std::move(req), respond = std::move(respond)] {
+                report(name, req, respond);
+            });
+        pages_pool->post([this, name, req = std::move(req), respond = std::move(respond)] {
+            finish(req, respond, attempt(req, [&] { return run_page(name, req); }));
+        });
     }
 };
 
@@ -177,67 +289,21 @@ int Server::start()
 
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     d.turns = std::make_unique<Turns>(d.options.computing > 0 ? d.options.computing : 2 * cores, 1);
-    d.report_turns = std::make_unique<Turns>(cores, 0);
-    d.login_turns = std::make_unique<Turns>(std::max(1, cores / 2), 0);
+    d.pages_pool = std::make_unique<Pool>(std::max(2, d.options.threads));
+    d.reports_pool = std::make_unique<Pool>(cores);
+    d.logins_pool = std::make_unique<Pool>(std::max(1, cores / 2));
+    // A report page may be a few seconds old: a teacher who asks again, or
+    // many readers of one page, cost one computation.
+    d.reports = ReportQueue::make(Impl::kReportsPerTeacher, std::chrono::seconds(5), 64u << 20);
     FrontLimits limits;
-    limits.workers = std::max(2, d.options.threads);
     limits.header_seconds = std::max(1, d.options.request_seconds);
     limits.idle_seconds = std::max(1, d.options.idle_seconds);
     limits.per_address = std::max(1, d.options.connections_per_address);
-    d.front = std::make_unique<FrontServer>(limits);
-    httplib::Server& http = *d.front;
-    http.set_tcp_nodelay(true);  // replies go out in two writes: no Nagle delay
-    http.set_keep_alive_max_count(size_t(limits.keep_alive_requests));
-    http.set_keep_alive_timeout(limits.idle_seconds);
-    http.set_read_timeout(10, 0);
-    http.set_payload_max_length(64 * 1024);  // every page is a GET
-    http.Get(R"(/cj/([A-Za-z0-9_.]+))", [&d](const httplib::Request& req, httplib::Response& res) {
-        d.route(req, res);
+    d.front = std::make_unique<Front>(limits, [&d](Request req, Respond respond) {
+        d.route(std::move(req), std::move(respond));
     });
-    http.Get(R"(/cj/down/([A-Za-z0-9_.]+))", [&d](const httplib::Request& req, httplib::Response& res) {
-        Turns::Turn turn(*d.turns);
-        d.send(res, download(*d.ctx, std::string(req.matches[1])));
-    });
-    http.set_error_handler([&d](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        if (res.status == 404) d.send(res, Reply::not_found());
-        else if (res.status == 414) d.send(res, Reply{414, "请求地址太长（运行时错误 414），服务器不能处理。"});
-        else d.send(res, Reply{res.status, "请求无效（运行时错误 " + std::to_string(res.status) + "）。"});
-    });
-    http.set_exception_handler([&d](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const StoreUnavailable& e) {
-            // The database is gone for a while (a restart, the network): the
-            // page stored nothing, and the next request tries it again.
-            std::fprintf(stderr, "velmora-server: %s: %s\n", req.path.c_str(), e.what());
-            d.send(res, Reply{503, "数据库暂时不可用，请稍后再试。"});
-            return;
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "velmora-server: %s failed: %s\n", req.path.c_str(), what.c_str());
-        d.send(res, Reply{500, "服务器内部错误（运行时错误），请稍后再试。"});
-    });
-
-    if (d.options.port == 0) {
-        d.port = http.bind_to_any_port(d.options.bind);
-        if (d.port <= 0) throw std::runtime_error("cannot bind " + d.options.bind);
-    } else {
-        if (!http.bind_to_port(d.options.bind, d.options.port))
-            throw std::runtime_error("cannot bind " + d.options.bind + ":" + std::to_string(d.options.port));
-        d.port = d.options.port;
-    }
-    d.front->widen_listen_queue();
-    d.ended = false;
-    d.worker = std::thread([&d] {
-        d.front->listen_after_bind();
-        d.ended = true;
-    });
-    // stop() only ends an accept loop that runs: wait until it does.
-    while (!d.front->is_running() && !d.ended) std::this_thread::yield();
+    d.port = d.front->bind(d.options.bind, d.options.port);
+    d.front->start();
     d.started = true;
     return d.port;
 }
@@ -247,7 +313,11 @@ void Server::stop()
     Impl& d = *impl_;
     if (!d.started) return;
     d.front->stop();
-    if (d.worker.joinable()) d.worker.join();
+    // The pages computing finish; those queued are dropped.
+    d.pages_pool.reset();
+    d.reports_pool.reset();
+    d.logins_pool.reset();
+    d.front.reset();
     d.started = false;
 }
 

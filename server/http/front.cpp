@@ -2,63 +2,40 @@
 
 #include "http/query.h"
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/file_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/span_body.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <mutex>
-#include <string>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
-#include <vector>
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace velmora {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
 namespace {
 
-std::int64_t now_ms()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::string peer_of(int fd, int& port)
-{
-    sockaddr_storage ss{};
-    socklen_t len = sizeof ss;
-    char host[NI_MAXHOST], serv[NI_MAXSERV];
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0
-        || getnameinfo(reinterpret_cast<sockaddr*>(&ss), len, host, sizeof host, serv, sizeof serv,
-                       NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-        return {};
-    port = std::atoi(serv);
-    return host;
-}
-
-// Waits up to `ms` for the socket; false on timeout or error.
-bool wait_for(int fd, short events, std::int64_t ms)
-{
-    if (ms <= 0) return false;
-    pollfd p{fd, events, 0};
-    for (;;) {
-        const int r = ::poll(&p, 1, int(std::min<std::int64_t>(ms, 60'000)));
-        if (r < 0 && errno == EINTR) continue;
-        return r > 0;
-    }
-}
-
 // What fits in the descriptors this process may open, keeping some for the
-// store and the rest of the program.
+// store, the streamed downloads and the rest of the program.
 int descriptor_room()
 {
     rlimit r{};
@@ -68,406 +45,446 @@ int descriptor_room()
         setrlimit(RLIMIT_NOFILE, &r);
         getrlimit(RLIMIT_NOFILE, &r);
     }
-    return std::max(64, int(std::min<rlim_t>(r.rlim_cur, 1'000'000)) - 300);
+    // A connection may also hold the file it streams.
+    return std::max(64, (int(std::min<rlim_t>(r.rlim_cur, 1'000'000)) - 300) / 2);
+}
+
+int hex(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The path of a target, %XX decoded (a page name is plain ASCII; a lone
+// '%' stays).
+std::string path_of(std::string_view target)
+{
+    target = target.substr(0, target.find('?'));
+    std::string out;
+    out.reserve(target.size());
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size() + 0 && hex(target[i + 1]) >= 0 && hex(target[i + 2]) >= 0) {
+            out += char(hex(target[i + 1]) * 16 + hex(target[i + 2]));
+            i += 2;
+        } else {
+            out += target[i];
+        }
+    }
+    return out;
+}
+
+enum class HeaderCheck { Fine, TooLarge, UriTooLong };
+
+// The limits of a header that may not have fully arrived: checked before
+// parsing, so an endless header is cut off once it passes them.
+HeaderCheck check_header(std::string_view buf, const FrontLimits& l)
+{
+    const size_t end = buf.find("\r\n\r\n");
+    // Up to the end of the last header line (its "\r\n"), or all there is.
+    const std::string_view head = end == std::string_view::npos ? buf : buf.substr(0, end + 2);
+    // The request line has room for the method and the version besides
+    // the address (whose own length is checked once it is parsed).
+    const auto too_long = [&](size_t length, int line) {
+        return length > l.line_bytes + 2 + (line == 0 ? 64 : 0);
+    };
+    size_t start = 0;
+    int lines = 0;  // complete lines, the request line included
+    for (size_t i = head.find('\n'); i != std::string_view::npos; i = head.find('\n', start)) {
+        if (too_long(i + 1 - start, lines)) return lines == 0 ? HeaderCheck::UriTooLong : HeaderCheck::TooLarge;
+        ++lines;
+        start = i + 1;
+    }
+    if (too_long(head.size() - start, lines)) return lines == 0 ? HeaderCheck::UriTooLong : HeaderCheck::TooLarge;
+    if (lines - 1 > l.header_lines) return HeaderCheck::TooLarge;
+    if (end == std::string_view::npos ? buf.size() >= l.header_bytes : end + 4 > l.header_bytes)
+        return HeaderCheck::TooLarge;
+    return HeaderCheck::Fine;
+}
+
+Answer text_answer(int status, const char* utf8)
+{
+    Answer a;
+    a.status = status;
+    a.body = std::make_shared<const std::string>(utf8_to_gbk(utf8));
+    return a;
 }
 
 }  // namespace
 
-struct Conn {
-    int fd = -1;
+struct Conn;
+
+struct Front::Impl : std::enable_shared_from_this<Front::Impl> {
+    Impl(FrontLimits l, Handler h) : limits(l), handler(std::move(h))
+    {
+        limits.total = std::min(limits.total, descriptor_room());
+    }
+
+    FrontLimits limits;
+    Handler handler;
+    asio::io_context ioc{1};
+    tcp::acceptor acceptor{ioc};
+    std::thread thread;
+    // On the front's thread only.
+    std::unordered_map<std::string, std::vector<std::shared_ptr<Conn>>> by_address;
+    int live = 0;
+    bool stopping = false;
+
+    void accept();
+    void adopt(tcp::socket socket);
+    bool make_room(const std::string& address);
+    bool evict_idle(std::vector<std::shared_ptr<Conn>>& conns);
+    void forget(Conn& c);
+};
+
+struct Conn : std::enable_shared_from_this<Conn> {
+    enum State { Idle, Reading, Answering, Closed };
+
+    Conn(Front::Impl& f, tcp::socket s, std::string a) : front(f), stream(std::move(s)), address(std::move(a)) {}
+
+    Front::Impl& front;
+    beast::tcp_stream stream;
     std::string address;
-    int port = 0;
-    std::string buf;            // the request header(s) read so far
-    std::int64_t deadline = 0;  // steady ms: the request must be here by then
-    std::uint64_t seq = 0;      // when it began to wait: the oldest is dropped first
-    bool idle = true;           // no byte of the next request yet
-    bool gone = false;          // closed (or being closed) by the front
+    beast::flat_buffer buffer{front.limits.header_bytes + 4096};
+    std::optional<http::request_parser<http::string_body>> parser;
+    State state = Idle;
+    bool evicting = false;       // chosen to make room: closed unless a request has begun
+    Clock::time_point idle_since = Clock::now();
+    Clock::time_point last_byte{};
+    Clock::time_point write_until{};
+    unsigned version = 11;
+    bool keep = true;
     int served = 0;
-};
-using ConnPtr = std::shared_ptr<Conn>;
+    std::shared_ptr<void> hold;  // the answer's, while it is written
 
-// The request as the HTTP library reads it: the header the front gathered,
-// then (for a body) the socket, within a time limit.
-class BufferedStream final : public httplib::Stream {
-public:
-    BufferedStream(Conn& c, const FrontLimits& l)
-        : c_(c), body_until_(now_ms() + l.body_seconds * 1000), write_until_(now_ms() + l.write_seconds * 1000)
-    {
-    }
-    std::size_t consumed() const { return pos_; }
+    const FrontLimits& limits() const { return front.limits; }
 
-    bool is_readable() const override
+    void begin()
     {
-        return pos_ < c_.buf.size() || wait_for(c_.fd, POLLIN, body_until_ - now_ms());
-    }
-    bool is_writable() const override
-    {
-        return wait_for(c_.fd, POLLOUT, std::min<std::int64_t>(5000, write_until_ - now_ms()));
-    }
-    ssize_t read(char* ptr, size_t size) override
-    {
-        if (pos_ < c_.buf.size()) {
-            const size_t n = std::min(size, c_.buf.size() - pos_);
-            std::memcpy(ptr, c_.buf.data() + pos_, n);
-            pos_ += n;
-            return ssize_t(n);
-        }
-        for (;;) {
-            if (!wait_for(c_.fd, POLLIN, body_until_ - now_ms())) return -1;
-            const ssize_t n = ::recv(c_.fd, ptr, size, 0);
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-            return n;
-        }
-    }
-    ssize_t write(const char* ptr, size_t size) override
-    {
-        if (!is_writable()) return -1;
-        const ssize_t n = ::send(c_.fd, ptr, size, MSG_NOSIGNAL);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
-        return n;
-    }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override
-    {
-        ip = c_.address;
-        port = c_.port;
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override
-    {
-        sockaddr_storage ss{};
-        socklen_t len = sizeof ss;
-        char host[NI_MAXHOST], serv[NI_MAXSERV];
-        if (getsockname(c_.fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0
-            && getnameinfo(reinterpret_cast<sockaddr*>(&ss), len, host, sizeof host, serv, sizeof serv,
-                           NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
-            ip = host;
-            port = std::atoi(serv);
-        }
-    }
-    socket_t socket() const override { return c_.fd; }
-
-private:
-    Conn& c_;
-    std::size_t pos_ = 0;
-    std::int64_t body_until_, write_until_;
-};
-
-class FrontServer::Front {
-public:
-    Front(FrontServer& server, FrontLimits limits) : server_(server), limits_(limits)
-    {
-        limits_.total = std::min(limits_.total, descriptor_room());
-    }
-
-    void start()
-    {
-        std::lock_guard lock(mu_);
-        stopping_ = false;
-        wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        pool_ = std::make_unique<httplib::ThreadPool>(size_t(std::max(1, limits_.workers)));
-        thread_ = std::thread([this] { gather(); });
-    }
-
-    void shutdown()
-    {
-        {
-            std::lock_guard lock(mu_);
-            if (!pool_) return;
-            stopping_ = true;
-        }
-        wake();
-        if (thread_.joinable()) thread_.join();
-        pool_->shutdown();  // lets the requests in hand finish
-        std::lock_guard lock(mu_);
-        pool_.reset();
-        for (const ConnPtr& c : waiting_) drop(*c);
-        waiting_.clear();
-        close_dropped();
-        ::close(wake_fd_);
-        wake_fd_ = -1;
-    }
-
-    // A connection the listener accepted (on its thread: only bookkeeping).
-    void adopt(int fd)
-    {
-        const int flags = ::fcntl(fd, F_GETFL, 0);
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        auto c = std::make_shared<Conn>();
-        c->fd = fd;
-        c->address = peer_of(fd, c->port);
         // A new connection is opened to send a request: it has the time of
         // one from the start, not the idle time.
-        c->idle = false;
-        c->deadline = now_ms() + limits_.header_seconds * 1000;
-        {
-            std::lock_guard lock(mu_);
-            if (stopping_ || !make_room(c->address)) {
-                ::close(fd);
-                return;
+        stream.expires_after(std::chrono::seconds(limits().header_seconds));
+        new_parser();
+        read();
+    }
+
+    void new_parser()
+    {
+        parser.emplace();
+        parser->header_limit(std::uint32_t(limits().header_bytes + 1024));  // ours are checked first
+        parser->body_limit(limits().body_bytes);
+        parser->eager(true);
+    }
+
+    void read()
+    {
+        const size_t room = buffer.max_size() - buffer.size();
+        if (room == 0) return refuse(431, "请求头太长（运行时错误 431），服务器不能处理。");
+        stream.async_read_some(buffer.prepare(std::min<size_t>(room, 4096)),
+                               [self = shared_from_this()](beast::error_code ec, size_t n) { self->on_read(ec, n); });
+    }
+
+    void on_read(beast::error_code ec, size_t n)
+    {
+        if (state == Closed) return;
+        if (evicting) {
+            evicting = false;
+            if (n == 0) return close();
+        }
+        if (ec && n == 0) return close();  // gone, broken, or too slow
+        buffer.commit(n);
+        last_byte = Clock::now();
+        if (state == Idle) {
+            state = Reading;
+            stream.expires_after(std::chrono::seconds(limits().header_seconds));
+        }
+        process();
+    }
+
+    void process()
+    {
+        if (!parser->is_header_done()) {
+            const auto* data = static_cast<const char*>(buffer.data().data());
+            switch (check_header(std::string_view(data, buffer.size()), limits())) {
+            case HeaderCheck::UriTooLong: return refuse(414, "请求地址太长（运行时错误 414），服务器不能处理。");
+            case HeaderCheck::TooLarge: return refuse(431, "请求头太长（运行时错误 431），服务器不能处理。");
+            case HeaderCheck::Fine: break;
             }
-            ++per_address_[c->address];
-            ++live_;
-            c->seq = ++seq_;
-            waiting_.push_back(c);
         }
-        wake();
-    }
-
-private:
-    enum class Header { Partial, Complete, TooLarge, UriTooLong };
-
-    Header header_of(const Conn& c) const
-    {
-        const size_t end = c.buf.find("\r\n\r\n");
-        const size_t upto = end == std::string::npos ? c.buf.size() : end + 4;
-        if (std::count(c.buf.begin(), c.buf.begin() + std::ptrdiff_t(upto), '\n') > limits_.header_lines)
-            return Header::TooLarge;
-        if (end != std::string::npos) return Header::Complete;
-        if (c.buf.size() < limits_.header_bytes) return Header::Partial;
-        return c.buf.find('\n') == std::string::npos ? Header::UriTooLong : Header::TooLarge;
-    }
-
-    void wake()
-    {
-        const std::uint64_t one = 1;
-        if (wake_fd_ >= 0) [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
-    }
-
-    // Under mu_: takes the connection out of the counts; the gatherer
-    // closes its socket (never while it may be polling it).
-    void drop(Conn& c)
-    {
-        if (c.gone) return;
-        c.gone = true;
-        if (--per_address_[c.address] <= 0) per_address_.erase(c.address);
-        --live_;
-        to_close_.push_back(c.fd);
-    }
-    void close_dropped()
-    {
-        for (int fd : to_close_) ::close(fd);
-        to_close_.clear();
-    }
-
-    // Under mu_: the oldest waiting connection of the address (idle ones
-    // first, then those still sending), or of any address.
-    bool evict_oldest(const std::string* address)
-    {
-        auto worse = [](const ConnPtr& a, const ConnPtr& b) {
-            return a->idle != b->idle ? a->idle : a->seq < b->seq;
-        };
-        auto pick = waiting_.end();
-        for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
-            if ((!address || (*it)->address == *address) && (pick == waiting_.end() || worse(*it, *pick))) pick = it;
-        if (pick == waiting_.end()) return false;
-        drop(**pick);
-        waiting_.erase(pick);
-        return true;
-    }
-
-    // Under mu_: room for one more connection of `address`. A full address
-    // gives up its oldest waiting connection: a teacher's new request gets
-    // in while the slow ones of the same address make way.
-    bool make_room(const std::string& address)
-    {
-        const auto it = per_address_.find(address);
-        if (it != per_address_.end() && it->second >= limits_.per_address && !evict_oldest(&address)) return false;
-        if (live_ < limits_.total) return true;
-        std::string largest;
-        int most = 0;
-        for (const auto& [a, n] : per_address_)
-            if (n > most) most = n, largest = a;
-        return evict_oldest(&largest) || evict_oldest(nullptr);
-    }
-
-    void answer_and_drop(const ConnPtr& c, const char* status, const char* text)
-    {
-        const std::string body = utf8_to_gbk(text);
-        const std::string reply = std::string("HTTP/1.1 ") + status
-                                  + "\r\nContent-Type: text/html; charset=GBK\r\nContent-Length: "
-                                  + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        [[maybe_unused]] auto n = ::send(c->fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        {
-            std::lock_guard lock(mu_);
-            drop(*c);
+        beast::error_code ec;
+        while (!parser->is_done()) {
+            const size_t used = parser->put(buffer.data(), ec);
+            buffer.consume(used);
+            if (ec == http::error::need_more) ec = {};
+            if (ec || used == 0) break;
         }
-        wake();
+        if (ec == http::error::body_limit) return refuse(413, "请求太大（运行时错误 413），服务器不能处理。");
+        if (ec == http::error::header_limit) return refuse(431, "请求头太长（运行时错误 431），服务器不能处理。");
+        if (ec) return refuse(400, "请求无效（运行时错误 400）。");
+        if (!parser->is_done()) return read();
+        if (parser->get().target().size() > limits().line_bytes)
+            return refuse(414, "请求地址太长（运行时错误 414），服务器不能处理。");
+        dispatch();
     }
 
-    // Reads what has arrived; a complete header goes to a worker.
-    void take(const ConnPtr& c, std::int64_t now)
+    void dispatch()
     {
-        char chunk[4096];
-        Header h = Header::Partial;
-        for (;;) {
-            const size_t room = limits_.header_bytes + 1 - std::min(c->buf.size(), limits_.header_bytes);
-            const ssize_t n = ::recv(c->fd, chunk, std::min(room, sizeof chunk), MSG_DONTWAIT);
-            if (n > 0) {
-                if (c->idle) {
-                    c->idle = false;
-                    c->deadline = now + limits_.header_seconds * 1000;
-                }
-                c->buf.append(chunk, size_t(n));
-                if ((h = header_of(*c)) != Header::Partial) break;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            std::lock_guard lock(mu_);  // closed by the client, or broken
-            std::erase(waiting_, c);
-            drop(*c);
-            return;
-        }
-        {
-            std::lock_guard lock(mu_);
-            std::erase(waiting_, c);
-        }
-        dispatch(c, h);
-    }
-
-    // A connection out of the waiting set whose header is complete or
-    // refused.
-    void dispatch(const ConnPtr& c, Header h)
-    {
-        if (h == Header::TooLarge)
-            return answer_and_drop(c, "431 Request Header Fields Too Large", "请求头太长（运行时错误 431），服务器不能处理。");
-        if (h == Header::UriTooLong)
-            return answer_and_drop(c, "414 URI Too Long", "请求地址太长（运行时错误 414），服务器不能处理。");
-        std::lock_guard lock(mu_);
-        if (c->gone) return;
-        if (stopping_) return drop(*c);
-        pool_->enqueue([this, c] { serve(c); });
-    }
-
-    // On a worker: one request, then the connection waits again.
-    void serve(const ConnPtr& c)
-    {
-        bool last;
-        {
-            std::lock_guard lock(mu_);
-            last = stopping_ || ++c->served >= limits_.keep_alive_requests;
-        }
-        BufferedStream strm(*c, limits_);
-        bool closed = false;
-        // Ranges are not served: every page is small, and a request for
-        // thousands of overlapping ranges would multiply the reply.
-        const bool ok = server_.process_request(strm, last, closed, [](httplib::Request& req) {
-            req.ranges.clear();
-            req.headers.erase("Range");
+        state = Answering;
+        stream.expires_never();
+        auto& msg = parser->get();
+        Request r;
+        r.method = std::string(msg.method_string());
+        r.target = std::string(msg.target());
+        r.path = path_of(r.target);
+        r.query = Query::from_target(r.target);
+        r.cookie = std::string(msg[http::field::cookie]);
+        r.forwarded_for = std::string(msg["X-Forwarded-For"]);
+        r.peer = address;
+        version = msg.version();
+        keep = msg.keep_alive() && ++served < limits().keep_alive_requests && !front.stopping;
+        parser.reset();
+        std::weak_ptr<Conn> weak = shared_from_this();
+        front.handler(std::move(r), [impl = front.shared_from_this(), weak](Answer a) {
+            asio::post(impl->ioc, [weak, a = std::move(a)]() mutable {
+                if (auto c = weak.lock()) c->send(std::move(a));
+            });
         });
-        c->buf.erase(0, std::min(strm.consumed(), c->buf.size()));
-        std::unique_lock lock(mu_);
-        if (!ok || closed || last || stopping_) {
-            drop(*c);
-            lock.unlock();
-            wake();
-            return;
-        }
-        c->idle = c->buf.empty();
-        c->deadline = now_ms() + (c->idle ? limits_.idle_seconds : limits_.header_seconds) * 1000;
-        const Header h = c->idle ? Header::Partial : header_of(*c);
-        if (h == Header::Partial) {
-            c->seq = ++seq_;
-            waiting_.push_back(c);
-            lock.unlock();
-            wake();
-            return;
-        }
-        lock.unlock();
-        dispatch(c, h);  // the next request came with this one
     }
 
-    void gather()
+    void refuse(int status, const char* text)
     {
-        std::vector<ConnPtr> snap;
-        std::vector<pollfd> fds;
-        for (;;) {
-            {
-                std::lock_guard lock(mu_);
-                close_dropped();
-                if (stopping_) return;
-                snap = waiting_;
-            }
-            fds.assign(1, pollfd{wake_fd_, POLLIN, 0});
-            std::int64_t now = now_ms(), next = now + 1000;
-            for (const ConnPtr& c : snap) {
-                fds.push_back(pollfd{c->fd, POLLIN, 0});
-                next = std::min(next, c->deadline);
-            }
-            const int r = ::poll(fds.data(), fds.size(), int(std::max<std::int64_t>(0, next - now)));
-            if (r < 0 && errno != EINTR) continue;
-            if (fds[0].revents) {
-                std::uint64_t v;
-                [[maybe_unused]] auto n = ::read(wake_fd_, &v, sizeof v);
-            }
-            now = now_ms();
-            for (size_t i = 0; i < snap.size(); ++i) {
-                const ConnPtr& c = snap[i];
-                {
-                    std::lock_guard lock(mu_);
-                    if (c->gone || std::find(waiting_.begin(), waiting_.end(), c) == waiting_.end()) continue;
-                }
-                if (fds[i + 1].revents) take(c, now);
-                else if (now >= c->deadline) {
-                    // Too slow to send its request, or idle too long.
-                    std::lock_guard lock(mu_);
-                    std::erase(waiting_, c);
-                    drop(*c);
-                }
-            }
-        }
+        state = Answering;
+        keep = false;
+        send(text_answer(status, text));
     }
 
-    FrontServer& server_;
-    FrontLimits limits_;
-    std::mutex mu_;
-    std::vector<ConnPtr> waiting_;  // gathering a header, or idle
-    std::unordered_map<std::string, int> per_address_;
-    std::vector<int> to_close_;
-    int live_ = 0;
-    std::uint64_t seq_ = 0;
-    bool stopping_ = false;
-    int wake_fd_ = -1;
-    std::thread thread_;
-    std::unique_ptr<httplib::ThreadPool> pool_;
+    template <class Body>
+    void prepare(http::response<Body>& res, Answer& a)
+    {
+        res.result(unsigned(a.status));
+        res.version(version);
+        res.set(http::field::content_type, a.content_type);
+        for (const auto& [name, value] : a.headers) res.insert(name, value);
+        res.keep_alive(keep);
+    }
+
+    void send(Answer a)
+    {
+        if (state != Answering) return;
+        hold = std::move(a.hold);
+        write_until = Clock::now() + std::chrono::seconds(limits().write_seconds);
+        if (!a.file.empty()) {
+            auto res = std::make_shared<http::response<http::file_body>>();
+            beast::error_code ec;
+            res->body().open(a.file.c_str(), beast::file_mode::scan, ec);
+            if (ec) {
+                keep = false;
+                return send(text_answer(404, "404 无法找到该页"));
+            }
+            prepare(*res, a);
+            res->prepare_payload();
+            return write(res);
+        }
+        auto res = std::make_shared<http::response<http::span_body<const char>>>();
+        static const std::string empty;
+        const std::string& body = a.body ? *a.body : empty;
+        res->body() = http::span_body<const char>::value_type(body.data(), body.size());
+        prepare(*res, a);
+        res->prepare_payload();
+        // The bytes the span points at live as long as the write.
+        write(res, a.body);
+    }
+
+    template <class Msg>
+    void write(std::shared_ptr<Msg> res, std::shared_ptr<const std::string> bytes = {})
+    {
+        using Serializer = http::serializer<false, typename Msg::body_type, typename Msg::fields_type>;
+        auto sr = std::make_shared<Serializer>(*res);
+        write_some(std::move(res), std::move(sr), std::move(bytes));
+    }
+
+    // One chunk at a time: a reader that takes nothing for a while, or
+    // takes too long in all, is dropped.
+    template <class Msg, class Serializer>
+    void write_some(std::shared_ptr<Msg> res, std::shared_ptr<Serializer> sr, std::shared_ptr<const std::string> bytes)
+    {
+        stream.expires_after(std::chrono::seconds(limits().write_idle_seconds));
+        http::async_write_some(stream, *sr,
+                               [self = shared_from_this(), res, sr, bytes](beast::error_code ec, size_t) mutable {
+                                   if (self->state != Answering) return;
+                                   if (ec || Clock::now() > self->write_until) return self->close();
+                                   if (!sr->is_done())
+                                       return self->write_some(std::move(res), std::move(sr), std::move(bytes));
+                                   self->written();
+                               });
+    }
+
+    void written()
+    {
+        hold.reset();
+        if (!keep || front.stopping) {
+            beast::error_code ec;
+            stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+            return close();
+        }
+        new_parser();
+        if (buffer.size() > 0) {  // the next request came with this one
+            state = Reading;
+            stream.expires_after(std::chrono::seconds(limits().header_seconds));
+            return process();
+        }
+        state = Idle;
+        idle_since = Clock::now();
+        buffer.shrink_to_fit();
+        stream.expires_after(std::chrono::seconds(limits().idle_seconds));
+        read();
+    }
+
+    // Whether it waits on its client with nothing to read: idle (no byte
+    // of a request yet), or a request part after which the client fell
+    // silent. The rank orders who goes first: the idle, the longest idle
+    // first, then the request part silent the longest.
+    std::optional<std::pair<int, Clock::time_point>> waiting_on_client()
+    {
+        if (evicting || (state != Idle && state != Reading)) return std::nullopt;
+        beast::error_code ec;
+        const size_t waiting = stream.socket().available(ec);
+        if (ec || waiting != 0) return std::nullopt;
+        return state == Idle ? std::pair{0, idle_since} : std::pair{1, last_byte};
+    }
+
+    void close()
+    {
+        if (state == Closed) return;
+        state = Closed;
+        hold.reset();
+        beast::error_code ec;
+        stream.socket().close(ec);
+        front.forget(*this);
+    }
 };
 
-namespace {
-
-// The listener's task queue: an accepted socket is only registered with the
-// front, right on the listener's thread.
-class AdoptQueue final : public httplib::TaskQueue {
-public:
-    explicit AdoptQueue(std::shared_ptr<FrontServer::Front> front) : front_(std::move(front)) {}
-    void enqueue(std::function<void()> fn) override { fn(); }
-    void shutdown() override { front_->shutdown(); }
-
-private:
-    std::shared_ptr<FrontServer::Front> front_;
-};
-
-}  // namespace
-
-FrontServer::FrontServer(FrontLimits limits) : front_(std::make_shared<Front>(*this, limits))
+void Front::Impl::accept()
 {
-    new_task_queue = [front = front_] {
-        front->start();
-        return new AdoptQueue(front);
-    };
+    acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+        if (self->stopping || !self->acceptor.is_open()) return;
+        if (!ec) self->adopt(std::move(socket));
+        self->accept();
+    });
 }
 
-FrontServer::~FrontServer() = default;
-
-void FrontServer::widen_listen_queue()
+void Front::Impl::adopt(tcp::socket socket)
 {
-    if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+    beast::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) return;
+    socket.set_option(tcp::no_delay(true), ec);
+    const std::string address = peer.address().to_string();
+    if (!make_room(address)) {
+        socket.close(ec);
+        return;
+    }
+    auto c = std::make_shared<Conn>(*this, std::move(socket), address);
+    by_address[address].push_back(c);
+    ++live;
+    c->begin();
 }
 
-bool FrontServer::process_and_close_socket(socket_t sock)
+// The connection of `conns` that has waited on its client the longest is
+// asked to go: closed when its read ends without a byte, kept when bytes
+// came meanwhile. One being answered, or with bytes to read, never goes.
+bool Front::Impl::evict_idle(std::vector<std::shared_ptr<Conn>>& conns)
 {
-    front_->adopt(sock);
+    Conn* pick = nullptr;
+    std::pair<int, Clock::time_point> best{};
+    for (const auto& c : conns) {
+        const auto rank = c->waiting_on_client();
+        if (rank && (!pick || *rank < best)) pick = c.get(), best = *rank;
+    }
+    if (!pick) return false;
+    pick->evicting = true;
+    beast::error_code ec;
+    pick->stream.socket().cancel(ec);
     return true;
+}
+
+bool Front::Impl::make_room(const std::string& address)
+{
+    const auto it = by_address.find(address);
+    if (it != by_address.end() && int(it->second.size()) >= limits.per_address && !evict_idle(it->second))
+        return false;
+    if (live < limits.total) return true;
+    auto largest = by_address.end();
+    for (auto a = by_address.begin(); a != by_address.end(); ++a)
+        if (largest == by_address.end() || a->second.size() > largest->second.size()) largest = a;
+    if (largest != by_address.end() && evict_idle(largest->second)) return true;
+    for (auto& [a, conns] : by_address)
+        if (evict_idle(conns)) return true;
+    return false;
+}
+
+void Front::Impl::forget(Conn& c)
+{
+    const auto it = by_address.find(c.address);
+    if (it == by_address.end()) return;
+    auto& conns = it->second;
+    const auto at = std::find_if(conns.begin(), conns.end(), [&](const auto& p) { return p.get() == &c; });
+    if (at == conns.end()) return;
+    conns.erase(at);
+    --live;
+    if (conns.empty()) by_address.erase(it);
+}
+
+Front::Front(FrontLimits limits, Handler handler) : impl_(std::make_shared<Impl>(limits, std::move(handler))) {}
+
+Front::~Front() { stop(); }
+
+int Front::bind(const std::string& address, int port)
+{
+    beast::error_code ec;
+    tcp::resolver resolver(impl_->ioc);
+    const auto found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive, ec);
+    if (ec || found.empty()) throw std::runtime_error("cannot bind " + address + ": " + ec.message());
+    const tcp::endpoint at = found.begin()->endpoint();
+    tcp::acceptor& a = impl_->acceptor;
+    a.open(at.protocol(), ec);
+    if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) a.bind(at, ec);
+    // A burst of connections (a school starting at once) must not wait
+    // for the kernel to retry their SYNs.
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        a.close(ec);
+        throw std::runtime_error("cannot bind " + address + ":" + std::to_string(port));
+    }
+    return a.local_endpoint().port();
+}
+
+void Front::start()
+{
+    Impl& d = *impl_;
+    d.accept();
+    d.thread = std::thread([&d] { d.ioc.run(); });
+}
+
+void Front::stop()
+{
+    Impl& d = *impl_;
+    if (!d.thread.joinable()) return;
+    asio::post(d.ioc, [&d] {
+        d.stopping = true;
+        beast::error_code ec;
+        d.acceptor.close(ec);
+        std::vector<std::shared_ptr<Conn>> all;
+        for (auto& [a, conns] : d.by_address) all.insert(all.end(), conns.begin(), conns.end());
+        for (auto& c : all) c->close();
+        d.ioc.stop();
+    });
+    d.thread.join();
+    // What is left of the closed connections' handlers runs and lets go.
+    d.ioc.restart();
+    d.ioc.poll();
 }
 
 }  // namespace velmora

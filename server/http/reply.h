@@ -17,7 +17,8 @@ struct Reply {
     int status = 200;
     std::string body;              // UTF-8 text (sent as GBK) or raw bytes
     std::string content_type = "text/html; charset=GBK";
-    bool raw = false;              // body is bytes (downloads), not text
+    bool raw = false;              // body is bytes, not text
+    std::string file{};            // a file sent as it is, streamed (downloads); body unused
     std::vector<std::pair<std::string, std::string>> headers{};  // extra headers (Set-Cookie)
 
     static Reply text(std::string t, int status = 200) { return Reply{status, std::move(t)}; }

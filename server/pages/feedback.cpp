@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace velmora {
 
@@ -116,12 +114,12 @@ Reply download(Context& ctx, const std::string& file)
     if (file != "kssetup.exe" && file != "tavix.exe") return Reply::not_found();
     if (ctx.settings.downloads_dir.empty()) return Reply::not_found();
     const std::filesystem::path p = std::filesystem::path(ctx.settings.downloads_dir) / file;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return Reply::not_found();
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) return Reply::not_found();
+    // Streamed from the file by the front in small chunks: a download costs
+    // no more memory for an 8 MB installer than for a page.
     Reply r;
-    r.body = ss.str();
+    r.file = p.string();
     r.raw = true;
     r.content_type = "application/octet-stream";
     return r;
