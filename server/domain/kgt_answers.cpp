@@ -114,13 +114,4 @@ std::string answer_list(const Answers& answers, const std::vector<Question>& que
     return out;
 }
 
-double kgt_item_fs(std::string_view answer, std::string_view standard, double full, double partial)
-{
-    if (answer.empty() || standard.empty() || answer.size() > standard.size()) return 0;
-    const bool all_in_key = std::all_of(answer.begin(), answer.end(),
-                                        [&](char c) { return standard.find(c) != std::string_view::npos; });
-    if (!all_in_key) return 0;
-    return answer.size() == standard.size() ? full : partial;
-}
-
 }  // namespace velmora::kgt

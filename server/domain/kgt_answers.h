@@ -1,7 +1,7 @@
 #pragma once
 // The objective answers of one result: the save's answer string read
-// strictly, the answer lists the lookup writes, and the score of one
-// question. Pure functions of their arguments (no store), so a fuzz target
+// strictly and the answer lists the lookup writes (an item's score is
+// protocol::item_score, shared with the client). Pure functions of their arguments (no store), so a fuzz target
 // can call them.
 
 #include <cstdint>
@@ -45,11 +45,5 @@ Answers read_answer_list(std::string_view list);
 // The list of every question in `questions`' order; a question without an
 // answer is written blank ("T5-;").
 std::string answer_list(const Answers& answers, const std::vector<Question>& questions);
-
-// Score of one question: 0 when either answer is empty or the student's is
-// longer than the key; the full score for the same length with every letter
-// in the key; the partial score for a shorter answer whose letters are all
-// in the key; else 0.
-double kgt_item_fs(std::string_view answer, std::string_view standard, double full, double partial);
 
 }  // namespace velmora::kgt

@@ -9,6 +9,7 @@
 #include "store/marking.h"
 #include "store/sheets.h"
 #include "domain/kgt_answers.h"
+#include "protocol/objective_item.h"
 #include "pages/pages.h"
 #include "domain/image_ref.h"
 
@@ -65,8 +66,8 @@ double objective_total(const std::vector<ObjectiveQuestion>& qs, const kgt::Answ
     double total = 0;
     for (const ObjectiveQuestion& q : qs) {
         const auto it = answers.find(q.question.number);
-        total += kgt::kgt_item_fs(it == answers.end() ? std::string() : it->second, q.key, q.full,
-                                  q.kind == "DAXT" ? 0 : q.partial);
+        total += protocol::item_score(it == answers.end() ? std::string_view() : std::string_view(it->second),
+                                      q.key, q.full, q.kind == "DAXT" ? 0 : q.partial);
     }
     return total;
 }

@@ -7,6 +7,7 @@
 // docs/protocol.md writes down every formula.
 #include "pages/pages.h"
 #include "domain/image_ref.h"
+#include "protocol/objective_item.h"
 
 #include "images/image_store.h"
 #include "store/access.h"
@@ -153,15 +154,11 @@ std::map<std::string, std::string> objective_picks(const std::string& s)
     return m;
 }
 
-// The full mark for the key; for a multiple choice the partial mark when
-// every letter picked is right but some are missing; else 0.
+// The item rule the correction scores by; a one-answer question has no
+// partial mark.
 double objective_score(const Question& q, const std::string& pick)
 {
-    if (pick.empty()) return 0;
-    if (pick == q.key) return q.full;
-    if (q.kind != "DAXT" && std::all_of(pick.begin(), pick.end(), [&](char c) { return q.key.find(c) != std::string::npos; }))
-        return q.partial;
-    return 0;
+    return protocol::item_score(pick, q.key, q.full, q.kind == "DAXT" ? 0 : q.partial);
 }
 
 // `students`: false for a page that counts in SQL and needs only the

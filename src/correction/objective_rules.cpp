@@ -2,6 +2,7 @@
 
 #include "app/app_paths.h"
 #include "app/vbtext.h"
+#include "protocol/objective_item.h"
 #include "recognition/shibie.h"
 
 #include <QDir>
@@ -222,19 +223,6 @@ std::optional<Item> parse_item(const QString& item)
     return it;
 }
 
-double kgt_item_fs(const QString& answer, const QString& standard, double full, double partial)
-{
-    if (answer.isEmpty() || standard.isEmpty())
-        return 0;
-    const qsizetype d = answer.size() - standard.size();
-    if (d > 0)
-        return 0;
-    const bool allInKey = std::all_of(answer.begin(), answer.end(), [&](QChar c) { return standard.contains(c); });
-    if (!allInKey)
-        return 0;
-    return d == 0 ? full : partial;
-}
-
 float sum_kgt_fs(const QString& item_str, const AnswerTable& answers, const AnswerTable& standard)
 {
     float total = 0;
@@ -244,7 +232,7 @@ float sum_kgt_fs(const QString& item_str, const AnswerTable& answers, const Answ
             continue;
         const QString key = item->key();
         total += static_cast<float>(
-            kgt_item_fs(answer_of(answers, key), answer_of(standard, key), item->full, item->partial));
+            protocol::item_score(answer_of(answers, key), answer_of(standard, key), item->full, item->partial));
     }
     return total;
 }

@@ -12,7 +12,7 @@ class ShiBie;
 }
 
 // The rules of the objective sheet, pure: the region reply split into one
-// item per question, the answer tables, the item scores and the total, the
+// item per question, the answer tables, the total of the item scores, the
 // answer string of the save, and the item file of adjusted regions.
 namespace correction {
 
@@ -70,11 +70,8 @@ struct Item {
 // Nothing when fields 0 to 9 are not all there or a coordinate is no number.
 std::optional<Item> parse_item(const QString& item);
 
-// Score of one question: 0 when either answer is empty or the student's is
-// longer; the full score for the same length with every letter in the key;
-// the partial score for a shorter answer whose letters are all in the key.
-double kgt_item_fs(const QString& answer, const QString& standard, double full, double partial);
-// The objective total over every item (single precision, as shown in Text2).
+// The objective total over every item (single precision, as shown in Text2),
+// each item scored by protocol::item_score, the rule the server scores by.
 // Answers are found by the item's key; an item that does not read adds 0.
 float sum_kgt_fs(const QString& item_str, const AnswerTable& answers, const AnswerTable& standard);
 // The total as the score box shows it ("12", "7.5").

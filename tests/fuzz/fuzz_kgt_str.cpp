@@ -2,6 +2,7 @@
 // lists the server keeps, read by the server.
 #include "fuzz_input.h"
 #include "domain/kgt_answers.h"
+#include "protocol/objective_item.h"
 
 #include <algorithm>
 
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::size_t half = text.size() / 2;
-    const double fs = kgt_item_fs(std::string_view(text).substr(0, half), std::string_view(text).substr(half), 4, 2);
+    const double fs =
+        protocol::item_score(std::string_view(text).substr(0, half), std::string_view(text).substr(half), 4, 2);
     FUZZ_CHECK(fs == 0 || fs == 4 || fs == 2);
     return 0;
 }

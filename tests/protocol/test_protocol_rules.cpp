@@ -1,7 +1,9 @@
 // The rules client and server share: which page an address is for, GBK and
-// the form encoding both ways, records written and read back, and the
-// examples file both sides are tested against.
+// the form encoding both ways, records written and read back, the objective
+// item score, and the examples file both sides are tested against.
+#include "objective_item_cases.h"
 #include "protocol/gbk.h"
+#include "protocol/objective_item.h"
 #include "protocol/pages.h"
 #include "protocol/records.h"
 #include "protocol_examples.h"
@@ -221,6 +223,26 @@ private slots:
         QVERIFY(!e.matches(QStringLiteral("x/9j/4AAQ,,,,,")));
         e.pattern = false;
         QVERIFY(!e.matches(QStringLiteral("/9j/4AAQ,,,,,")));
+    }
+    // Both readers of the rule, the client's text and the server's bytes,
+    // score every case of the shared table alike.
+    void objectiveItemScore_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<double>("score");
+        for (const auto& c : testsupport::kObjectiveItemCases)
+            QTest::newRow(c.name) << QString::fromLatin1(c.answer) << QString::fromLatin1(c.key) << c.score;
+    }
+    void objectiveItemScore()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, key);
+        QFETCH(double, score);
+        using namespace testsupport;
+        QCOMPARE(protocol::item_score(QStringView(answer), QStringView(key), kCaseFull, kCasePartial), score);
+        const std::string a = answer.toStdString(), k = key.toStdString();
+        QCOMPARE(protocol::item_score(std::string_view(a), std::string_view(k), kCaseFull, kCasePartial), score);
     }
 };
 

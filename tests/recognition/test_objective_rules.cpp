@@ -2,6 +2,7 @@
 // answer tables addressed by key, the item scores and the total, a drag of
 // the items, the cell under a click, the item file's name, and the answers
 // recognised on a sheet.
+#include "../protocol/objective_item_cases.h"
 #include "correction/objective_rules.h"
 #include "recognition/shibie.h"
 
@@ -256,42 +257,26 @@ private slots:
         QVERIFY(!parse_item("DAXT,0,y,10,10,1,2,0,1,A|B,2"));
     }
 
+    // The shared cases of the item score, through the screen's total: one
+    // multiple-choice item of full 4, partial 2.
     void itemScore_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("standard");
-        QTest::addColumn<double>("partial");
         QTest::addColumn<double>("score");
-        QTest::newRow("BD of BD: full") << "BD"
-                                        << "BD" << 1.0 << 3.0;
-        QTest::newRow("DB of BD: full") << "DB"
-                                        << "BD" << 1.0 << 3.0;
-        QTest::newRow("B of BD: partial") << "B"
-                                          << "BD" << 1.0 << 1.0;
-        QTest::newRow("BC of BD: 0") << "BC"
-                                     << "BD" << 1.0 << 0.0;
-        QTest::newRow("C of BD: 0") << "C"
-                                    << "BD" << 1.0 << 0.0;
-        QTest::newRow("BDA of BD: 0") << "BDA"
-                                      << "BD" << 1.0 << 0.0;
-        QTest::newRow("empty: 0") << ""
-                                  << "BD" << 1.0 << 0.0;
-        QTest::newRow("no key: 0") << "B"
-                                   << "" << 1.0 << 0.0;
-        QTest::newRow("one answer, right") << "A"
-                                           << "A" << 0.0 << 3.0;
-        QTest::newRow("one answer, wrong") << "B"
-                                           << "A" << 0.0 << 0.0;
-        QTest::newRow("letters are case-sensitive") << "b"
-                                                    << "B" << 0.0 << 0.0;
+        for (const auto& c : testsupport::kObjectiveItemCases)
+            QTest::newRow(c.name) << QString::fromLatin1(c.answer) << QString::fromLatin1(c.key) << c.score;
     }
     void itemScore()
     {
         QFETCH(QString, answer);
         QFETCH(QString, standard);
-        QFETCH(double, partial);
         QFETCH(double, score);
-        QCOMPARE(kgt_item_fs(answer, standard, 3.0, partial), score);
+        const QString item = QStringLiteral("DXDX,1,1,41,11,1,4,0,9,A|B|C|D,%1,%2;")
+                                 .arg(testsupport::kCaseFull)
+                                 .arg(testsupport::kCasePartial);
+        QCOMPARE(double(sum_kgt_fs(item, answer_table("T9-" + answer + ";"), answer_table("T9-" + standard + ";"))),
+                 score);
     }
 
     // Three items scored by key from tables that list the questions in

@@ -1,12 +1,15 @@
 // The objective sheet's pages: the blocks of option boxes and the reference
 // brightness, the "00" lookup and its sheet, and the save of corrected
-// answers (what it accepts, what it refuses, the history it keeps).
+// answers (what it accepts, what it refuses, the history it keeps), and
+// the item score as the lookup and the report give it.
+#include "../protocol/objective_item_cases.h"
 #include "demo/bubble_sheets.h"
 #include "demo/demo_data.h"
 #include "domain/kgt_answers.h"
 #include "server_fixture.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace velmora;
@@ -308,27 +311,53 @@ private slots:
                  1);
     }
 
-    void theItemRules_data()
+    // The shared cases of the item score, as the server's two readers of
+    // stored answers give them: the lookup's objective total and the score
+    // column of the report (question 8 of 数学 made multiple choice with
+    // the case's key, full 4, partial 2; the student answers nothing else).
+    void theItemRulesOnBothPages_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("key");
         QTest::addColumn<double>("score");
-        // Full 6, partial 2.
-        QTest::newRow("the key") << "BD" << "BD" << 6.0;
-        QTest::newRow("the key, letters turned") << "DB" << "BD" << 6.0;
-        QTest::newRow("part of the key") << "B" << "BD" << 2.0;
-        QTest::newRow("a wrong letter") << "BC" << "BD" << 0.0;
-        QTest::newRow("one too many") << "BDA" << "BD" << 0.0;
-        QTest::newRow("blank") << "" << "BD" << 0.0;
-        QTest::newRow("no key") << "B" << "" << 0.0;
-        QTest::newRow("a wrong one of one") << "C" << "A" << 0.0;
+        for (const auto& c : testsupport::kObjectiveItemCases)
+            QTest::newRow(c.name) << QString::fromLatin1(c.answer) << QString::fromLatin1(c.key) << c.score;
     }
-    void theItemRules()
+    void theItemRulesOnBothPages()
     {
         QFETCH(QString, answer);
         QFETCH(QString, key);
         QFETCH(double, score);
-        QCOMPARE(kgt::kgt_item_fs(answer.toStdString(), key.toStdString(), 6, 2), score);
+        TestServer t;
+        t.server().exec_sql("UPDATE questions SET kind = 'DXDX', answer_key = '" + key.toStdString()
+                            + "', full_mark = " + std::to_string(testsupport::kCaseFull)
+                            + ", partial_mark = " + std::to_string(testsupport::kCasePartial)
+                            + " WHERE subject_id = 2 AND number = '8'");
+        t.server().exec_sql("UPDATE results SET objective_answers = 'T8-" + answer.toStdString() + ";' WHERE id = "
+                            + std::to_string(kResult));
+        const QString expected = QString::number(score);
+
+        const QStringList lookup = t.text(st_target()).split('=');
+        QVERIFY2(lookup.size() >= 3, qPrintable(lookup.join('=')));
+        QCOMPARE(score_in(lookup[2]), expected);
+
+        const QString page = t.text("cj/cj_score.asp?ks_id=1&km_id=2&xx_id=1&u_id=" + std::to_string(demo::kChenJing));
+        static const QRegularExpression cell(QStringLiteral("<TD[^>]*>(.*?)</TD>"));
+        auto cells_of = [&](const QString& row) {
+            QStringList out;
+            for (auto m = cell.globalMatch(row); m.hasNext();) out << m.next().captured(1);
+            return out;
+        };
+        const QStringList rows = page.split(QStringLiteral("<TR>"));
+        qsizetype column = -1;
+        QStringList student;
+        for (const QString& row : rows) {
+            const QStringList cells = cells_of(row);
+            if (cells.value(0) == QStringLiteral("考号")) column = cells.indexOf(QStringLiteral("8"));
+            if (cells.value(0) == QStringLiteral("26010101")) student = cells;
+        }
+        QVERIFY2(column > 0 && !student.isEmpty(), qPrintable(page));
+        QCOMPARE(student.value(column), expected);
     }
 };
 
