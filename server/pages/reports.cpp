@@ -7,6 +7,7 @@
 // docs/protocol.md writes down every formula.
 #include "pages/pages.h"
 #include "domain/image_ref.h"
+#include "domain/report_stats.h"
 #include "protocol/objective_item.h"
 
 #include "images/image_store.h"
@@ -25,8 +26,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace velmora {
 
@@ -46,10 +48,17 @@ struct Question {
 struct Student {
     std::int64_t id = 0, result = 0, class_id = 0;
     std::string kh, name, cls;
-    std::map<std::int64_t, double> score;  // question id -> score (marked or computed)
-    std::map<std::string, std::string> picks;  // objective question number -> letters chosen
+    // By question position: the score (objective: computed; written: the
+    // mark, when the page loaded the marks) and the objective letters.
+    std::vector<std::optional<double>> score;
+    std::vector<std::string> picks;
     double total = 0, objective = 0, subjective = 0;
+    std::int64_t unmarked = 0;  // written answers not yet marked
 };
+
+// What a page needs from the store: the questions only, the students with
+// their totals, or also every written mark.
+enum class Need { Questions, Totals, Marks };
 
 // What a report is computed from.
 struct Data {
@@ -59,17 +68,33 @@ struct Data {
     store::ReportScope scope() const { return {subject, leader, school}; }
     std::vector<Question> questions;
     std::vector<Student> students;
-    const Question* question(const std::string& number) const
-    {
-        for (const Question& q : questions)
-            if (q.number == number) return &q;
-        return nullptr;
-    }
     double full_total() const
     {
         double t = 0;
         for (const Question& q : questions) t += q.full;
         return t;
+    }
+    std::int64_t unmarked() const
+    {
+        std::int64_t n = 0;
+        for (const Student& st : students) n += st.unmarked;
+        return n;
+    }
+    std::vector<double> totals() const
+    {
+        std::vector<double> v;
+        v.reserve(students.size());
+        for (const Student& st : students) v.push_back(st.total);
+        return v;
+    }
+    // The students whose written answers are all marked: the only ones whose
+    // totals can place them in an upper or lower group.
+    std::vector<bool> complete() const
+    {
+        std::vector<bool> v;
+        v.reserve(students.size());
+        for (const Student& st : students) v.push_back(st.unmarked == 0);
+        return v;
     }
 };
 
@@ -124,46 +149,39 @@ std::string page(const Data& d, const std::string& title, const std::string& bod
            + (d.leader ? "全部学校" : "本校") + "</P>" + body + "</body></html>";
 }
 
-double mean(const std::vector<double>& v)
+// Above a page that totals or ranks students while marking goes on: how
+// many answers its totals do not hold yet. Outside the tables, so the
+// export takes no row of it.
+std::string unmarked_note(const Data& d)
 {
-    if (v.empty()) return 0;
-    double s = 0;
-    for (double x : v) s += x;
-    return s / double(v.size());
+    const std::int64_t n = d.unmarked();
+    if (n == 0) return {};
+    return "<P>尚有 " + std::to_string(n) + " 份答卷未阅：未阅的答卷暂按 0 分计入总分。</P>";
 }
 
-// Population standard deviation.
-double stddev(const std::vector<double>& v)
+// "T1-A;T2-BD;" into the letters of each objective question, by position.
+std::vector<std::string> picks_of(const std::string& list, const std::map<std::string, size_t>& objective)
 {
-    if (v.empty()) return 0;
-    const double m = mean(v);
-    double s = 0;
-    for (double x : v) s += (x - m) * (x - m);
-    return std::sqrt(s / double(v.size()));
-}
-
-// "T1-A;T2-BD;" -> number -> letters.
-std::map<std::string, std::string> objective_picks(const std::string& s)
-{
-    std::map<std::string, std::string> m;
-    for (const std::string& item : split(s, ';')) {
-        const size_t dash = item.find('-');
-        if (item.size() < 2 || item[0] != 'T' || dash == std::string::npos) continue;
-        m[item.substr(1, dash - 1)] = item.substr(dash + 1);
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        const size_t dash = list.find('-', start);
+        if (list[start] == 'T' && dash != std::string::npos && dash < end) {
+            const auto it = objective.find(list.substr(start + 1, dash - start - 1));
+            if (it != objective.end()) {
+                if (out.empty()) out.resize(it->second + 1);
+                if (out.size() <= it->second) out.resize(it->second + 1);
+                out[it->second] = list.substr(dash + 1, end - dash - 1);
+            }
+        }
+        start = end + 1;
     }
-    return m;
+    return out;
 }
 
-// The item rule the correction scores by; a one-answer question has no
-// partial mark.
-double objective_score(const Question& q, const std::string& pick)
-{
-    return protocol::item_score(pick, q.key, q.full, q.kind == "DAXT" ? 0 : q.partial);
-}
-
-// `students`: false for a page that counts in SQL and needs only the
-// subject, the scope and the questions.
-std::optional<Data> load(Context& ctx, const Query& q, std::string& error, bool students)
+std::optional<Data> load(Context& ctx, const Query& q, std::string& error, Need need)
 {
     Data d;
     const auto exam = q.integer("ks_id"), subject = q.integer("km_id"), user = q.integer("u_id");
@@ -189,11 +207,19 @@ std::optional<Data> load(Context& ctx, const Query& q, std::string& error, bool 
         d.school = store::teacher_school(*db, d.user).value_or(0);
     d.query = "ks_id=" + std::to_string(d.exam) + "&amp;km_id=" + std::to_string(d.subject) + "&amp;xx_id="
               + std::to_string(d.school) + "&amp;u_id=" + std::to_string(d.user);
-    for (const store::QuestionRow& qu : store::subject_questions(*db, d.subject))
+    std::map<std::string, size_t> objective;  // number -> position
+    std::map<std::int64_t, size_t> position;  // question id -> position
+    for (const store::QuestionRow& qu : store::subject_questions(*db, d.subject)) {
+        if (qu.objective) objective.emplace(qu.number, d.questions.size());
+        position.emplace(qu.id, d.questions.size());
         d.questions.push_back({qu.id, qu.number, qu.full, qu.objective, qu.kind, qu.key, qu.partial});
-    if (!students) return d;
+    }
+    if (need == Need::Questions) return d;
+    const size_t nq = d.questions.size();
     std::map<std::int64_t, size_t> by_result;
-    for (const store::ReportStudent& row : store::report_students(*db, d.scope())) {
+    const std::vector<store::ReportStudent> rows = store::report_students(*db, d.scope());
+    d.students.reserve(rows.size());
+    for (const store::ReportStudent& row : rows) {
         Student st;
         st.result = row.result;
         st.id = row.student;
@@ -201,63 +227,53 @@ std::optional<Data> load(Context& ctx, const Query& q, std::string& error, bool 
         st.name = row.name;
         st.cls = row.class_name;
         st.class_id = row.class_id;
-        st.picks = objective_picks(row.objective_answers);
-        for (const Question& qu : d.questions) {
-            if (!qu.objective) continue;
-            const auto it = st.picks.find(qu.number);
-            st.score[qu.id] = objective_score(qu, it == st.picks.end() ? std::string() : it->second);
+        st.picks = picks_of(row.objective_answers, objective);
+        st.picks.resize(nq);
+        st.score.resize(nq);
+        for (const auto& [number, at] : objective) {
+            const Question& qu = d.questions[at];
+            const double x = protocol::item_score(st.picks[at], qu.key, qu.full, qu.kind == "DAXT" ? 0 : qu.partial);
+            st.score[at] = x;
+            st.objective += x;
         }
-        by_result[st.result] = d.students.size();
+        st.subjective = row.written;
+        st.unmarked = row.answers - row.marked;
+        st.total = st.objective + st.subjective;
+        if (need == Need::Marks) by_result[st.result] = d.students.size();
         d.students.push_back(std::move(st));
     }
-    for (const store::ScoreCell& cell : store::subject_scores(*db, d.subject)) {
-        const auto it = by_result.find(cell.result);
-        if (it != by_result.end()) d.students[it->second].score[cell.question] = cell.score;
-    }
-    for (Student& st : d.students) {
-        for (const Question& qu : d.questions) {
-            const auto it = st.score.find(qu.id);
-            if (it == st.score.end()) continue;
-            (qu.objective ? st.objective : st.subjective) += it->second;
+    if (need == Need::Marks)
+        for (const store::ScoreCell& cell : store::subject_scores(*db, d.subject)) {
+            const auto s = by_result.find(cell.result);
+            const auto p = position.find(cell.question);
+            if (s != by_result.end() && p != position.end()) d.students[s->second].score[p->second] = cell.score;
         }
-        st.total = st.objective + st.subjective;
-    }
     return d;
 }
 
-// Scores of one question over the students who have one (marked).
-std::vector<double> scores_of(const Data& d, const Question& q)
+// Scores of the question at `at` over the given students (all when none
+// are given) that have one.
+std::vector<double> scores_of(const Data& d, size_t at, const std::vector<size_t>* among = nullptr)
 {
     std::vector<double> v;
-    for (const Student& st : d.students) {
-        const auto it = st.score.find(q.id);
-        if (it != st.score.end()) v.push_back(it->second);
-    }
+    auto take = [&](const Student& st) {
+        if (st.score[at]) v.push_back(*st.score[at]);
+    };
+    if (among)
+        for (size_t i : *among) take(d.students[i]);
+    else
+        for (const Student& st : d.students) take(st);
     return v;
 }
 
 using Builder = std::string (*)(Context&, const Data&, const Query&);
 
-Reply report(Context& ctx, const Query& q, Builder build, bool students = true)
+Reply respond(Context& ctx, const Query& q, Builder build, Need need)
 {
     std::string error;
-    const std::optional<Data> d = load(ctx, q, error, students);
+    const std::optional<Data> d = load(ctx, q, error, need);
     if (!d) return Reply::bad(error);
     return Reply::text(build(ctx, *d, q));
-}
-
-// Ranks 1, 2, 2, 4 by descending value: 1 + how many are higher.
-std::vector<int> ranks(const std::vector<double>& v)
-{
-    std::vector<size_t> order(v.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return v[a] > v[b]; });
-    std::vector<int> r(v.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        const bool tie = k > 0 && v[order[k - 1]] - v[order[k]] <= 1e-9;
-        r[order[k]] = tie ? r[order[k - 1]] : int(k) + 1;
-    }
-    return r;
 }
 
 std::string working(Context& ctx, const Data& d, const Query&)
@@ -267,10 +283,9 @@ std::string working(Context& ctx, const Data& d, const Query&)
     body += tr({"题号", "满分", "答卷数", "已阅", "未阅", "完成率", "速度(份/小时)"});
     for (const store::QuestionProgress& p : store::progress_by_question(*db, d.scope())) {
         const std::int64_t all = p.answers, marked = p.marked;
-        const double hours = p.first_marked ? double(*p.last_marked - *p.first_marked) / 3600.0 : 0;
+        const auto speed = p.first_marked ? report::marking_speed(marked, *p.first_marked, *p.last_marked) : std::nullopt;
         body += tr({p.number, mark_text(p.full), std::to_string(all), std::to_string(marked),
-                    std::to_string(all - marked), pct(all ? double(marked) / double(all) : 0),
-                    hours > 0 ? num(double(marked) / hours, 1) : "—"});
+                    std::to_string(all - marked), pct(report::done_rate(marked, all)), speed ? num(*speed, 1) : "—"});
     }
     body += "</TABLE><TABLE><TR>" + td("按教师统计", 4) + "</TR>";
     body += tr({"教师", "已阅", "近一小时", "平均给分"});
@@ -283,52 +298,44 @@ std::string answers(Context&, const Data& d, const Query&)
 {
     std::string body = "<TABLE><TR>" + td("客观题答题情况", 9) + "</TR>";
     body += tr({"题号", "正确答案", "选A", "选B", "选C", "选D", "未答", "人数", "答对率"});
-    for (const Question& qu : d.questions) {
+    for (size_t at = 0; at < d.questions.size(); ++at) {
+        const Question& qu = d.questions[at];
         if (!qu.objective) continue;
-        int n = 0, right = 0, none = 0;
-        int letter[4] = {0, 0, 0, 0};
-        for (const Student& st : d.students) {
-            ++n;
-            const auto it = st.picks.find(qu.number);
-            const std::string pick = it == st.picks.end() ? std::string() : it->second;
-            if (pick.empty()) ++none;
-            for (char c : pick)
-                if (c >= 'A' && c <= 'D') ++letter[c - 'A'];
-            if (pick == qu.key) ++right;
-        }
-        body += tr({qu.number, qu.key, std::to_string(letter[0]), std::to_string(letter[1]), std::to_string(letter[2]),
-                    std::to_string(letter[3]), std::to_string(none), std::to_string(n), pct(n ? double(right) / n : 0)});
+        std::vector<std::string> picks;
+        picks.reserve(d.students.size());
+        for (const Student& st : d.students) picks.push_back(st.picks[at]);
+        const report::AnswerCounts c = report::answer_counts(picks, qu.key);
+        body += tr({qu.number, qu.key, std::to_string(c.letter[0]), std::to_string(c.letter[1]),
+                    std::to_string(c.letter[2]), std::to_string(c.letter[3]), std::to_string(c.blank),
+                    std::to_string(c.students), pct(c.students ? double(c.right) / c.students : 0)});
     }
     return page(d, "答题情况", body + "</TABLE>");
 }
 
-std::string sheet_link(const Data& d, const Student& st, const std::string& text)
+std::string sheet_link(const Data& d, std::int64_t student, const std::string& text)
 {
-    return "<A href=\"cj_xsdtk.asp?" + d.query + "&amp;xs_id=" + std::to_string(st.id) + "\">" + esc(text) + "</A>";
+    return "<A href=\"cj_xsdtk.asp?" + d.query + "&amp;xs_id=" + std::to_string(student) + "\">" + esc(text) + "</A>";
 }
 
 // Students with every question's score; the picture column links to each
 // answer sheet.
 std::string scores(Context&, const Data& d, const Query& q)
 {
-    std::vector<const Student*> order;
-    for (const Student& st : d.students) order.push_back(&st);
-    if (q.text("order") == "zf")
-        std::stable_sort(order.begin(), order.end(), [](const Student* a, const Student* b) { return a->total > b->total; });
-    std::string body = "<P><A href=\"cj_score.asp?" + d.query + "\">按考号排序</A> <A href=\"cj_score.asp?" + d.query
-                       + "&amp;order=zf\">按总分排序</A></P><TABLE>";
+    std::vector<size_t> order(d.students.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (q.text("order") == "zf") order = report::by_descending(d.totals());
+    std::string body = unmarked_note(d) + "<P><A href=\"cj_score.asp?" + d.query + "\">按考号排序</A> <A href=\"cj_score.asp?"
+                       + d.query + "&amp;order=zf\">按总分排序</A></P><TABLE>";
     std::string head = "<TR>" + td("考号") + td("姓名") + td("班级");
     for (const Question& qu : d.questions) head += td(esc(qu.number));
     head += td("客观题") + td("主观题") + td("总分") + td("试卷图片") + "</TR>";
     body += head;
-    for (const Student* st : order) {
-        std::string r = "<TR>" + td(esc(st->kh)) + td(esc(st->name)) + td(esc(st->cls));
-        for (const Question& qu : d.questions) {
-            const auto it = st->score.find(qu.id);
-            r += td(it == st->score.end() ? "&nbsp;" : mark_text(it->second));
-        }
-        r += td(mark_text(st->objective)) + td(mark_text(st->subjective)) + td(mark_text(st->total))
-             + td(sheet_link(d, *st, "查看")) + "</TR>";
+    for (size_t i : order) {
+        const Student& st = d.students[i];
+        std::string r = "<TR>" + td(esc(st.kh)) + td(esc(st.name)) + td(esc(st.cls));
+        for (const std::optional<double>& x : st.score) r += td(x ? mark_text(*x) : "&nbsp;");
+        r += td(mark_text(st.objective)) + td(mark_text(st.subjective)) + td(mark_text(st.total))
+             + td(sheet_link(d, st.id, "查看")) + "</TR>";
         body += r;
     }
     return page(d, "学生成绩（试卷图片）", body + "</TABLE>");
@@ -338,13 +345,11 @@ std::string question_stats(Context&, const Data& d, const Query&)
 {
     std::string body = "<TABLE><TR>" + td("各题得分情况", 9) + "</TR>";
     body += tr({"题号", "满分", "人数", "平均分", "标准差", "最高分", "满分人数", "零分人数", "得分率"});
-    for (const Question& qu : d.questions) {
-        const std::vector<double> v = scores_of(d, qu);
-        const int full = int(std::count_if(v.begin(), v.end(), [&](double x) { return x >= qu.full; }));
-        const int zero = int(std::count_if(v.begin(), v.end(), [](double x) { return x <= 0; }));
-        const double top = v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-        body += tr({qu.number, mark_text(qu.full), std::to_string(v.size()), num(mean(v)), num(stddev(v)), mark_text(top),
-                    std::to_string(full), std::to_string(zero), pct(qu.full > 0 ? mean(v) / qu.full : 0)});
+    for (size_t at = 0; at < d.questions.size(); ++at) {
+        const Question& qu = d.questions[at];
+        const report::QuestionFigures f = report::question_figures(scores_of(d, at), qu.full);
+        body += tr({qu.number, mark_text(qu.full), std::to_string(f.s.n), num(f.s.mean), num(f.s.sd), mark_text(f.s.top),
+                    std::to_string(f.full), std::to_string(f.zero), pct(f.rate)});
     }
     return page(d, "得分情况", body + "</TABLE>");
 }
@@ -353,11 +358,12 @@ std::string difficulty(Context&, const Data& d, const Query&)
 {
     std::string body = "<TABLE><TR>" + td("试题难度", 6) + "</TR>";
     body += tr({"题号", "题型", "满分", "平均分", "难度", "评价"});
-    for (const Question& qu : d.questions) {
-        const std::vector<double> v = scores_of(d, qu);
-        const double p = qu.full > 0 ? mean(v) / qu.full : 0;
-        body += tr({qu.number, qu.objective ? "客观题" : "主观题", mark_text(qu.full), num(mean(v)), num(p),
-                    v.empty() ? "未阅" : p >= 0.7 ? "容易" : p >= 0.4 ? "中等" : "较难"});
+    for (size_t at = 0; at < d.questions.size(); ++at) {
+        const Question& qu = d.questions[at];
+        const report::Spread s = report::spread(scores_of(d, at));
+        const double p = report::rate(s.mean, qu.full);
+        body += tr({qu.number, qu.objective ? "客观题" : "主观题", mark_text(qu.full), num(s.mean), num(p),
+                    s.n == 0 ? "未阅" : report::difficulty_word(p)});
     }
     return page(d, "试题难度", body + "</TABLE>");
 }
@@ -367,18 +373,22 @@ std::string difficulty(Context&, const Data& d, const Query&)
 std::string ranking(Context&, const Data& d, const Query&)
 {
     std::vector<double> tot, obj, sub;
+    tot.reserve(d.students.size());
+    obj.reserve(d.students.size());
+    sub.reserve(d.students.size());
     for (const Student& st : d.students) {
         tot.push_back(st.total);
         obj.push_back(st.objective);
         sub.push_back(st.subjective);
     }
-    const std::vector<int> rt = ranks(tot), ro = ranks(obj), rs = ranks(sub);
+    const std::vector<int> rt = report::ranks(tot), ro = report::ranks(obj), rs = report::ranks(sub);
+    std::string body = unmarked_note(d) + "<TABLE><TR>" + td("成绩名次表", 10) + "</TR>";
+    body.reserve(body.size() + d.students.size() * 220);
+    body += "<TR>" + td2("序号") + td2("考号") + td2("姓名") + td2("班级") + td("总分", 2) + td("客观题", 2) + td("主观题", 2) + "</TR>";
+    body += "<TR>" + td("得分") + td("名次") + td("得分") + td("名次") + td("得分") + td("名次") + "</TR>";
     std::vector<size_t> order(d.students.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rt[a] < rt[b]; });
-    std::string body = "<TABLE><TR>" + td("成绩名次表", 10) + "</TR>";
-    body += "<TR>" + td2("序号") + td2("考号") + td2("姓名") + td2("班级") + td("总分", 2) + td("客观题", 2) + td("主观题", 2) + "</TR>";
-    body += "<TR>" + td("得分") + td("名次") + td("得分") + td("名次") + td("得分") + td("名次") + "</TR>";
     int n = 0;
     for (size_t i : order) {
         const Student& st = d.students[i];
@@ -388,29 +398,39 @@ std::string ranking(Context&, const Data& d, const Query&)
     return page(d, "成绩名次表", body + "</TABLE>");
 }
 
-// Ten bands of a tenth of the full total each, highest first, per class.
-std::string bands(Context&, const Data& d, const Query&)
+// The classes in the order their students come.
+std::vector<std::string> classes_of(const Data& d)
 {
     std::vector<std::string> classes;
     for (const Student& st : d.students)
         if (std::find(classes.begin(), classes.end(), st.cls) == classes.end()) classes.push_back(st.cls);
+    return classes;
+}
+
+// Ten bands of a tenth of the full total each, highest first, per class.
+std::string bands(Context&, const Data& d, const Query&)
+{
+    const std::vector<std::string> classes = classes_of(d);
     const double full = d.full_total();
-    std::string body = "<TABLE><TR>" + td("成绩分数段（满分 " + mark_text(full) + "）", int(classes.size()) + 3) + "</TR>";
+    // count[band][class]
+    std::vector<std::vector<int>> count(report::kBands, std::vector<int>(classes.size()));
+    for (const Student& st : d.students) {
+        const int b = report::band_of(st.total, full);
+        if (b < 0) continue;
+        count[size_t(b)][size_t(std::find(classes.begin(), classes.end(), st.cls) - classes.begin())]++;
+    }
+    std::string body = unmarked_note(d) + "<TABLE><TR>"
+                       + td("成绩分数段（满分 " + mark_text(full) + "）", int(classes.size()) + 3) + "</TR>";
     std::vector<std::string> head = {"分数段"};
     for (const std::string& c : classes) head.push_back(c);
     head.push_back("合计");
     head.push_back("累计");
     body += tr(head);
     int running = 0;
-    for (int b = 9; b >= 0; --b) {
-        const double lo = full * b / 10.0, hi = full * (b + 1) / 10.0;
-        std::vector<std::string> r = {"[" + mark_text(std::round(lo * 10) / 10) + ", " + mark_text(std::round(hi * 10) / 10)
-                                      + (b == 9 ? "]" : ")")};
+    for (int b = report::kBands - 1; b >= 0; --b) {
+        std::vector<std::string> r = {report::band_label(full, b)};
         int all = 0;
-        for (const std::string& c : classes) {
-            int k = 0;
-            for (const Student& st : d.students)
-                if (st.cls == c && st.total >= lo - 1e-9 && (st.total < hi - 1e-9 || b == 9)) ++k;
+        for (int k : count[size_t(b)]) {
             all += k;
             r.push_back(std::to_string(k));
         }
@@ -422,42 +442,33 @@ std::string bands(Context&, const Data& d, const Query&)
     return page(d, "成绩分数段", body + "</TABLE>");
 }
 
-// The upper and lower 27% of the students by total.
-struct Groups {
-    std::vector<const Student*> upper, lower;
-};
-Groups groups(const Data& d)
+// Above a page of upper and lower groups: who they are drawn from, when
+// some students still have answers to mark.
+std::string groups_note(const Data& d, size_t complete)
 {
-    std::vector<const Student*> v;
-    for (const Student& st : d.students) v.push_back(&st);
-    std::stable_sort(v.begin(), v.end(), [](const Student* a, const Student* b) { return a->total > b->total; });
-    const size_t k = size_t(std::ceil(double(v.size()) * 0.27));
-    Groups g;
-    g.upper.assign(v.begin(), v.begin() + std::min(k, v.size()));
-    g.lower.assign(v.end() - std::min(k, v.size()), v.end());
-    return g;
-}
-
-double group_mean(const std::vector<const Student*>& g, const Question& q)
-{
-    std::vector<double> v;
-    for (const Student* st : g) {
-        const auto it = st->score.find(q.id);
-        if (it != st->score.end()) v.push_back(it->second);
-    }
-    return mean(v);
+    if (complete == d.students.size()) return {};
+    return "<P>高分组、低分组只取答卷已全部阅完的学生：" + std::to_string(d.students.size()) + " 人中的 "
+           + std::to_string(complete) + " 人。</P>";
 }
 
 std::string discrimination(Context&, const Data& d, const Query&)
 {
-    const Groups g = groups(d);
-    std::string body = "<TABLE><TR>" + td("试题区分度（高分组、低分组各 " + std::to_string(g.upper.size()) + " 人）", 6) + "</TR>";
+    const std::vector<bool> complete = d.complete();
+    const report::Groups g = report::groups(d.totals(), complete);
+    const size_t counted = size_t(std::count(complete.begin(), complete.end(), true));
+    std::string body = unmarked_note(d) + groups_note(d, counted) + "<TABLE><TR>"
+                       + td("试题区分度（高分组、低分组各 " + std::to_string(g.upper.size()) + " 人）", 6) + "</TR>";
     body += tr({"题号", "满分", "高分组均分", "低分组均分", "区分度", "评价"});
-    for (const Question& qu : d.questions) {
-        const double hi = group_mean(g.upper, qu), lo = group_mean(g.lower, qu);
-        const double dd = qu.full > 0 ? (hi - lo) / qu.full : 0;
-        body += tr({qu.number, mark_text(qu.full), num(hi), num(lo), num(dd),
-                    dd >= 0.4 ? "很好" : dd >= 0.3 ? "良好" : dd >= 0.2 ? "尚可" : "需改进"});
+    for (size_t at = 0; at < d.questions.size(); ++at) {
+        const Question& qu = d.questions[at];
+        if (g.upper.empty()) {
+            body += tr({qu.number, mark_text(qu.full), "—", "—", "—", "未阅"});
+            continue;
+        }
+        const double hi = report::spread(scores_of(d, at, &g.upper)).mean;
+        const double lo = report::spread(scores_of(d, at, &g.lower)).mean;
+        const double dd = report::discrimination(hi, lo, qu.full);
+        body += tr({qu.number, mark_text(qu.full), num(hi), num(lo), num(dd), report::discrimination_word(dd)});
     }
     return page(d, "试题区分度", body + "</TABLE>");
 }
@@ -465,26 +476,28 @@ std::string discrimination(Context&, const Data& d, const Query&)
 // Summary (label over two rows), then the question table with two header rows.
 std::string paper_analysis(Context&, const Data& d, const Query&)
 {
-    std::vector<double> tot;
-    for (const Student& st : d.students) tot.push_back(st.total);
+    const std::vector<double> tot = d.totals();
+    const std::vector<bool> complete = d.complete();
     const double full = d.full_total();
-    const Groups g = groups(d);
-    std::string body = "<TABLE><TR>" + td("试卷分析", 8) + "</TR>";
+    const report::Groups g = report::groups(tot, complete);
+    const report::Spread all = report::spread(tot);
+    const size_t counted = size_t(std::count(complete.begin(), complete.end(), true));
+    std::string body = unmarked_note(d) + groups_note(d, counted) + "<TABLE><TR>" + td("试卷分析", 8) + "</TR>";
     body += "<TR>" + td2("全卷") + td("人数") + td("满分") + td("平均分") + td("最高分") + td("最低分") + td("标准差")
             + td("难度") + "</TR>";
-    body += "<TR>" + td(std::to_string(tot.size())) + td(mark_text(full)) + td(num(mean(tot)))
-            + td(mark_text(tot.empty() ? 0 : *std::max_element(tot.begin(), tot.end())))
-            + td(mark_text(tot.empty() ? 0 : *std::min_element(tot.begin(), tot.end()))) + td(num(stddev(tot)))
-            + td(num(full > 0 ? mean(tot) / full : 0)) + "</TR>";
+    body += "<TR>" + td(std::to_string(all.n)) + td(mark_text(full)) + td(num(all.mean)) + td(mark_text(all.top))
+            + td(mark_text(all.bottom)) + td(num(all.sd)) + td(num(report::rate(all.mean, full))) + "</TR>";
     body += "<TR>" + td2("题号") + td2("题型") + td2("满分") + td2("平均分") + td2("标准差") + td2("难度") + td("得分率", 2)
             + "</TR>";
     body += "<TR>" + td("高分组") + td("低分组") + "</TR>";
-    for (const Question& qu : d.questions) {
-        const std::vector<double> v = scores_of(d, qu);
-        const double rate = qu.full > 0 ? mean(v) / qu.full : 0;
-        body += tr({qu.number, qu.objective ? "客观题" : "主观题", mark_text(qu.full), num(mean(v)), num(stddev(v)),
-                    num(rate), pct(qu.full > 0 ? group_mean(g.upper, qu) / qu.full : 0),
-                    pct(qu.full > 0 ? group_mean(g.lower, qu) / qu.full : 0)});
+    for (size_t at = 0; at < d.questions.size(); ++at) {
+        const Question& qu = d.questions[at];
+        const report::Spread s = report::spread(scores_of(d, at));
+        const auto group_rate = [&](const std::vector<size_t>& group) {
+            return pct(report::rate(report::spread(scores_of(d, at, &group)).mean, qu.full));
+        };
+        body += tr({qu.number, qu.objective ? "客观题" : "主观题", mark_text(qu.full), num(s.mean), num(s.sd),
+                    num(report::rate(s.mean, qu.full)), group_rate(g.upper), group_rate(g.lower)});
     }
     return page(d, "试卷分析", body + "</TABLE>");
 }
@@ -494,22 +507,15 @@ std::string paper_analysis(Context&, const Data& d, const Query&)
 std::string class_analysis(Context&, const Data& d, const Query&)
 {
     const double full = d.full_total();
-    std::string body = "<TABLE><TR>" + td("成绩分析表", 7) + "</TR>";
+    std::string body = unmarked_note(d) + "<TABLE><TR>" + td("成绩分析表", 7) + "</TR>";
     body += tr({"班级", "人数", "平均分", "最高分", "最低分", "及格率", "优秀率"});
     auto line = [&](const std::string& name, const std::vector<double>& v) {
-        const auto pass = std::count_if(v.begin(), v.end(), [&](double x) { return x >= full * 0.6 - 1e-9; });
-        const auto good = std::count_if(v.begin(), v.end(), [&](double x) { return x >= full * 0.85 - 1e-9; });
-        const double n = double(v.size());
-        body += tr({name, std::to_string(v.size()), num(mean(v)),
-                    mark_text(v.empty() ? 0 : *std::max_element(v.begin(), v.end())),
-                    mark_text(v.empty() ? 0 : *std::min_element(v.begin(), v.end())), pct(n ? pass / n : 0),
-                    pct(n ? good / n : 0)});
+        const report::ClassFigures c = report::class_figures(v, full);
+        body += tr({name, std::to_string(c.s.n), num(c.s.mean), mark_text(c.s.top), mark_text(c.s.bottom), pct(c.pass),
+                    pct(c.excellent)});
     };
-    std::vector<std::string> classes;
-    for (const Student& st : d.students)
-        if (std::find(classes.begin(), classes.end(), st.cls) == classes.end()) classes.push_back(st.cls);
     std::vector<double> all;
-    for (const std::string& c : classes) {
+    for (const std::string& c : classes_of(d)) {
         std::vector<double> v;
         for (const Student& st : d.students)
             if (st.cls == c) v.push_back(st.total);
@@ -527,10 +533,8 @@ std::string excellent(Context& ctx, const Data& d, const Query&)
     body += tr({"考号", "姓名", "班级", "推荐教师", "时间", "答题卡"});
     int n = 0;
     for (const store::ExcellentAnswer& e : store::excellent_answers(*db, d.scope())) {
-        Student st;
-        st.id = e.student;
         body += "<TR>" + td(esc(e.kh)) + td(esc(e.name)) + td(esc(e.class_name)) + td(esc(e.teacher_name))
-                + td(esc(time_text(e.at))) + td(sheet_link(d, st, "查看")) + "</TR>";
+                + td(esc(time_text(e.at))) + td(sheet_link(d, e.student, "查看")) + "</TR>";
         ++n;
     }
     if (n == 0) body += "<TR>" + td("还没有老师推荐优秀答题卡", 6) + "</TR>";
@@ -570,7 +574,7 @@ std::string student_sheet(Context& ctx, const Data& d, const Query& q)
         std::string body = "<TABLE><TR>" + td("考生答题卡：请选择学生", 4) + "</TR>";
         body += tr({"考号", "姓名", "班级", "答题卡"});
         for (const Student& st : d.students)
-            body += "<TR>" + td(esc(st.kh)) + td(esc(st.name)) + td(esc(st.cls)) + td(sheet_link(d, st, "查看")) + "</TR>";
+            body += "<TR>" + td(esc(st.kh)) + td(esc(st.name)) + td(esc(st.cls)) + td(sheet_link(d, st.id, "查看")) + "</TR>";
         return page(d, "考生答题卡", body + "</TABLE>");
     }
     const Student* who = nullptr;
@@ -602,18 +606,18 @@ std::string student_sheet(Context& ctx, const Data& d, const Query& q)
 
 }  // namespace
 
-Reply page_cj_working(Context& c, const Query& q) { return report(c, q, working, false); }
-Reply page_cj_answer(Context& c, const Query& q) { return report(c, q, answers); }
-Reply page_cj_score(Context& c, const Query& q) { return report(c, q, scores); }
-Reply page_cj_shitifs(Context& c, const Query& q) { return report(c, q, question_stats); }
-Reply page_cj_yxdtk(Context& c, const Query& q) { return report(c, q, excellent); }
-Reply page_cj_xsdtk(Context& c, const Query& q) { return report(c, q, student_sheet); }
-Reply page_cj_stnd(Context& c, const Query& q) { return report(c, q, difficulty); }
-Reply page_cj_mc(Context& c, const Query& q) { return report(c, q, ranking); }
-Reply page_cj_fsd(Context& c, const Query& q) { return report(c, q, bands); }
-Reply page_cj_sjfx(Context& c, const Query& q) { return report(c, q, paper_analysis); }
-Reply page_cj_stqfd(Context& c, const Query& q) { return report(c, q, discrimination); }
-Reply page_cj_fx(Context& c, const Query& q) { return report(c, q, class_analysis); }
+Reply page_cj_working(Context& c, const Query& q) { return respond(c, q, working, Need::Questions); }
+Reply page_cj_answer(Context& c, const Query& q) { return respond(c, q, answers, Need::Totals); }
+Reply page_cj_score(Context& c, const Query& q) { return respond(c, q, scores, Need::Marks); }
+Reply page_cj_shitifs(Context& c, const Query& q) { return respond(c, q, question_stats, Need::Marks); }
+Reply page_cj_yxdtk(Context& c, const Query& q) { return respond(c, q, excellent, Need::Questions); }
+Reply page_cj_xsdtk(Context& c, const Query& q) { return respond(c, q, student_sheet, Need::Totals); }
+Reply page_cj_stnd(Context& c, const Query& q) { return respond(c, q, difficulty, Need::Marks); }
+Reply page_cj_mc(Context& c, const Query& q) { return respond(c, q, ranking, Need::Totals); }
+Reply page_cj_fsd(Context& c, const Query& q) { return respond(c, q, bands, Need::Totals); }
+Reply page_cj_sjfx(Context& c, const Query& q) { return respond(c, q, paper_analysis, Need::Marks); }
+Reply page_cj_stqfd(Context& c, const Query& q) { return respond(c, q, discrimination, Need::Marks); }
+Reply page_cj_fx(Context& c, const Query& q) { return respond(c, q, class_analysis, Need::Totals); }
 
 // One piece's image as base64 JPEG text; the record names it by its path.
 Reply page_cj_dtk(Context& ctx, const Query& q)

@@ -6,19 +6,27 @@ namespace velmora::store {
 
 std::vector<ReportStudent> report_students(Db& db, const ReportScope& scope)
 {
-    Stmt s = db.prepare("SELECT r.id, st.id, st.kh, st.name, c.name, c.id, r.objective_answers FROM results r "
-                        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-                        "WHERE r.subject_id = ? AND (? = 1 OR c.school_id = ?) ORDER BY c.id, st.kh");
-    s.args(scope.subject, scope.all_schools ? 1 : 0, scope.school);
+    Stmt s = db.prepare(
+        "SELECT r.id, st.id, st.kh, st.name, c.name, c.id, r.objective_answers, COALESCE(w.answers, 0), "
+        "COALESCE(w.marked, 0), COALESCE(w.written, 0) FROM results r "
+        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+        "LEFT JOIN (SELECT a.result_id AS result_id, COUNT(*) AS answers, COUNT(sc.answer_id) AS marked, "
+        "SUM(sc.score) AS written FROM answers a JOIN questions qu ON qu.id = a.question_id "
+        "LEFT JOIN scores sc ON sc.answer_id = a.id WHERE qu.subject_id = ? AND qu.objective = 0 GROUP BY a.result_id) w "
+        "ON w.result_id = r.id "
+        "WHERE r.subject_id = ? AND (? = 1 OR c.school_id = ?) ORDER BY c.id, st.kh");
+    s.args(scope.subject, scope.subject, scope.all_schools ? 1 : 0, scope.school);
     std::vector<ReportStudent> out;
-    while (s.step()) out.push_back({s.i64(0), s.i64(1), s.text(2), s.text(3), s.text(4), s.i64(5), s.text(6)});
+    while (s.step())
+        out.push_back({s.i64(0), s.i64(1), s.text(2), s.text(3), s.text(4), s.i64(5), s.text(6), s.i64(7), s.i64(8),
+                       s.real(9)});
     return out;
 }
 
 std::vector<ScoreCell> subject_scores(Db& db, std::int64_t subject)
 {
     Stmt s = db.prepare("SELECT a.result_id, a.question_id, sc.score FROM answers a JOIN scores sc ON sc.answer_id = a.id "
-                        "JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = ?");
+                        "JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = ? AND qu.objective = 0");
     s.args(subject);
     std::vector<ScoreCell> out;
     while (s.step()) out.push_back({s.i64(0), s.i64(1), s.real(2)});

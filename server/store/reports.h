@@ -24,15 +24,20 @@ struct ReportStudent {
     std::string kh, name, class_name;
     std::int64_t class_id = 0;
     std::string objective_answers;
+    // The written answers: how many, how many marked, the sum of the marks.
+    std::int64_t answers = 0, marked = 0;
+    double written = 0;
 };
-// The students with a result in the subject, by class and candidate number.
+// The students with a result in the subject, by class and candidate number,
+// each with the sums of their written answers: one pass over the answers,
+// so a page of totals needs no score of its own.
 std::vector<ReportStudent> report_students(Db& db, const ReportScope& scope);
 
 struct ScoreCell {
     std::int64_t result = 0, question = 0;
     double score = 0;
 };
-// Every marked score of the subject, of any school.
+// Every marked score of the subject's written questions, of any school.
 std::vector<ScoreCell> subject_scores(Db& db, std::int64_t subject);
 
 struct QuestionProgress {

@@ -129,6 +129,36 @@ private slots:
         QCOMPARE(bands.last().last(), QStringLiteral("66"));  // the running count ends with everyone
     }
 
+    // While marking goes on: pages of totals say how many answers are not
+    // yet marked, and the upper and lower groups take only the students
+    // whose answers are all marked (here four of 66: two with every written
+    // answer full, two with every one 0).
+    void duringMarkingFiguresSayWhatIsLeft()
+    {
+        t->server().exec_sql(
+            "INSERT INTO scores(answer_id, teacher_id, score, marked_at) SELECT a.id, 1, "
+            "CASE WHEN st.kh IN ('26010103', '26010104') THEN qu.full_mark ELSE 0 END, 1000 FROM answers a "
+            "JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
+            "JOIN questions qu ON qu.id = a.question_id WHERE r.subject_id = 1 AND qu.objective = 0 "
+            "AND st.kh IN ('26010103', '26010104', '26010105', '26010106')");
+        int left = 0;
+        for (const QStringList& r : rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=1")))
+            if (r.size() == 7 && r[0].toInt() > 0) left += r[4].toInt();
+        QCOMPARE(left, 66 * 5 - 2 - 4 * 5);
+        const QString note = QStringLiteral("尚有 %1 份答卷未阅").arg(left);
+        for (const char* page : {"cj_score.asp", "cj_mc.asp", "cj_fsd.asp", "cj_sjfx.asp", "cj_stqfd.asp", "cj_fx.asp"})
+            QVERIFY2(t->text(report(page, velmora::demo::kZhangMing, 1)).contains(note), page);
+        QVERIFY(!t->text(report("cj_stnd.asp", velmora::demo::kZhangMing, 1)).contains("未阅："));
+
+        const QString discrimination = t->text(report("cj_stqfd.asp", velmora::demo::kZhangMing, 1));
+        QVERIFY(discrimination.contains("66 人中的 4 人"));
+        const auto table = rows(discrimination);
+        QVERIFY2(table.value(0).value(0).contains("各 2 人"), qPrintable(table.value(0).value(0)));
+        QCOMPARE(rowStarting(table, "16"), (QStringList{"16", "10", "10.00", "0.00", "1.00", "很好"}));
+        const auto analysis = rows(t->text(report("cj_sjfx.asp", velmora::demo::kZhangMing, 1)));
+        QCOMPARE(rowStarting(analysis, "16").mid(6), (QStringList{"100.00%", "0.00%"}));
+    }
+
     void answerSheets()
     {
         const QString list = t->text(report("cj_xsdtk.asp", velmora::demo::kZhangMing, 1));
