@@ -1,10 +1,13 @@
 // A report page's time on the reference server while 50 teachers mark, as
 // the exam grows: 1,000, 10,000 and 100,000 written answers (students added
-// to the demo, 60% of their answers marked). One reader asks for the
-// ranking (every student a row) and the progress page, as a subject leader
-// would; prints p50 and p99 of each. Figures, not a pass/fail test.
+// to the demo, 60% of their answers marked), on SQLite and on PostgreSQL (a
+// throw-away cluster of the run's own, scripts/pg-cluster). One reader asks
+// for the ranking (every student a row) and the progress page, as a subject
+// leader would; prints p50 and p99 of each, the engines side by side.
+// Figures, not a pass/fail test.
 //
-//   bench_report_load [seconds per size, default 3]
+//   bench_report_load [seconds per page, default 3] [engines, default "sqlite,postgresql"]
+#include "bench_cluster.h"
 #include "server_bench.h"
 #include "app/velmora_server.h"
 
@@ -18,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+const char* const kPages[] = {"cj_mc.asp", "cj_working.asp"};
+
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty()) return 0;
@@ -33,23 +39,76 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-// `students` more students in the demo's three classes, each with the five
-// written answers of 语文, 60% of the answers marked.
-void grow(velmora::Server& server, int students)
+struct Figure {
+    double p50 = 0, p99 = 0;
+    size_t asked = 0;
+};
+
+// One engine (`db` empty: SQLite) at one size: the demo with `students`
+// more students (five written answers of 语文 each), 60% of the answers
+// marked; each page asked for `seconds` while 50 teachers mark.
+std::map<std::string, Figure> measure(const std::string& db, const QTemporaryDir& images, int students, double seconds,
+                                      long long& answers)
 {
-    server.exec_sql("WITH RECURSIVE seq(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM seq WHERE n < "
-                    + std::to_string(students)
-                    + ") INSERT INTO students(class_id, kh, name) SELECT 1 + n % 3, '9' || printf('%07d', n), "
-                      "'学生' || n FROM seq");
-    server.exec_sql("INSERT INTO results(subject_id, student_id, objective_answers) SELECT 1, id, "
-                    "'T1-A;T2-C;T3-B;T4-D;T5-A;' FROM students WHERE kh LIKE '9%'");
-    server.exec_sql("INSERT INTO answers(result_id, question_id, image) SELECT r.id, q.id, "
-                    "'1/1/1/' || st.kh || '_' || q.number || '.jpg' FROM results r "
-                    "JOIN students st ON st.id = r.student_id JOIN questions q ON q.subject_id = 1 AND q.objective = 0 "
-                    "WHERE r.subject_id = 1 AND st.kh LIKE '9%'");
-    server.exec_sql("INSERT INTO scores(answer_id, teacher_id, score, marked_at) SELECT id, 1, 2, 0 FROM answers "
-                    "WHERE id % 5 < 3 AND id NOT IN (SELECT answer_id FROM scores)");
+    QTemporaryDir dir;
+    velmora::ServerOptions o = bench_server_options(dir);
+    if (!db.empty()) o.db_path = db;
+    o.images_dir = QDir(images.path()).filePath("images").toStdString();
+    o.demo_students = students;
+    velmora::Server server(o);
+    const int port = server.start();
+    server.exec_sql("INSERT INTO scores(answer_id, teacher_id, score, marked_at) SELECT a.id, 1, 2, 0 FROM answers a "
+                    "JOIN results r ON r.id = a.result_id WHERE r.subject_id = 1 AND a.id % 5 < 3 "
+                    "AND NOT EXISTS(SELECT 1 FROM scores s WHERE s.answer_id = a.id)");
     add_bench_teachers(server, 50);
+    answers = server.query_int("SELECT COUNT(*) FROM answers a JOIN results r ON r.id = a.result_id "
+                               "WHERE r.subject_id = 1");
+
+    // 50 teachers: a batch and a save of it, over and over.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> markers;
+    for (int t = 0; t < 50; ++t)
+        markers.emplace_back([&, t] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_url_encode(false);
+            c.set_keep_alive(true);
+            c.set_default_headers({{"Cookie", bench_cookie(port, "bench" + std::to_string(t))}});
+            const std::string id = std::to_string(100 + t), th = std::to_string(13 + t % 5);
+            while (!stop) {
+                auto r = c.Get(("/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=" + id + "&th_bj=" + th).c_str());
+                if (!r) continue;
+                const QStringList pieces = QString::fromLatin1(r->body.c_str()).section("work_end;", 0, 0).split(';');
+                std::string fs = "0,;";
+                for (int i = 1; i < pieces.size() - 1; ++i) {
+                    const QStringList f = pieces[i].split(',');
+                    if (f.size() >= 10) fs += f[0].toStdString() + ",1;";
+                }
+                c.Get(("/cj/net_save_fs.asp?auto_save=1&ks_id=1&km_id=1&js_id=" + id + "&js_name=b&fs_str=" + fs)
+                          .c_str());
+            }
+        });
+
+    httplib::Client reader("127.0.0.1", port);
+    reader.set_url_encode(false);
+    reader.set_keep_alive(true);
+    reader.set_read_timeout(60, 0);
+    reader.set_default_headers({{"Cookie", bench_leader_login(port)}});
+    std::map<std::string, Figure> out;
+    for (const char* page : kPages) {
+        std::vector<double> ms;
+        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < until) {
+            const auto start = Clock::now();
+            auto r = reader.Get((std::string("/cj/") + page + "?ks_id=1&km_id=1&xx_id=1&u_id=5").c_str());
+            if (r && r->status == 200)
+                ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        out[page] = {percentile(ms, .5), percentile(ms, .99), ms.size()};
+    }
+    stop = true;
+    for (auto& th : markers) th.join();
+    server.stop();
+    return out;
 }
 
 }  // namespace
@@ -57,60 +116,32 @@ void grow(velmora::Server& server, int students)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(0.5, std::atof(argv[1])) : 3.0;
-    std::printf("%9s %9s  %-10s %9s %9s %8s\n", "answers", "students", "page", "p50 ms", "p99 ms", "asked");
+    const std::string engines = argc > 2 ? argv[2] : "sqlite,postgresql";
+    const bool lite = engines.find("sqlite") != std::string::npos;
+    const bool pg = engines.find("postgresql") != std::string::npos;
+    QTemporaryDir images;
+    std::unique_ptr<BenchCluster> cluster;
+    if (pg) {
+        cluster = std::make_unique<BenchCluster>();
+        if (cluster->admin.empty()) {
+            std::printf("no PostgreSQL cluster could be started\n");
+            return 1;
+        }
+    }
+    std::printf("%9s  %-14s %18s %18s\n", "", "", lite ? "sqlite" : "", pg ? "postgresql" : "");
+    std::printf("%9s  %-14s %9s %8s %9s %8s\n", "answers", "page", "p50 ms", "p99 ms", "p50 ms", "p99 ms");
+    // The demo has 330 written answers of 语文; every new student brings five.
     for (int students : {134, 1934, 19934}) {
-        QTemporaryDir dir;
-        velmora::Server server(bench_server_options(dir));
-        const int port = server.start();
-        grow(server, students);
-        const auto answers = server.query_int("SELECT COUNT(*) FROM answers a JOIN results r ON r.id = a.result_id "
-                                              "WHERE r.subject_id = 1");
-        const auto all = server.query_int("SELECT COUNT(*) FROM results WHERE subject_id = 1");
-
-        // 50 teachers: a batch and a save of it, over and over.
-        std::atomic<bool> stop{false};
-        std::vector<std::thread> markers;
-        for (int t = 0; t < 50; ++t)
-            markers.emplace_back([&, t] {
-                httplib::Client c("127.0.0.1", port);
-                c.set_url_encode(false);
-                c.set_keep_alive(true);
-                c.set_default_headers({{"Cookie", bench_cookie(port, "bench" + std::to_string(t))}});
-                const std::string id = std::to_string(100 + t), th = std::to_string(13 + t % 5);
-                while (!stop) {
-                    auto r = c.Get(("/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=" + id + "&th_bj=" + th).c_str());
-                    if (!r) continue;
-                    const QStringList pieces = QString::fromLatin1(r->body.c_str()).section("work_end;", 0, 0).split(';');
-                    std::string fs = "0,;";
-                    for (int i = 1; i < pieces.size() - 1; ++i) {
-                        const QStringList f = pieces[i].split(',');
-                        if (f.size() >= 10) fs += f[0].toStdString() + ",1;";
-                    }
-                    c.Get(("/cj/net_save_fs.asp?auto_save=1&ks_id=1&km_id=1&js_id=" + id + "&js_name=b&fs_str=" + fs)
-                              .c_str());
-                }
-            });
-
-        httplib::Client reader("127.0.0.1", port);
-        reader.set_url_encode(false);
-        reader.set_keep_alive(true);
-        reader.set_default_headers({{"Cookie", bench_leader_login(port)}});
-        for (const char* page : {"cj_mc.asp", "cj_working.asp"}) {
-            std::vector<double> ms;
-            const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-            while (Clock::now() < until) {
-                const auto start = Clock::now();
-                auto r = reader.Get((std::string("/cj/") + page + "?ks_id=1&km_id=1&xx_id=1&u_id=5").c_str());
-                if (r && r->status == 200)
-                    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            }
-            std::printf("%9lld %9lld  %-10s %9.1f %9.1f %8zu\n", static_cast<long long>(answers),
-                        static_cast<long long>(all), page, percentile(ms, .5), percentile(ms, .99), ms.size());
+        long long answers = 0;
+        std::map<std::string, Figure> a, b;
+        if (lite) a = measure("", images, students, seconds, answers);
+        if (pg) b = measure(cluster->database(), images, students, seconds, answers);
+        for (const char* page : kPages) {
+            std::printf("%9lld  %-14s %9.1f %8.1f %9.1f %8.1f\n", answers, page, a[page].p50, a[page].p99, b[page].p50,
+                        b[page].p99);
             std::fflush(stdout);
         }
-        stop = true;
-        for (auto& th : markers) th.join();
-        server.stop();
     }
+    std::printf("target: p50 <= 50 ms at 100,000 answers on both engines\n");
     return 0;
 }

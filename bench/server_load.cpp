@@ -18,6 +18,7 @@
 //    (scripts/pg-cluster), fsync on.
 //
 //   bench_server_load [seconds per phase, default 3] [phases to run, default 1234]
+#include "bench_cluster.h"
 #include "server_bench.h"
 #include "app/velmora_server.h"
 #include "store/db.h"
@@ -261,34 +262,6 @@ void never_ending(int t, Session& s)
     if (from != std::string::npos && to != std::string::npos && to > from + 10)
         s.f.answers_saved += 1 + long(std::count(reply.begin() + long(from), reply.begin() + long(to), ','));
 }
-
-// A PostgreSQL cluster of the run's own, with the fsync a school's has.
-struct BenchCluster {
-    QTemporaryDir state;
-    std::string admin;
-    int databases = 0;
-    bool run(const char* command)
-    {
-        const std::string cmd = std::string(VELMORA_PG_CLUSTER) + " " + command + " '" + state.path().toStdString() + "'";
-        return std::system(cmd.c_str()) == 0;
-    }
-    BenchCluster()
-    {
-        if (!run("start")) return;
-        QFile f(QDir(state.path()).filePath("address"));
-        if (f.open(QIODevice::ReadOnly)) admin = f.readAll().trimmed().toStdString();
-    }
-    ~BenchCluster() { run("stop"); }
-    // A new empty database: its address.
-    std::string database()
-    {
-        const std::string name = "bench" + std::to_string(++databases);
-        const auto store = velmora::open_store(admin, 1);
-        auto db = store->acquire();
-        db->exec("CREATE DATABASE " + name);
-        return admin.substr(0, admin.rfind('/') + 1) + name;
-    }
-};
 
 // The never-ending phase at 50 teachers over `servers` servers of one
 // database: answers stored per second, the save and batch times, and the
