@@ -141,51 +141,45 @@ struct Server::Impl {
         return answer_of(it->second(*ctx, req.query));
     }
 
-    // A report: its session is checked like any page's, then it is answered
-    // from the cache or queued with the reports, a few per teacher.
-    void report(const std::string& name, const Request& req, const Respond& respond)
+    // A report waits in the reports' own queue, a few per teacher: the
+    // slot is taken on arrival, so a flood is refused at once and never
+    // reaches a pool. The session is checked in the queue like any page's,
+    // then the page comes from the cache or is computed.
+    void report(const std::string& name, Request req, Respond respond)
     {
-        bool queued = false;
-        Answer now = attempt(req, [&]() -> Answer {
-            std::string teacher;
-            {
-                Turns::Turn turn(*turns);
+        // The teacher the query names, with the session: a teacher's own
+        // slots cannot be taken by someone naming them without it.
+        auto slot = reports->admit(req.query.text("u_id") + "|" + session_token(req.cookie));
+        if (!slot)
+            return finish(req, respond,
+                          answer_of(Reply::text(std::string("查询过于频繁，请稍候再试。（") + marker::runtime_error
+                                                    + " 429：每位教师同时最多查询 "
+                                                    + std::to_string(kReportsPerTeacher) + " 个报表）",
+                                                429)));
+        reports_pool->post([this, name, req = std::move(req), respond = std::move(respond), slot] {
+            Answer a = attempt(req, [&] {
                 if (auto refusal = check_session(*store, *sessions, name, req.query, req.cookie, ctx->now()))
                     return answer_of(*refusal);
-            }
-            // The check made the query's teacher the session's: with the
-            // query it fixes the scope of what the page shows.
-            teacher = req.query.has("u_id") ? "u" + req.query.text("u_id") : "s" + session_token(req.cookie);
-            const std::string key = name + "?" + query_of(req.target) + "|" + teacher;
-            if (auto page = reports->cached(key, ReportQueue::Clock::now())) {
-                Answer a;
-                a.status = page->status;
-                a.content_type = page->content_type;
-                a.headers = page->headers;
-                a.body = page->body;
-                return a;
-            }
-            auto slot = reports->admit(teacher);
-            if (!slot)
-                return answer_of(Reply::text(std::string("查询过于频繁，请稍候再试。（") + marker::runtime_error
-                                                 + " 429：每位教师同时最多查询 " + std::to_string(kReportsPerTeacher)
-                                                 + " 个报表）",
-                                             429));
-            queued = true;
-            reports_pool->post([this, name, req, respond, key, slot] {
-                Answer a = attempt(req, [&] {
-                    Answer page = answer_of(pages().at(name)(*ctx, req.query));
-                    if (page.status == 200)
-                        reports->keep(key, {page.status, page.content_type, page.headers, page.body},
-                                      ReportQueue::Clock::now());
-                    return page;
-                });
-                a.hold = slot;  // the teacher's slot is free once the page is written out
-                finish(req, respond, std::move(a));
+                // The check made the query's teacher the session's: with the
+                // query it fixes the scope of what the page shows.
+                const std::string key = name + "?" + query_of(req.target);
+                if (auto page = reports->cached(key, ReportQueue::Clock::now())) {
+                    Answer kept;
+                    kept.status = page->status;
+                    kept.content_type = page->content_type;
+                    kept.headers = page->headers;
+                    kept.body = page->body;
+                    return kept;
+                }
+                Answer page = answer_of(pages().at(name)(*ctx, req.query));
+                if (page.status == 200)
+                    reports->keep(key, {page.status, page.content_type, page.headers, page.body},
+                                  ReportQueue::Clock::now());
+                return page;
             });
-            return {};
+            a.hold = slot;  // the teacher's slot is free once the page is written out
+            finish(req, respond, std::move(a));
         });
-        if (!queued) finish(req, respond, std::move(now));
     }
 
     // On the front's thread: where the request is answered.
@@ -209,10 +203,7 @@ struct Server::Impl {
             return logins_pool->post([this, req = std::move(req), respond = std::move(respond)] {
                 finish(req, respond, attempt(req, [&] { return answer_of(page_login(*ctx, req.query, caller(req))); }));
             });
-        if (report_pages.count(name))
-            return pages_pool->post([this, name, req = std::move(req), respond = std::move(respond)] {
-                report(name, req, respond);
-            });
+        if (report_pages.count(name)) return report(name, std::move(req), std::move(respond));
         pages_pool->post([this, name, req = std::move(req), respond = std::move(respond)] {
             finish(req, respond, attempt(req, [&] { return run_page(name, req); }));
         });

@@ -75,7 +75,7 @@ std::string path_of(std::string_view target)
     return out;
 }
 
-enum class HeaderCheck { Fine, TooLarge, UriTooLong };
+enum class HeaderCheck { Partial, Complete, TooLarge, UriTooLong };
 
 // The limits of a header that may not have fully arrived: checked before
 // parsing, so an endless header is cut off once it passes them.
@@ -100,7 +100,7 @@ HeaderCheck check_header(std::string_view buf, const FrontLimits& l)
     if (lines - 1 > l.header_lines) return HeaderCheck::TooLarge;
     if (end == std::string_view::npos ? buf.size() >= l.header_bytes : end + 4 > l.header_bytes)
         return HeaderCheck::TooLarge;
-    return HeaderCheck::Fine;
+    return end == std::string_view::npos ? HeaderCheck::Partial : HeaderCheck::Complete;
 }
 
 Answer text_answer(int status, const char* utf8)
@@ -204,12 +204,15 @@ struct Conn : std::enable_shared_from_this<Conn> {
 
     void process()
     {
+        // The header is parsed once it is whole: until then it stays in
+        // the buffer, where its limits are checked as it grows.
         if (!parser->is_header_done()) {
             const auto* data = static_cast<const char*>(buffer.data().data());
             switch (check_header(std::string_view(data, buffer.size()), limits())) {
             case HeaderCheck::UriTooLong: return refuse(414, "请求地址太长（运行时错误 414），服务器不能处理。");
             case HeaderCheck::TooLarge: return refuse(431, "请求头太长（运行时错误 431），服务器不能处理。");
-            case HeaderCheck::Fine: break;
+            case HeaderCheck::Partial: return read();
+            case HeaderCheck::Complete: break;
             }
         }
         beast::error_code ec;
