@@ -31,11 +31,11 @@ struct ServerOptions {
     std::string downloads_dir;       // holds kssetup.exe / tavix.exe; empty = downloads answer 404
     int batch_size = 20;             // answers handed out per batch
     int lease_seconds = 600;         // how long a handed-out answer stays reserved
-    int threads = 64;                // worker threads; a connection holds one only while it is answered
+    int threads = 64;                // threads that compute pages (never reading or writing a client)
     int computing = 0;               // pages computing at once, the others wait their turn; 0 = twice the cores
     int request_seconds = 10;        // a request must arrive within this time of its first byte
     int idle_seconds = 5;            // a keep-alive connection may sit idle this long
-    int connections_per_address = 64;  // more from one address close its oldest waiting ones
+    int connections_per_address = 64;  // more from one address close one waiting on its client
     std::string client_version = "8.5";  // announced in the school lookup reply
     bool log_requests = false;       // one line per request on stderr (never query values)
     std::string proxy;               // a load balancer's address: its requests name the caller in X-Forwarded-For
