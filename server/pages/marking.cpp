@@ -195,9 +195,9 @@ Reply page_user_work(Context& ctx, const Query& q)
         // This teacher's other reservations in the subject end now: whatever is
         // not in this batch is free for the others again.
         if (kind == Tx::Write) store::end_leases(*p.db, p.ids.subject, p.ids.teacher, now);
-        for (size_t u = 0; u < take; ++u)
-            for (std::int64_t answer : units[u])
-                store::hand_out(*p.db, answer, p.ids.teacher, now, now + ctx.settings.lease_seconds);
+        std::vector<std::int64_t> handed;
+        for (size_t u = 0; u < take; ++u) handed.insert(handed.end(), units[u].begin(), units[u].end());
+        store::hand_out(*p.db, handed, p.ids.teacher, now, now + ctx.settings.lease_seconds);
         // Leases only: answered without waiting for the sync. Lost with the
         // machine, the answers are handed out again; a save of one handed to
         // someone else meanwhile is refused, never stored twice. The records
@@ -207,14 +207,10 @@ Reply page_user_work(Context& ctx, const Query& q)
 
         std::string records;
         size_t count = 0;
-        for (size_t u = 0; u < take; ++u) {
-            for (std::int64_t answer : units[u]) {
-                const auto a = store::answer_record(*p.db, answer);
-                if (!a) continue;
-                records += record_head(*a, p.info.hide_name) + ",0.001,0," + std::to_string(a->school) + ","
-                           + std::to_string(a->class_id) + ";";
-                ++count;
-            }
+        for (const store::AnswerRecord& a : store::answer_records(*p.db, handed)) {
+            records += record_head(a, p.info.hide_name) + ",0.001,0," + std::to_string(a.school) + ","
+                       + std::to_string(a.class_id) + ";";
+            ++count;
         }
         std::string out = std::to_string(count) + ","
                           + progress_fields(*p.db, p.ids.subject, p.ids.teacher, w, p.info.hide_name) + ";" + records;

@@ -2,11 +2,26 @@
 
 #include "store/db.h"
 
+#include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace velmora::store {
 
 namespace {
+
+// "?F, ?F+1, ...": n numbered placeholders from `first`.
+std::string marks(size_t n, int first)
+{
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += (i ? ", ?" : "?") + std::to_string(first + int(i));
+    return out;
+}
+
+// Rows of open answers read at a time while a batch looks for free ones.
+constexpr int kScanPage = 64;
 
 // Whether an answer's handout row (teacher and expiry at columns `col`
 // and `col + 1`, NULL without one) keeps it from `teacher` now.
@@ -70,14 +85,29 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
             while (units.size() < limit && s.step())
                 if (seen.insert(s.i64(0)).second) units.push_back({s.i64(0)});
         }
-        Stmt s = db.prepare(
-            "SELECT o.answer_id, h.teacher_id, h.expires_at FROM open_answers o "
-            "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.subject_id = ?1 AND o.class_id = ?2 "
-            "ORDER BY o.kh, o.question_sort, o.question_id");
-        s.args(subject, sel.front()->id);
-        while (units.size() < limit && s.step())
-            if (!held_by_other(s, 1, teacher, now) && seen.insert(s.i64(0)).second) units.push_back({s.i64(0)});
-        return units;
+        // Read a page at a time after the last row seen: a server engine
+        // sends a whole result at once, and a class may hold thousands.
+        const std::string cols =
+            "SELECT o.answer_id, h.teacher_id, h.expires_at, o.kh, o.question_sort, o.question_id FROM open_answers o "
+            "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.subject_id = ?1 AND o.class_id = ?2 ";
+        const std::string order = "ORDER BY o.kh, o.question_sort, o.question_id LIMIT ?3";
+        std::string kh;
+        std::int64_t sort = 0, question = 0;
+        for (bool first = true;; first = false) {
+            Stmt s = db.prepare(cols + (first ? "" : "AND (o.kh, o.question_sort, o.question_id) > (?4, ?5, ?6) ") + order);
+            if (first) s.args(subject, sel.front()->id, std::int64_t(kScanPage));
+            else s.args(subject, sel.front()->id, std::int64_t(kScanPage), kh, sort, question);
+            int rows = 0;
+            while (s.step()) {
+                ++rows;
+                kh = s.text(3);
+                sort = s.i64(4);
+                question = s.i64(5);
+                if (units.size() < limit && !held_by_other(s, 1, teacher, now) && seen.insert(s.i64(0)).second)
+                    units.push_back({s.i64(0)});
+            }
+            if (units.size() >= limit || rows < kScanPage) return units;
+        }
     }
     // By question: the first question's answers in order; a unit when the
     // same student's answers to the others are free too.
@@ -101,27 +131,46 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
         s.args(teacher, now, sel.front()->id);
         while (units.size() < limit && s.step()) add(s.i64(0), s.i64(1));
     }
-    Stmt s = db.prepare(
-        "SELECT o.answer_id, o.result_id, h.teacher_id, h.expires_at FROM open_answers o "
-        "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.question_id = ? ORDER BY o.class_id, o.kh");
-    s.args(sel.front()->id);
-    while (units.size() < limit && s.step())
-        if (!held_by_other(s, 2, teacher, now)) add(s.i64(0), s.i64(1));
-    return units;
+    const std::string cols =
+        "SELECT o.answer_id, o.result_id, h.teacher_id, h.expires_at, o.class_id, o.kh FROM open_answers o "
+        "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.question_id = ?1 ";
+    const std::string order = "ORDER BY o.class_id, o.kh LIMIT ?2";
+    std::int64_t cls = 0;
+    std::string kh;
+    for (bool first = true;; first = false) {
+        Stmt s = db.prepare(cols + (first ? "" : "AND (o.class_id, o.kh) > (?3, ?4) ") + order);
+        if (first) s.args(sel.front()->id, std::int64_t(kScanPage));
+        else s.args(sel.front()->id, std::int64_t(kScanPage), cls, kh);
+        int rows = 0;
+        std::vector<std::pair<std::int64_t, std::int64_t>> free;  // answer, result
+        while (s.step()) {
+            ++rows;
+            cls = s.i64(4);
+            kh = s.text(5);
+            if (!held_by_other(s, 2, teacher, now)) free.emplace_back(s.i64(0), s.i64(1));
+        }
+        // Looked at after the page is read: add() asks the store again.
+        for (const auto& [answer, result] : free) {
+            if (units.size() >= limit) break;
+            add(answer, result);
+        }
+        if (units.size() >= limit || rows < kScanPage) return units;
+    }
 }
 
 bool still_free(Db& db, const std::vector<Unit>& units, std::int64_t teacher, std::int64_t now)
 {
-    if (units.empty()) return false;
-    for (const Unit& unit : units)
-        for (std::int64_t answer : unit) {
-            Stmt s = db.prepare(
-                "SELECT h.teacher_id, h.expires_at FROM open_answers o LEFT JOIN handouts h ON h.answer_id = o.answer_id "
-                "WHERE o.answer_id = ?");
-            s.args(answer);
-            if (!s.step() || held_by_other(s, 0, teacher, now)) return false;
-        }
-    return true;
+    std::vector<std::int64_t> answers;
+    for (const Unit& unit : units) answers.insert(answers.end(), unit.begin(), unit.end());
+    if (answers.empty()) return false;
+    // One statement for the lot: every statement under the writers' lock
+    // is one more wait for the other writers on a server engine.
+    Stmt s = db.prepare("SELECT COUNT(*) FROM open_answers o LEFT JOIN handouts h ON h.answer_id = o.answer_id "
+                        "WHERE o.answer_id IN (" + marks(answers.size(), 3) + ") "
+                        "AND (h.answer_id IS NULL OR h.teacher_id = ?1 OR h.expires_at <= ?2)");
+    s.args(teacher, now);
+    for (std::int64_t a : answers) s.bind(a);
+    return s.step() && s.i64(0) == std::int64_t(answers.size());
 }
 
 bool leases_would_change(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now, std::int64_t until)
@@ -147,22 +196,36 @@ void end_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t
            now, teacher, subject);
 }
 
-void hand_out(Db& db, std::int64_t answer, std::int64_t teacher, std::int64_t now, std::int64_t until)
+void hand_out(Db& db, const std::vector<std::int64_t>& answers, std::int64_t teacher, std::int64_t now,
+              std::int64_t until)
 {
-    db.run("INSERT INTO handouts(answer_id, teacher_id, handed_at, expires_at) VALUES(?1, ?2, ?3, ?4) "
-           "ON CONFLICT(answer_id) DO UPDATE SET teacher_id = ?2, handed_at = ?3, expires_at = ?4",
-           answer, teacher, now, until);
+    if (answers.empty()) return;
+    std::string values;
+    for (size_t i = 0; i < answers.size(); ++i) values += std::string(i ? ", " : "") + "(?" + std::to_string(i + 4) + ", ?1, ?2, ?3)";
+    Stmt s = db.prepare("INSERT INTO handouts(answer_id, teacher_id, handed_at, expires_at) VALUES " + values
+                        + " ON CONFLICT(answer_id) DO UPDATE SET teacher_id = excluded.teacher_id, "
+                          "handed_at = excluded.handed_at, expires_at = excluded.expires_at");
+    s.args(teacher, now, until);
+    for (std::int64_t a : answers) s.bind(a);
+    s.run();
 }
 
-std::optional<AnswerRecord> answer_record(Db& db, std::int64_t answer)
+std::vector<AnswerRecord> answer_records(Db& db, const std::vector<std::int64_t>& answers)
 {
+    std::vector<AnswerRecord> out;
+    if (answers.empty()) return out;
     Stmt s = db.prepare(
         "SELECT a.id, r.id, st.name, qu.number, qu.full_mark, st.kh, c.school_id, c.id "
         "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
-        "JOIN classes c ON c.id = st.class_id JOIN questions qu ON qu.id = a.question_id WHERE a.id = ?");
-    s.args(answer);
-    if (!s.step()) return std::nullopt;
-    return AnswerRecord{s.i64(0), s.i64(1), s.text(2), s.text(3), s.real(4), s.text(5), s.i64(6), s.i64(7)};
+        "JOIN classes c ON c.id = st.class_id JOIN questions qu ON qu.id = a.question_id WHERE a.id IN ("
+        + marks(answers.size(), 1) + ")");
+    for (std::int64_t a : answers) s.bind(a);
+    std::map<std::int64_t, AnswerRecord> found;
+    while (s.step())
+        found[s.i64(0)] = AnswerRecord{s.i64(0), s.i64(1), s.text(2), s.text(3), s.real(4), s.text(5), s.i64(6), s.i64(7)};
+    for (std::int64_t a : answers)
+        if (const auto it = found.find(a); it != found.end()) out.push_back(it->second);
+    return out;
 }
 
 std::vector<WorkedRecord> worked_list(Db& db, std::int64_t teacher, std::int64_t subject)

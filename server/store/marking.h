@@ -62,7 +62,9 @@ void renew_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64
 // The teacher's live reservations in the subject end now.
 void end_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now);
 // Reserves the answer for the teacher until `until`, whoever held it.
-void hand_out(Db& db, std::int64_t answer, std::int64_t teacher, std::int64_t now, std::int64_t until);
+// Hands the answers to the teacher until `until`, in one statement.
+void hand_out(Db& db, const std::vector<std::int64_t>& answers, std::int64_t teacher, std::int64_t now,
+              std::int64_t until);
 
 // ---- records and counts -------------------------------------------------------
 
@@ -73,7 +75,8 @@ struct AnswerRecord {
     std::string kh;
     std::int64_t school = 0, class_id = 0;
 };
-std::optional<AnswerRecord> answer_record(Db& db, std::int64_t answer);
+// The records of the answers that exist, in the order asked, read at once.
+std::vector<AnswerRecord> answer_records(Db& db, const std::vector<std::int64_t>& answers);
 
 struct WorkedRecord {
     AnswerRecord answer;

@@ -201,6 +201,7 @@ private:
     {
         // A reader sees one moment, as in SQLite; a writer waits for the
         // writers' lock first.
+        writing_ = write;
         exec(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ");
         if (write) {
             try {
@@ -215,12 +216,24 @@ private:
     void commit(bool synced) override
     {
         try {
-            // A lease may be lost with the machine; a score never.
-            if (!synced) exec("SET LOCAL synchronous_commit = off");
+            // The writers' lock is held until the commit ends: a commit that
+            // waited for the disk would keep every other writer waiting for
+            // it too. So the commit does not wait, and a synced one then
+            // waits for the log outside the lock, where the waits of several
+            // writers share one flush (group commit).
+            if (writing_) exec("SET LOCAL synchronous_commit = off");
             exec("COMMIT");
         } catch (...) {
             rollback();
             throw;
+        }
+        if (synced && writing_) {
+            // A transaction that takes an id writes a commit record and, with
+            // synchronous_commit on, returns once the log up to it, and so
+            // our commit before it, is on disk.
+            exec("BEGIN");
+            exec("SELECT txid_current()");
+            exec("COMMIT");
         }
     }
 
@@ -233,6 +246,7 @@ private:
 
     PGconn* conn_ = nullptr;
     int changes_ = 0;
+    bool writing_ = false;
     std::unordered_map<std::string, std::unique_ptr<PgStmt>> cache_;
     std::unordered_map<std::string, std::string> prepared_;
 };
