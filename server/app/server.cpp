@@ -59,7 +59,7 @@ struct Server::Impl {
     std::unique_ptr<ImageDrawer> drawer;  // the demo's, when the store holds the demo
     std::unique_ptr<Store> store;
     std::unique_ptr<Sessions> sessions;
-    LoginGuard logins;
+    std::unique_ptr<LoginGuard> logins;  // its counts in the store: every process paces alike
     PerMinute feedback_pace{60};
     std::unique_ptr<Context> ctx;
     std::unique_ptr<Turns> turns;
@@ -254,9 +254,10 @@ int Server::start()
     d.store->set_wait_scope([] { return std::make_shared<Turns::Aside>(); });
     d.store->create_schema();
     d.sessions = std::make_unique<Sessions>(*d.store);
+    d.logins = std::make_unique<LoginGuard>(d.store.get());
     d.settings = PageSettings{d.options.downloads_dir, d.options.batch_size, d.options.lease_seconds,
                               d.options.client_version};
-    d.ctx = std::make_unique<Context>(Context{*d.store, d.settings, images, d.clock_offset, *d.sessions, d.logins,
+    d.ctx = std::make_unique<Context>(Context{*d.store, d.settings, images, d.clock_offset, *d.sessions, *d.logins,
                                                    d.feedback_pace, nullptr});
     // The image store is its owner's only (made here when it is new).
     std::error_code ec;

@@ -6,6 +6,7 @@
 #include "protocol/pages.h"
 #include "store/access.h"
 #include "store/db.h"
+#include "store/login_pace.h"
 #include "store/sessions.h"
 
 #include <QByteArray>
@@ -148,13 +149,34 @@ void LoginGuard::prune(Map& m, std::int64_t now)
     });
 }
 
+void LoginGuard::load(const std::string& key, Entry& e)
+{
+    if (!store_) return;
+    auto db = store_->acquire();
+    const auto row = store::pace_row(*db, key);
+    e.wrong = row ? row->wrong : 0;
+    e.until = row ? row->until : 0;
+    e.last = row ? row->last : 0;
+}
+
 std::int64_t LoginGuard::admit(const std::string& teacher_key, const std::string& address, std::int64_t now)
 {
+    const std::string pair = teacher_key + "|" + address;
+    Entry stored_pair, stored_address;
+    load(pair, stored_pair);
+    load("@" + address, stored_address);
     std::lock_guard lock(mu_);
     prune(pairs_, now);
     prune(addresses_, now);
-    Entry& p = pairs_[teacher_key + "|" + address];
+    Entry& p = pairs_[pair];
     Entry& a = addresses_[address];
+    if (store_) {
+        for (auto [mine, stored] : {std::pair{&p, &stored_pair}, std::pair{&a, &stored_address}}) {
+            mine->wrong = stored->wrong;
+            mine->until = stored->until;
+            mine->last = stored->last;
+        }
+    }
     const std::int64_t wait = std::max(wait_of(p, kPair, now), wait_of(a, kAddress, now));
     if (wait > 0) return wait;
     ++p.running;
@@ -162,22 +184,51 @@ std::int64_t LoginGuard::admit(const std::string& teacher_key, const std::string
     return 0;
 }
 
+void LoginGuard::save_wrong(const std::string& pair, const std::string& address, std::int64_t now)
+{
+    if (!store_) return;
+    // Read and written under the writers' lock: two processes' wrong tries
+    // both count.
+    auto db = store_->acquire();
+    Tx tx(*db, Tx::Write);
+    for (const auto& [key, pace] : {std::pair{pair, kPair}, std::pair{"@" + address, kAddress}}) {
+        Entry e;
+        if (const auto row = store::pace_row(*db, key)) e = Entry{row->wrong, 0, row->until, row->last};
+        wrong(e, pace, now);
+        store::keep_pace_row(*db, key, store::PaceRow{e.wrong, e.until, e.last});
+    }
+    if (now % 97 == 0) store::prune_pace_rows(*db, now);  // now and then, not on every try
+    tx.commit_unsynced();  // a pace lost with the machine only forgives a few guesses
+}
+
 void LoginGuard::done(const std::string& teacher_key, const std::string& address, bool right, std::int64_t now)
 {
-    std::lock_guard lock(mu_);
     const std::string pair = teacher_key + "|" + address;
-    Entry& p = pairs_[pair];
-    Entry& a = addresses_[address];
-    p.running = std::max(0, p.running - 1);
-    a.running = std::max(0, a.running - 1);
-    if (right) {
-        // The teacher's count here starts again; the address keeps its own,
-        // or one valid account would clear the way for guessing at others.
-        if (p.running == 0) pairs_.erase(pair);
-        return;
+    {
+        std::lock_guard lock(mu_);
+        Entry& p = pairs_[pair];
+        Entry& a = addresses_[address];
+        p.running = std::max(0, p.running - 1);
+        a.running = std::max(0, a.running - 1);
+        if (right) {
+            // The teacher's count here starts again; the address keeps its own,
+            // or one valid account would clear the way for guessing at others.
+            if (p.running == 0) pairs_.erase(pair);
+        } else if (!store_) {
+            wrong(p, kPair, now);
+            wrong(a, kAddress, now);
+        }
     }
-    wrong(p, kPair, now);
-    wrong(a, kAddress, now);
+    if (!store_) return;
+    if (right) {
+        auto db = store_->acquire();
+        if (!store::pace_row(*db, pair)) return;  // nothing to forget: no write
+        Tx tx(*db, Tx::Write);
+        store::forget_pace_row(*db, pair);
+        tx.commit_unsynced();
+    } else {
+        save_wrong(pair, address, now);
+    }
 }
 
 bool PerMinute::admit(std::int64_t key, std::int64_t now)

@@ -61,6 +61,10 @@ std::string session_cookie(const std::string& token);
 // password, so refusals never tell the two apart.
 class LoginGuard {
 public:
+    // With a store the counts live in its database (every server process
+    // over it sees them); without one, in this object only.
+    explicit LoginGuard(Store* store = nullptr) : store_(store) {}
+
     struct Pace {
         int free;               // wrong tries without a delay
         std::int64_t first;     // the delay after the first try beyond them, seconds
@@ -92,7 +96,12 @@ private:
     static std::int64_t wait_of(Entry& e, const Pace& pace, std::int64_t now);
     static void wrong(Entry& e, const Pace& pace, std::int64_t now);
     void prune(Map& m, std::int64_t now);
+    // The stored counts of a key into the entry kept here (its running
+    // tries stay this process's own), and back.
+    void load(const std::string& key, Entry& e);
+    void save_wrong(const std::string& pair, const std::string& address, std::int64_t now);
 
+    Store* store_;
     std::mutex mu_;
     Map pairs_, addresses_;
 };

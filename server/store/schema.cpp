@@ -191,6 +191,13 @@ CREATE TABLE IF NOT EXISTS teacher_tally(   -- scores of a teacher in a subject
   subject_id INTEGER NOT NULL,
   scored INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(teacher_id, subject_id));
+-- The pace of password guessing per (teacher, address) and per address,
+-- shared by every server process over the database.
+CREATE TABLE IF NOT EXISTS login_pace(
+  key TEXT PRIMARY KEY,
+  wrong REAL NOT NULL,
+  until INTEGER NOT NULL,
+  last INTEGER NOT NULL);
 -- Logins: the cookie is kept only as its SHA-256, so a copy of the file
 -- opens no session.
 CREATE TABLE IF NOT EXISTS sessions(

@@ -3,6 +3,7 @@
 // others. Also the checks of what a teacher sends (scores, ids, names).
 #include "demo/demo_data.h"
 #include "pages/pages.h"
+#include "protocol/gbk.h"
 #include "server_fixture.h"
 #include "auth/sessions.h"
 
@@ -300,6 +301,26 @@ private slots:
         QVERIFY(t.text(nobody).startsWith("login_failed：登录失败的次数太多，请"));
         t.server().advance_clock(int(LoginGuard::kPair.first) + 1);
         QVERIFY(t.text(right).startsWith("School_Name398685"));
+    }
+
+    // Two servers over one database (processes behind a load balancer)
+    // pace one guesser alike: guessing on one counts on the other.
+    void guessingIsPacedAcrossServers()
+    {
+        TestServer t;
+        velmora::ServerOptions other = t.options();
+        other.demo = false;
+        other.port = 0;
+        velmora::Server second(other);
+        const int port = second.start();
+        for (int i = 0; i <= LoginGuard::kPair.free; ++i)
+            QVERIFY(t.text(login_target(1, "张明", "guess")).contains("用户名称或登录密码错误"));
+        httplib::Client c("127.0.0.1", port);
+        c.set_url_encode(false);
+        const auto paced = c.Get(("/" + login_target(1, "张明", "demo123")).c_str());
+        QVERIFY(paced);
+        QVERIFY(protocol::from_gbk(QByteArray::fromStdString(paced->body)).contains("登录失败的次数太多"));
+        second.stop();
     }
 
     // The pace of guessing as a guesser, a teacher and a school meet it.
