@@ -214,7 +214,13 @@ Reply page_user_work(Context& ctx, const Query& q)
         }
         std::string out = std::to_string(count) + ","
                           + progress_fields(*p.db, p.ids.subject, p.ids.teacher, w, p.info.hide_name) + ";" + records;
-        if (take == units.size()) out += std::string(marker::work_end) + ";" + th_bj;
+        if (take == units.size()) {
+            out += std::string(marker::work_end) + ";" + th_bj;
+            // What others hold comes back when a lease runs out: the
+            // selection is not done while any is held.
+            if (const std::int64_t held = store::held_by_others(*p.db, p.ids.subject, p.ids.teacher, w, sel, now))
+                out += ";" + std::string(marker::held_by_others) + std::to_string(held);
+        }
         return Reply::text(out);
     }
     throw std::logic_error("unreachable");

@@ -173,6 +173,20 @@ bool still_free(Db& db, const std::vector<Unit>& units, std::int64_t teacher, st
     return s.step() && s.i64(0) == std::int64_t(answers.size());
 }
 
+std::int64_t held_by_others(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w,
+                            const std::vector<const WorkItem*>& sel, std::int64_t now)
+{
+    if (sel.empty()) return 0;
+    const std::string held = "SELECT COUNT(*) FROM open_answers o JOIN handouts h ON h.answer_id = o.answer_id "
+                             "WHERE h.teacher_id <> ?1 AND h.expires_at > ?2 AND ";
+    if (w.kind == Work::ByClass)
+        return db.count(held + "o.subject_id = ?3 AND o.class_id = ?4", teacher, now, subject, sel.front()->id);
+    Stmt s = db.prepare(held + "o.question_id IN (" + marks(sel.size(), 3) + ")");
+    s.args(teacher, now);
+    for (const WorkItem* item : sel) s.bind(item->id);
+    return s.step() ? s.i64(0) : 0;
+}
+
 bool leases_would_change(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now, std::int64_t until)
 {
     return db.count(std::string("SELECT EXISTS(SELECT 1 FROM handouts h WHERE h.teacher_id = ?1 AND h.expires_at > ?2 "

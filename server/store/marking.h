@@ -45,6 +45,10 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
                              const std::vector<const WorkItem*>& sel, std::int64_t now, size_t limit);
 // Whether every answer of `units` is still open and free for the teacher.
 bool still_free(Db& db, const std::vector<Unit>& units, std::int64_t teacher, std::int64_t now);
+// Open answers of the selection reserved by other teachers whose lease
+// still runs: work that may yet come back, so the selection is not done.
+std::int64_t held_by_others(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w,
+                            const std::vector<const WorkItem*>& sel, std::int64_t now);
 
 // ---- leases ---------------------------------------------------------------
 

@@ -23,6 +23,7 @@ struct Batch {
     QList<QStringList> records;  // the answer records, ten fields each
     bool end = false;
     QString finished;            // the selection after "work_end;"
+    int held = 0;                // the N of a trailing ";held=N"
 };
 
 Batch parse_batch(const QString& reply)
@@ -34,6 +35,10 @@ Batch parse_batch(const QString& reply)
         b.end = true;
         b.finished = reply.mid(end + 9);
         body = reply.left(end);
+        if (const int h = b.finished.indexOf(";held="); h >= 0) {
+            b.held = b.finished.mid(h + 6).toInt();
+            b.finished.truncate(h);
+        }
     }
     const QStringList pieces = body.split(';');
     b.progress = pieces.value(0).split(',');
@@ -52,6 +57,20 @@ std::string save_target(int teacher, int subject, const std::string& fs_str, boo
     return std::string("cj/net_save_fs.asp?") + (automatic ? "auto_save=1&" : "") + "ks_id=1&km_id="
            + std::to_string(subject) + "&js_id=" + std::to_string(teacher) + "&js_name=" + enc("张明")
            + "&fs_str=0,;" + fs_str;
+}
+
+// Marks the selection batch by batch as a teacher would (every answer 0)
+// until a batch has nothing left: that last reply.
+Batch mark_all(TestServer& t, int teacher, int subject, const std::string& th_bj)
+{
+    for (int round = 0; round < 20; ++round) {
+        const Batch b = parse_batch(t.text(batch_target(teacher, subject, th_bj)));
+        if (b.records.isEmpty()) return b;
+        std::string fs;
+        for (const QStringList& r : b.records) fs += r[0].toStdString() + ",0;";
+        t.text(save_target(teacher, subject, fs, false));
+    }
+    return {};
 }
 
 QSet<QString> ids_of(const Batch& b)
@@ -250,8 +269,55 @@ private slots:
         // Li Hua takes every answer of 14; Zhang Ming's "13,14" has no whole group left.
         parse_batch(t.text(batch_target(demo::kLiHua, demo::kChinese, "14")));
         const QString reply = t.text(batch_target(demo::kZhangMing, demo::kChinese, "13%2C14"));
-        QVERIFY2(reply.endsWith(";work_end;13,14"), qPrintable(reply));
+        QVERIFY2(reply.endsWith(";work_end;13,14;held=66"), qPrintable(reply));
+        // Only the answers Li Hua holds: the free answers of 13 beside them are not.
         QCOMPARE(parse_batch(reply).records.size(), 0);
+    }
+
+    // The end of a selection says how many of its answers others still
+    // hold, unscored and leased: they are not done and may come back.
+    void workEndCountsWhatOthersHold_data()
+    {
+        QTest::addColumn<int>("subject");
+        QTest::addColumn<int>("holder");
+        QTest::addColumn<int>("teacher");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("shared question") << demo::kChinese << demo::kZhangMing << demo::kLiHua << "14" << "";
+        QTest::newRow("shared class") << demo::kMath << demo::kZhaoQiang << demo::kWangFang << "2"
+                                      << "INSERT INTO assignments(subject_id, teacher_id, class_id) VALUES(2, 4, 2)";
+    }
+    void workEndCountsWhatOthersHold()
+    {
+        QFETCH(int, subject);
+        QFETCH(int, holder);
+        QFETCH(int, teacher);
+        QFETCH(QString, selection);
+        QFETCH(QString, setup);
+        TestServer t;
+        if (!setup.isEmpty()) t.server().exec_sql(setup.toStdString());
+        const std::string sel = selection.toStdString();
+        const Batch held = parse_batch(t.text(batch_target(holder, subject, sel)));
+        QCOMPARE(held.records.size(), 20);
+
+        // The teacher's own reservations are not counted: the last batch
+        // asked twice says the same.
+        Batch end = mark_all(t, teacher, subject, sel);
+        QVERIFY(end.end);
+        QCOMPARE(end.finished, selection);
+        QCOMPARE(end.held, 20);
+        QCOMPARE(parse_batch(t.text(batch_target(teacher, subject, sel))).held, 20);
+        // Nor is one the holder scored.
+        t.text(save_target(holder, subject, held.records[0][0].toStdString() + ",0;"));
+        QCOMPARE(parse_batch(t.text(batch_target(teacher, subject, sel))).held, 19);
+
+        // Once the holder's leases run out the rest come back: no trailer.
+        t.server().advance_clock(t.options().lease_seconds + 1);
+        end = parse_batch(t.text(batch_target(teacher, subject, sel)));
+        QCOMPARE(end.records.size(), 19);
+        QVERIFY(end.end);
+        QCOMPARE(end.held, 0);
+        QVERIFY2(!t.text(batch_target(teacher, subject, sel)).contains("held="), "a trailer for nothing held");
     }
 
     void saveStoresOnlyValidElements_data()
