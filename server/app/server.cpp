@@ -136,9 +136,14 @@ struct Server::Impl {
         if (it == table.end()) return answer_of(Reply::not_found());
         // The one place a page's session is checked: before it runs, so a
         // refused request changes nothing.
-        if (auto refusal = check_session(*store, *sessions, name, req.query, req.cookie, ctx->now()))
+        SessionUser who;
+        if (auto refusal = check_session(*store, *sessions, name, req.query, req.cookie, ctx->now(), &who))
             return answer_of(*refusal);
-        return answer_of(it->second(*ctx, req.query));
+        // The shared context with this request's session.
+        Context mine = *ctx;
+        mine.session_teacher = who.teacher;
+        mine.session_school = who.school;
+        return answer_of(it->second(mine, req.query));
     }
 
     // A report waits in the reports' own queue, a few per teacher: the

@@ -371,11 +371,12 @@ std::optional<Reply> check_extra(Db& db, Extra extra, const Query& q, const Sess
 bool page_needs_session(const std::string& page) { return !open_page(page); }
 
 std::optional<Reply> check_session(Store& store, Sessions& sessions, const std::string& page, const Query& q,
-                                   const std::string& cookie_header, std::int64_t now)
+                                   const std::string& cookie_header, std::int64_t now, SessionUser* who)
 {
     if (open_page(page)) return std::nullopt;
     const auto user = sessions.find(session_token(cookie_header), now);
     if (!user) return expired();
+    if (who) *who = *user;
     const auto it = guards().find(page);
     if (it == guards().end()) return std::nullopt;
     const Guard& g = it->second;

@@ -125,8 +125,10 @@ std::string login_wait_text(std::int64_t seconds);
 // The refusal of a page that needs a session: nullopt when the request may
 // go on. Lookups, the login and the help page are open; a page not known
 // here needs a session (a new page is closed until listed).
+// `who`, if given, gets the session's teacher and school: the pages take
+// the teacher a request does not name from there.
 std::optional<Reply> check_session(Store& store, Sessions& sessions, const std::string& page, const Query& q,
-                                   const std::string& cookie_header, std::int64_t now);
+                                   const std::string& cookie_header, std::int64_t now, SessionUser* who = nullptr);
 
 // For tests: whether a page name needs a session.
 bool page_needs_session(const std::string& page);

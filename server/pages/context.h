@@ -1,6 +1,6 @@
 #pragma once
 // What every page runs with: the store, the settings the pages read, the
-// clock, the sessions and the paces of logins and feedback.
+// clock, the sessions and the paces of logins and feedback, and who asks.
 
 #include "domain/text.h"
 #include "http/query.h"
@@ -36,6 +36,10 @@ struct Context {
     LoginGuard& logins;
     PerMinute& feedback_pace;  // reports on answers per teacher
     const ImageDrawer* drawer;  // draws what the image store lacks (the demo's); may be null
+    // The request's session: its teacher and school, 0 on the open pages.
+    // A page whose request does not name its teacher takes this one.
+    std::int64_t session_teacher = 0;
+    std::int64_t session_school = 0;
 
     std::int64_t now() const;  // seconds since the epoch, test offset included
 };

@@ -112,11 +112,14 @@ Reply page_get_st(Context& ctx, const Query& q)
     const auto school = q.integer("xx_id");
     const auto exam = q.integer("ks_id");
     const auto subject = q.integer("km_id");
-    const auto teacher = q.integer("js_id");
+    // The written lookup names no teacher: the session's is the one asking.
+    // One that is named must be the session's (checked before the page).
+    const auto teacher = q.has("js_id") ? q.integer("js_id") : std::optional<std::int64_t>(ctx.session_teacher);
     const std::string kh = q.text("xs_kh");
     const std::string th = q.text("th");
     // Every refusal is a message without "=": the client shows it as it is.
-    if (!school || !exam || !subject || !teacher) return Reply::text("查询失败：xx_id、ks_id、km_id 和 js_id 应为编号。");
+    if (!school || !exam || !subject) return Reply::text("查询失败：xx_id、ks_id 和 km_id 应为编号。");
+    if (!teacher) return Reply::text("查询失败：js_id 应为编号。");
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Read);
     if (!store::subject_in_exam(*db, *exam, *subject)) return Reply::text("查询失败：考试中没有这个科目。");

@@ -158,6 +158,38 @@ private slots:
         QVERIFY2(!f.text.isEmpty() && !f.text.contains('='), qPrintable(f.text));
     }
 
+    // The written lookup names no teacher: it is the session's; one that is
+    // named must be the session's too.
+    void theLookupsTeacherIsTheSessions_data()
+    {
+        QTest::addColumn<int>("session");  // 0: no session
+        QTest::addColumn<QString>("js_id");  // appended as sent; empty: none
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reply");  // its start
+        const QString found = "1,1=1\\26010101_13.txt=";
+        QTest::newRow("the leader, unnamed") << demo::kChenJing << "" << 200 << found;
+        QTest::newRow("the leader, named") << demo::kChenJing << "&js_id=5" << 200 << found;
+        QTest::newRow("a marker who leads nothing, unnamed")
+            << demo::kZhangMing << "" << 200 << "查询失败：你没有查看和修改本科目成绩的权限。";
+        QTest::newRow("another teacher named") << demo::kZhangMing << "&js_id=5" << 403 << "登录已失效";
+        QTest::newRow("a teacher id that is no number") << demo::kChenJing << "&js_id=x" << 200 << "查询失败：js_id 应为编号。";
+        QTest::newRow("an empty teacher id") << demo::kChenJing << "&js_id=" << 200 << "查询失败：js_id 应为编号。";
+        QTest::newRow("no session") << 0 << "" << 401 << "登录已过期";
+    }
+    void theLookupsTeacherIsTheSessions()
+    {
+        QFETCH(int, session);
+        QFETCH(QString, js_id);
+        QFETCH(int, status);
+        QFETCH(QString, reply);
+        TestServer t;
+        const std::string cookie = session ? t.login(session) : std::string();
+        const Fetched f = t.get_as("cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=26010101&th=13" + js_id.toStdString(),
+                                   cookie);
+        QCOMPARE(f.status, status);
+        QVERIFY2(f.text.startsWith(reply), qPrintable(f.text));
+    }
+
     void theLookupNamesTheImageThePageServes()
     {
         TestServer t;

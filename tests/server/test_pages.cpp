@@ -285,6 +285,58 @@ private slots:
         QCOMPARE(s_.server().query_int("SELECT COUNT(*) FROM feedback"), before);
     }
 
+    // Each page answers its request as the client writes it, with no
+    // parameter beyond those: the teacher a request does not name is the
+    // session's (get() logs in as the named teacher, else the leader 陈静).
+    // In order: a batch hands answer 1 out before it is saved and listed.
+    void everyWrittenRequestIsAnswered()
+    {
+        const std::string zm = "&js_name=" + enc("张明"), cj = "&js_name=" + enc("陈静");
+        const std::string image = "xx_id=1&ks_id=1&km_id=1&img_txt=1\\26010101_13.txt";
+        const std::string report = "?ks_id=1&km_id=1&xx_id=1&u_id=5";
+        const std::pair<std::string, QString> requests[] = {
+            {"cj/net_ks_list.asp?user_id=1&user_lb=0", "ks_name;"},
+            {"cj/net_ks_km1.asp?ks_id=1&xx_id=1&js_id=1", "Studen_Number=66;"},
+            {"cj/net_get_work.asp?ks_id=1&km_id=1&js_id=1", "th,13,14,"},
+            {"cj/net_user_work.asp?ks_id=1&km_id=1&js_id=1&th_bj=13", ";1,1,王欣怡,13,4,26010101,0.001,0,1,1;"},
+            {"cj/net_down_st.asp?" + image, ",,,,,"},
+            {"cj/net_down_sted.asp?" + image, ",,,,,"},
+            {"cj/net_get_ztmsg.asp?ks_id=1&km_id=1&js_id=1&th_bj=13&n=3&lb=TH", "第13题满分4分"},
+            {"cj/net_save_fs.asp?ks_id=1&km_id=1&js_id=1" + zm + "&fs_str=0,;1,3;", "save_ok;saved_ids=1;"},
+            {"cj/net_save_fs.asp?auto_save=1&ks_id=1&km_id=1&js_id=1" + zm + "&fs_str=0,;1,3;", "saved_ids=1"},
+            {"cj/net_user_worked.asp?ks_id=1&km_id=1&js_id=1", "1,1,王欣怡,13,4,26010101,3,1,"},
+            {"cj/net_post_err.asp?xx_id=1&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=1&img_str=26010101_13.gif" + zm,
+             "report_26010101_13.gif"},
+            {"cj/net_post_err.asp?xx_id=-1&ks_id=1&km_id=1&cj_id=1&js_id=1&img_str=26010101_13.gif" + zm, "MF_Error"},
+            {"cj/net_post_ok.asp?xx_id=-2&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=1&img_str=26010101_13.gif" + zm,
+             "Post OK"},
+            {"cj/cj_working.asp?ks_id=1&km_id=1&u_id=5", "<"},
+            {"cj/cj_answer.asp" + report, "<"},
+            {"cj/cj_score.asp" + report, "<"},
+            {"cj/cj_shitifs.asp" + report, "<"},
+            {"cj/cj_yxdtk.asp" + report, "<"},
+            {"cj/cj_xsdtk.asp" + report, "<"},
+            {"cj/cj_stnd.asp" + report, "<"},
+            {"cj/cj_mc.asp" + report, "<"},
+            {"cj/cj_fsd.asp" + report, "<"},
+            {"cj/cj_sjfx.asp" + report, "<"},
+            {"cj/cj_stqfd.asp" + report, "<"},
+            {"cj/cj_fx.asp" + report, "<"},
+            {"cj/net_get_th.asp?ks_id=1&km_id=1&js_id=5", "6,13,14,15,16,17,00"},
+            {"cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=26010101&th=13", "1,1=1\\26010101_13.txt=第13题，得分3；"},
+            {"cj/net_save_fs.asp?modi_fs=1&ks_id=1&km_id=1&js_id=5" + cj + "&fs_str=0,0;1,3.5;", "改为 3.5"},
+            {"cj/net_ks_box.asp?ks_id=1&km_id=2&xx_id=1&user_id=5", "CKK,"},
+            {"cj/net_save_kgt_fs.asp?ks_id=1&km_id=2&js_id=5&kgt_str=T1='B';67", "modify_kgt_ok"},
+        };
+        TestServer t;
+        for (const auto& [target, expected] : requests) {
+            const Fetched f = t.get(target);
+            QVERIFY2(f.status == 200 && !f.text.contains("运行时错误") && f.text.contains(expected),
+                     qPrintable(QString::fromStdString(target) + "\n" + QString::number(f.status) + " "
+                                + f.text.left(200)));
+        }
+    }
+
     void badInputGetsAClearTextNeverACrash_data()
     {
         // refused: answered 400 (401 without a session) with the phrase that
