@@ -208,8 +208,17 @@ double demo_ability(const std::string& kh)
 
 DemoAnswer demo_answer(std::int64_t subject, const std::string& kh, const std::string& th, double full_mark)
 {
-    QRandomGenerator rng(seed_of(std::to_string(subject) + ":" + kh + "_" + th));
-    return subject == demo::kMath ? math_answer(kh, th, full_mark, rng) : reading_answer(kh, th, full_mark, rng);
+    const std::string key = std::to_string(subject) + ":" + kh + "_" + th;
+    QRandomGenerator rng(seed_of(key));
+    DemoAnswer a = subject == demo::kMath ? math_answer(kh, th, full_mark, rng) : reading_answer(kh, th, full_mark, rng);
+    // A marker agrees with the careful score most of the time and is half
+    // a mark off now and then, either way; a blank is 0 for everyone. Its
+    // own generator: the answer stays what it was.
+    QRandomGenerator marker(seed_of("marked:" + key));
+    const double r = marker.generateDouble();
+    const double off = r < 0.2 ? -0.5 : r < 0.4 ? 0.5 : 0;
+    a.marked = a.lines.isEmpty() ? 0 : std::clamp(a.deserved + off, 0.0, full_mark);
+    return a;
 }
 
 }  // namespace velmora

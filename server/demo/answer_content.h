@@ -19,6 +19,8 @@ struct DemoAnswer {
     QStringList lines;   // what the student wrote; empty: left blank
     bool steps = false;  // worked steps, one a line; else one paragraph, wrapped where it meets the edge
     double deserved = 0; // the score a careful teacher gives: 0 .. full mark, in halves
+    double marked = 0;   // the score a marker gives (the demo's seeded one): deserved, now and
+                         // then half a mark more or less, within 0 .. full mark; 0 when blank
     int height = 300;    // of the answer strip, 800 pixels wide
 };
 

@@ -1,6 +1,7 @@
 #include "demo/demo_data.h"
 
 #include "auth/passwords.h"
+#include "demo/answer_content.h"
 #include "store/db.h"
 #include "store/seed.h"
 
@@ -197,19 +198,15 @@ bool seed_demo_scores(Store& store, std::int64_t now)
     if (!seed::has_meta(*db, "demo_seeded") || seed::has_meta(*db, "demo_scores")) return false;
     // Chinese 16 and 17 of the first two classes, and the first eleven
     // students of the third class in mathematics.
-    std::vector<std::pair<std::int64_t, double>> answers;
+    int n = 0;
     for (const seed::AnswerRow& a : seed::answers(*db)) {
         const bool chinese = a.subject == demo::kChinese && (a.number == "16" || a.number == "17")
                              && (a.class_id == demo::kClass1 || a.class_id == demo::kClass2);
         const bool math = a.subject == demo::kMath && a.class_id == demo::kClass3 && a.kh <= "26010311";
-        if (chinese || math) answers.emplace_back(a.answer, a.full);
-    }
-    int n = 0;
-    for (const auto& [answer, full] : answers) {
-        // Half marks from a quarter of the full mark up to the full mark.
-        const double share = 0.25 + 0.75 * double((n * 37) % 8) / 7.0;
-        const double score = double(int(full * share * 2)) / 2;
-        seed::add_score(*db, answer, demo::kZhaoQiang, score, now - 3600 + n);
+        if (!chinese && !math) continue;
+        // What the answer on the picture deserves, as a marker scores it.
+        seed::add_score(*db, a.answer, demo::kZhaoQiang, demo_answer(a.subject, a.kh, a.number, a.full).marked,
+                        now - 3600 + n);
         ++n;
     }
     seed::set_meta(*db, "demo_scores", std::to_string(n));

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 using namespace velmora;
 
@@ -60,14 +61,21 @@ private slots:
         QFETCH(QString, th);
         QFETCH(double, full);
         QFETCH(QString, prompt);
-        int fullMarks = 0, little = 0;
+        int fullMarks = 0, little = 0, markedOff = 0;
         for (const QString& kh : candidates()) {
             const DemoAnswer a = demo_answer(subject, kh.toStdString(), th.toStdString(), full);
             QVERIFY2(a.prompt.startsWith(prompt), qPrintable(a.prompt));
             QVERIFY(a.deserved >= 0 && a.deserved <= full);
             QCOMPARE(std::fmod(a.deserved * 2, 1.0), 0.0);
-            if (a.lines.isEmpty())
+            // A marker's score: at most half a mark from the deserved one,
+            // never outside 0..full.
+            QVERIFY2(std::abs(a.marked - a.deserved) <= 0.5 && a.marked >= 0 && a.marked <= full,
+                     qPrintable(QStringLiteral("%1: %2 for %3").arg(kh).arg(a.marked).arg(a.deserved)));
+            markedOff += a.marked != a.deserved;
+            if (a.lines.isEmpty()) {
                 QCOMPARE(a.deserved, 0.0);
+                QCOMPARE(a.marked, 0.0);
+            }
             QCOMPARE(a.steps, subject == demo::kMath);
             fullMarks += a.deserved == full;
             little += a.deserved <= full / 4;
@@ -77,6 +85,8 @@ private slots:
         }
         QVERIFY2(fullMarks >= 5 && fullMarks <= 50, qPrintable(QString::number(fullMarks)));
         QVERIFY2(little >= 3 && little <= 30, qPrintable(QString::number(little)));
+        // Markers differ now and then, mostly they agree.
+        QVERIFY2(markedOff >= 3 && markedOff <= 33, qPrintable(QString::number(markedOff)));
     }
 
     void abilityCarriesAcrossSubjects()
@@ -149,6 +159,51 @@ private slots:
         QCOMPARE(chinese.size(), QSize(800, demo_answer(demo::kChinese, "26010101", "13", 4).height));
         QCOMPARE(math.size(), QSize(800, demo_answer(demo::kMath, "26010101", "13", 14).height));
         QVERIFY(chinese.size() != math.size());
+    }
+
+    // The demo seeded from nothing with its named scores and a marked share:
+    // every seeded score is the marker's score of the answer on the picture,
+    // and only answers that deserve and got full marks are recommended.
+    void seededScoresFollowTheAnswers()
+    {
+        TestServer t(false);
+        t.options().demo = t.options().demo_scores = true;
+        t.options().demo_marked_percent = 40;
+        t.restart();
+        int seen = 0;
+        std::optional<double> thorough;  // 26010101's answer to 语文 16, scored by 赵强
+        for (int teacher : {demo::kZhangMing, demo::kLiHua, demo::kWangFang, demo::kZhaoQiang})
+            for (int subject : {demo::kChinese, demo::kMath})
+                for (const QString& record :
+                     t.text("cj/net_user_worked.asp?ks_id=1&km_id=" + std::to_string(subject) + "&js_id="
+                            + std::to_string(teacher))
+                         .split(';', Qt::SkipEmptyParts)) {
+                    // work_id,cj_id,name,th,full,kh,score,...
+                    const QStringList f = record.split(',');
+                    const std::string th = f[3].toStdString(), kh = f[5].toStdString();
+                    const double full = f[4].toDouble(), score = f[6].toDouble();
+                    QCOMPARE(score, demo_answer(subject, kh, th, full).marked);
+                    if (subject == demo::kChinese && kh == "26010101" && th == "16") thorough = score;
+                    ++seen;
+                }
+        QVERIFY2(seen > 300, qPrintable(QString::number(seen)));
+        const DemoAnswer a = demo_answer(demo::kChinese, "26010101", "16", 10);
+        QVERIFY2(a.deserved >= 7, qPrintable(QString::number(a.deserved)));  // most of the marks
+        QVERIFY(thorough);
+        QVERIFY2(std::abs(*thorough - a.deserved) <= 0.5, qPrintable(QString::number(*thorough)));
+
+        // Each recommendation names the answer's picture, of an answer
+        // scored full.
+        const std::string excellent = "FROM feedback f JOIN results r ON r.id = f.result_id "
+                                      "JOIN students st ON st.id = r.student_id WHERE f.kind = 'excellent'";
+        const std::int64_t recommended = t.server().query_int("SELECT COUNT(*) " + excellent);
+        QVERIFY(recommended > 0);
+        QCOMPARE(t.server().query_int(
+                     "SELECT COUNT(*) " + excellent
+                     + " AND EXISTS(SELECT 1 FROM answers a JOIN questions qu ON qu.id = a.question_id "
+                       "JOIN scores sc ON sc.answer_id = a.id WHERE a.result_id = r.id "
+                       "AND f.img_str = st.kh || '_' || qu.number || '.gif' AND sc.score >= qu.full_mark)"),
+                 recommended);
     }
 };
 
