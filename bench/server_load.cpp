@@ -324,6 +324,8 @@ std::pair<Figures, double> against_constant(Teachers& all, double seconds, Work 
 }
 
 void batch_as_it_grows(const QTemporaryDir& images, double seconds);
+Figures one_teachers_batches(const QTemporaryDir& images, int size, const std::string& db, double seconds,
+                             long long& answers);
 
 }  // namespace
 
@@ -402,47 +404,48 @@ int main(int argc, char** argv)
                 lite.answers_per_second > 0 ? pg1.answers_per_second / lite.answers_per_second : 0,
                 pg1.answers_per_second > 0 ? pg3.answers_per_second / pg1.answers_per_second : 0,
                 pg3.answers_per_second / std::max(1u, std::thread::hardware_concurrency()));
-    {
-        QTemporaryDir dir;
-        velmora::ServerOptions o = options(dir, images, (100000 - 660 + 9) / 10);
-        o.db_path = cluster.database();
-        velmora::Server server(o);
-        const int port = server.start();
-        add_bench_teachers(server, 1);
-        Teachers one(port, 1);
-        auto cycle = [&](int t, Session& s) { s.get("batch", batch_target(t)); };
-        run(one, 1, 1.0, cycle);
-        Figures f = run(one, 1, seconds, cycle);
-        std::printf("postgresql, one teacher's batch at %lld answers: p50 %.2f ms (<= 2), p99 %.2f ms\n",
-                    written_answers(server), percentile(f.ms["batch"], .5), percentile(f.ms["batch"], .99));
-        server.stop();
-    }
+    long long answers = 0;
+    const Figures f = one_teachers_batches(images, 100000, cluster.database(), seconds, answers);
+    std::printf("postgresql, one teacher's batch at %lld answers: p50 %.2f ms (<= 2), p99 %.2f ms\n", answers,
+                percentile(f.ms.at("batch"), .5), percentile(f.ms.at("batch"), .99));
     return 0;
 }
 
 namespace {
 
+// One teacher asking for a batch again and again (as a reopened screen
+// does) on an exam of about `size` written answers: every batch hands out
+// twenty answers anew, at every size. `db` empty: a SQLite file.
+Figures one_teachers_batches(const QTemporaryDir& images, int size, const std::string& db, double seconds,
+                             long long& answers)
+{
+    QTemporaryDir dir;
+    // The demo has 660 written answers; every new student brings ten.
+    velmora::ServerOptions o = options(dir, images, (size - 660 + 9) / 10);
+    if (!db.empty()) o.db_path = db;
+    velmora::Server server(o);
+    const int port = server.start();
+    add_bench_teachers(server, 1);
+    Teachers one(port, 1);
+    auto cycle = [&](int t, Session& s) { s.get("batch", batch_target(t)); };
+    // Not timed: the seeding's pages are still going to disk at first.
+    run(one, 1, 1.0, cycle);
+    Figures f = run(one, 1, seconds, cycle);
+    answers = written_answers(server);
+    server.stop();
+    return f;
+}
+
 void batch_as_it_grows(const QTemporaryDir& images, double seconds)
 {
     std::printf("\n3. one teacher's batch as the exam grows\n%9s %9s %9s %9s %9s\n", "answers", "batches", "p50 ms",
                 "p99 ms", "target");
-    for (int answers : {1000, 10000, 100000}) {
-        QTemporaryDir dir;
-        // The demo has 660 written answers; every new student brings ten.
-        velmora::Server server(options(dir, images, (answers - 660 + 9) / 10));
-        const int port = server.start();
-        add_bench_teachers(server, 1);
-        Teachers one(port, 1);
-        // The teacher asks again and again (as a reopened screen does): every
-        // batch hands out twenty answers anew, at every size.
-        auto cycle = [&](int t, Session& s) { s.get("batch", batch_target(t)); };
-        // Not timed: the seeding's pages are still going to disk at first.
-        run(one, 1, 1.0, cycle);
-        Figures f = run(one, 1, seconds, cycle);
-        std::printf("%9lld %9zu %9.2f %9.2f %9s\n", written_answers(server), f.ms["batch"].size(),
-                    percentile(f.ms["batch"], .5), percentile(f.ms["batch"], .99), "<= 1 ms");
+    for (int size : {1000, 10000, 100000}) {
+        long long answers = 0;
+        const Figures f = one_teachers_batches(images, size, "", seconds, answers);
+        std::printf("%9lld %9zu %9.2f %9.2f %9s\n", answers, f.ms.at("batch").size(), percentile(f.ms.at("batch"), .5),
+                    percentile(f.ms.at("batch"), .99), "<= 1 ms");
         std::fflush(stdout);
-        server.stop();
     }
 }
 

@@ -4,6 +4,7 @@
 // in, and the header limits answer as documented.
 #include "demo/demo_data.h"
 #include "http/report_queue.h"
+#include "raw_socket.h"
 #include "server_fixture.h"
 
 #include <httplib.h>
@@ -27,47 +28,6 @@ using namespace velmora;
 namespace {
 
 const std::string kBatch = "cj/net_user_work.asp?ks_id=1&km_id=1&js_id=1&th_bj=13";
-
-// A connection to the server; a small receive buffer makes a slow reader.
-int connect_to(int port, int receive_buffer = 0)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(quint16(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool send_all(int fd, const std::string& bytes)
-{
-    size_t sent = 0;
-    QDeadlineTimer deadline(5000);
-    while (sent < bytes.size() && !deadline.hasExpired()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += size_t(n);
-    }
-    return sent == bytes.size();
-}
-
-bool closed_by_server(int fd)
-{
-    char c;
-    const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
-
-bool has_bytes(int fd)
-{
-    char c;
-    return ::recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) == 1;
-}
 
 // The reply's header as far as it came within 5 s (empty when none did).
 std::string reply_head(int fd)
@@ -112,14 +72,6 @@ std::string request(const std::string& target, const std::string& headers = "")
 {
     return "GET /" + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
 }
-
-struct Sockets {
-    std::vector<int> fds;
-    ~Sockets()
-    {
-        for (int fd : fds) ::close(fd);
-    }
-};
 
 }  // namespace
 

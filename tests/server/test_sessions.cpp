@@ -4,6 +4,7 @@
 #include "demo/demo_data.h"
 #include "pages/pages.h"
 #include "protocol/gbk.h"
+#include "raw_socket.h"
 #include "server_fixture.h"
 #include "auth/sessions.h"
 
@@ -42,36 +43,6 @@ std::string login_target(int school, const QString& name, const std::string& pas
 {
     return "cj/net_login.asp?xx_id=" + std::to_string(school) + "&js_name=" + enc(name) + "&password=" + password;
 }
-
-// A raw connection to the server that sends part of a request and waits.
-int open_socket(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(quint16(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool closed_by_server(int fd)
-{
-    char c;
-    const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
-
-struct Sockets {
-    std::vector<int> fds;
-    ~Sockets()
-    {
-        for (int fd : fds) ::close(fd);
-    }
-};
 
 }  // namespace
 
@@ -408,7 +379,7 @@ private slots:
         // 70 connections that each sent part of a header and wait.
         Sockets drips;
         for (int i = 0; i < 70; ++i) {
-            const int fd = open_socket(t.server().port());
+            const int fd = connect_to(t.server().port());
             QVERIFY(fd >= 0);
             const char part[] = "GET /cj/net_get_school.asp?q= HTTP/1.1\r\nHost: 127.0.0.1\r\n";
             QVERIFY(::send(fd, part, sizeof part - 1, MSG_NOSIGNAL) > 0);
@@ -435,18 +406,18 @@ private slots:
         const int port = t.server().port();
         Sockets s;
         // A header that does not arrive in time is dropped.
-        s.fds.push_back(open_socket(port));
+        s.fds.push_back(connect_to(port));
         QVERIFY(::send(s.fds[0], "GET /cj/", 8, MSG_NOSIGNAL) == 8);
         QTRY_VERIFY_WITH_TIMEOUT(closed_by_server(s.fds[0]), 5000);
 
         // A fifth connection of one address closes the oldest waiting one.
-        for (int i = 0; i < 5; ++i) s.fds.push_back(open_socket(port));
+        for (int i = 0; i < 5; ++i) s.fds.push_back(connect_to(port));
         QTRY_VERIFY_WITH_TIMEOUT(closed_by_server(s.fds[1]), 500);
         QVERIFY(!closed_by_server(s.fds[5]));
 
         // Endless header lines are cut off early: the server answers 431
         // after reading a little of them and closes the connection.
-        const int fd = open_socket(port);
+        const int fd = connect_to(port);
         s.fds.push_back(fd);
         std::string flood = "GET /cj/tavix_help.html HTTP/1.1\r\n";
         while (flood.size() < 64 * 1024) flood += "X: y\r\n";
