@@ -124,7 +124,8 @@ int main(int argc, char** argv)
                 for (const QString& item : items) {
                     const QString number = item.section(',', 8, 8);
                     const std::string want = drawn.count(number.toStdString()) ? drawn.at(number.toStdString()) : "";
-                    const recognition::Reading reading = reader.read_item(item, box.CKK);
+                    const auto typed = recognition::parse_item(item);
+                    const recognition::Reading reading = typed ? reader.read_item(*typed, box.CKK) : recognition::Reading {};
                     const QString& got = reading.letters;
                     const bool hard = std::count(plan.hard_questions.begin(), plan.hard_questions.end(),
                                                  number.toStdString()) > 0;
@@ -153,7 +154,8 @@ int main(int argc, char** argv)
                     recognition::ShiBie b;
                     t.start();
                     sink += b.load_bits(picture);
-                    for (const QString& item : items) sink += int(b.read_answer(item, box.CKK).size());
+                    for (const QString& item : items)
+                        if (const auto typed = recognition::parse_item(item)) sink += int(b.read_answer(*typed, box.CKK).size());
                     all.recognise_ms += double(t.nsecsElapsed()) / 1e6;
                 }
                 if (sink == -1) std::puts("");  // keep the work

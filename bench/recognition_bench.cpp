@@ -66,7 +66,7 @@ Sheet draw_sheet(const QString& item_str)
         p.drawEllipse(kReference.adjusted(6, 6, -6, -6));
         for (const QString& item : correction::items_of(item_str)) {
             const auto it = correction::parse_item(item);
-            const QVector<QRect> cells = recognition::option_cells(item);
+            const QVector<QRect> cells = recognition::option_cells(*it);
             QString marked;
             if (it->kind == QLatin1String("DAXT")) {
                 if (gen.bounded(10) != 0)  // one in ten left blank
@@ -148,13 +148,15 @@ int main(int argc, char** argv)
 
         t.restart();
         sb.load_bits(picture);
-        for (const QString& item : items)
-            sink = sink + sb.read_answer(item, CKK).size();
+        for (const QString& item : items)  // each record read, as the screen reads it
+            if (const auto it = recognition::parse_item(item))
+                sink = sink + sb.read_answer(*it, CKK).size();
         whole.push_back(t.nsecsElapsed() / 1000.0);
 
         t.restart();
-        for (const QString& item : items)
-            sink = sink + sb.read_answer(item, CKK).size();
+        for (const QString& item : items)  // each record read, as the screen reads it
+            if (const auto it = recognition::parse_item(item))
+                sink = sink + sb.read_answer(*it, CKK).size();
         itemsOnly.push_back(t.nsecsElapsed() / 1000.0);
 
         t.restart();

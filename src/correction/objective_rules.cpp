@@ -6,6 +6,7 @@
 #include "recognition/shibie.h"
 
 #include <QDir>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -24,6 +25,10 @@ bool is_region_kind(const QString& entry)
 
 // Whole numbers as the item strings write them.
 QString whole(double v) { return QString::number(static_cast<qint64>(app::round_half_even(v))); }
+
+// A coordinate as an item file keeps it: whole numbers without a point,
+// fractions as short as they read back exactly.
+QString decimal(double v) { return QString::number(v, 'f', QLocale::FloatingPointShortest); }
 
 // The k-th (0-based) "|"-part of a field; empty when it has fewer.
 QString part(const QString& field, qsizetype k) { return app::piece(field.split(u'|'), k); }
@@ -200,29 +205,6 @@ QStringList items_of(const QString& item_str)
     return items;
 }
 
-std::optional<Item> parse_item(const QString& item)
-{
-    const QStringList f = item.split(u',');
-    if (f.size() < 10)
-        return std::nullopt;
-    bool ok[4] = {};
-    const int x1 = app::to_int(f.at(1), &ok[0]);
-    const int y1 = app::to_int(f.at(2), &ok[1]);
-    const int x2 = app::to_int(f.at(3), &ok[2]);
-    const int y2 = app::to_int(f.at(4), &ok[3]);
-    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }))
-        return std::nullopt;
-    Item it;
-    it.kind = f.at(0);
-    it.box = QRect(QPoint(x1, y1), QPoint(x2, y2));
-    it.layout = app::to_int(f.at(7));
-    it.number = f.at(8);
-    it.letters = f.at(9).split(u'|');
-    it.full = app::to_single(app::piece(f, 10));
-    it.partial = it.kind == QLatin1String("DAXT") ? 0.0 : app::to_single(app::piece(f, 11));
-    return it;
-}
-
 float sum_kgt_fs(const QString& item_str, const AnswerTable& answers, const AnswerTable& standard)
 {
     float total = 0;
@@ -246,22 +228,17 @@ QString total_text(float total)
 std::optional<QString> shift_items(const QString& item_str, int dx, int dy, int width, int height)
 {
     QString out;
-    for (const QString& item : items_of(item_str)) {
-        QStringList f = item.split(u',');
-        bool ok[4] = {};
-        if (f.size() >= 5) {
-            const qint64 x1 = qint64(app::to_int(f.at(1), &ok[0])) + dx;
-            const qint64 y1 = qint64(app::to_int(f.at(2), &ok[1])) + dy;
-            const qint64 x2 = qint64(app::to_int(f.at(3), &ok[2])) + dx;
-            const qint64 y2 = qint64(app::to_int(f.at(4), &ok[3])) + dy;
-            if (std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; })) {
-                if (x1 < 1 || y1 < 1 || x2 > width || y2 > height)
-                    return std::nullopt;
-                f[1] = QString::number(x1);
-                f[2] = QString::number(y1);
-                f[3] = QString::number(x2);
-                f[4] = QString::number(y2);
-            }
+    for (const QString& text : items_of(item_str)) {
+        QStringList f = text.split(u',');
+        if (const std::optional<Item> item = parse_item(text)) {
+            const qint64 x1 = qint64(item->x1) + dx, y1 = qint64(item->y1) + dy;
+            const double x2 = item->x2 + dx, y2 = item->y2 + dy;
+            if (x1 < 1 || y1 < 1 || x2 > width || y2 > height)
+                return std::nullopt;
+            f[1] = QString::number(x1);
+            f[2] = QString::number(y1);
+            f[3] = decimal(x2);
+            f[4] = decimal(y2);
         }
         out += f.join(u',') + kSemicolon;
     }
@@ -270,17 +247,20 @@ std::optional<QString> shift_items(const QString& item_str, int dx, int dy, int 
 
 std::optional<CellHit> cell_at(const QString& item_str, QPoint point)
 {
-    for (const QString& item : items_of(item_str)) {
-        const QVector<QRect> cells = recognition::option_cells(item);
+    for (const QString& text : items_of(item_str)) {
+        const std::optional<Item> item = parse_item(text);
+        if (!item)
+            continue;
+        const QVector<QRect> cells = recognition::option_cells(*item);
         for (qsizetype k = 0; k < cells.size(); ++k) {
             const QRect& c = cells.at(k);
             const qint64 left = c.x(), top = c.y();
             const qint64 right = left + c.width(), bottom = top + c.height();
             if (left < point.x() && point.x() < right && top < point.y() && point.y() < bottom) {
-                const QString letter = item.section(u',', 9, 9).split(u'|').at(k);
+                const QString& letter = item->letters.at(k);
                 if (letter.isEmpty())
                     continue;
-                return CellHit {QStringLiteral("T") + item.section(u',', 8, 8), letter.at(0)};
+                return CellHit {item->key(), letter.at(0)};
             }
         }
     }
@@ -304,8 +284,8 @@ QList<QRect> close_items(const recognition::ShiBie& sheet, const QString& item_s
     QList<QRect> boxes;
     for (const QString& text : items_of(item_str)) {
         const std::optional<Item> item = parse_item(text);
-        if (item && sheet.read_item(text, CKK).close)
-            boxes.append(item->box);
+        if (item && sheet.read_item(*item, CKK).close)
+            boxes.append(item->box());
     }
     return boxes;
 }
@@ -321,8 +301,12 @@ QString close_status_text(qsizetype count)
 QString recognise_list(const recognition::ShiBie& sheet, const QString& item_str, qint16 CKK)
 {
     QString list;
-    for (const QString& item : items_of(item_str))
-        list += QStringLiteral("T") + item.section(u',', 8, 8) + u'-' + sheet.read_answer(item, CKK) + u';';
+    for (const QString& text : items_of(item_str)) {
+        // An item that does not read still takes its row, with no letters.
+        const std::optional<Item> item = parse_item(text);
+        list += QStringLiteral("T") + text.section(u',', 8, 8) + u'-' + (item ? sheet.read_answer(*item, CKK) : QString())
+            + u';';
+    }
     return list;
 }
 

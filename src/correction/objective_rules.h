@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "recognition/item.h"
+
 namespace recognition {
 class ShiBie;
 }
@@ -56,19 +58,9 @@ struct BoxReply {
 BoxReply read_box(const QString& reply);
 QStringList items_of(const QString& item_str);
 
-// Fields of one item the screen needs.
-struct Item {
-    QString kind;    // DAXT, DXDX or DUXT
-    QRect box;       // left() x1, top() y1, right() x2, bottom() y2
-    int layout = 0;  // non-zero: options stacked down
-    QString number;  // question number
-    QStringList letters;
-    double full = 0;
-    double partial = 0;  // 0 for DAXT
-    QString key() const { return QStringLiteral("T") + number; }
-};
-// Nothing when fields 0 to 9 are not all there or a coordinate is no number.
-std::optional<Item> parse_item(const QString& item);
+// Items are read by the one reader recognition reads its cells from.
+using recognition::Item;
+using recognition::parse_item;
 
 // The objective total over every item (single precision, as shown in Text2),
 // each item scored by protocol::item_score, the rule the server scores by.
@@ -78,8 +70,9 @@ float sum_kgt_fs(const QString& item_str, const AnswerTable& answers, const Answ
 QString total_text(float total);
 
 // Every item moved by (dx, dy); nothing when any item would leave a picture
-// of width x height (x1 < 1, y1 < 1, x2 > width, y2 > height). An item whose
-// corners are no numbers stays as it is.
+// of width x height (x1 < 1, y1 < 1, x2 > width, y2 > height). A far corner
+// written with a fraction keeps it, so the moved cells are the same size. An
+// item that does not read (parse_item) stays as it is.
 std::optional<QString> shift_items(const QString& item_str, int dx, int dy, int width, int height);
 
 // The option letter of the cell that strictly contains `point` (not on its

@@ -92,7 +92,7 @@ void ObjectiveSheet::draw_items(bool reload)
         const std::optional<Item> item = parse_item(text);
         if (!item)
             continue;
-        const QVector<QRect> options = recognition::option_cells(text);
+        const QVector<QRect> options = recognition::option_cells(*item);
         cells += QList<QRect>(options.begin(), options.end());
         if (!reload)
             continue;
@@ -101,8 +101,8 @@ void ObjectiveSheet::draw_items(bool reload)
             if (!item->letters.at(i).isEmpty() && answer.contains(item->letters.at(i)))
                 markers << options.at(i);
         if (!answer.isEmpty() && same_letters(answer, answer_of(kgt_da_, item->key()))) {
-            const QRect& box = item->box;  // right() is x2, bottom() y2
-            ticks << QPoint(box.right() - (item->layout ? 18 : 20), box.bottom() - 20);
+            const QRect box = item->box();  // right() is x2, bottom() y2
+            ticks << QPoint(box.right() - (item->stacked ? 18 : 20), box.bottom() - 20);
         }
     }
     canvas().setOutlines(cells);

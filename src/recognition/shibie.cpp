@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 namespace recognition {
 
@@ -35,76 +34,15 @@ double rounded_average(const QVector<qint16>& sorted, qsizetype from)
     return app::round_half_even(double(sum) / double(sorted.size() - from));
 }
 
-// Cells and sums are computed wide: a cell from an item file may be any size,
-// and a pixel outside the picture still counts.
+// Sums are computed wide: a cell from an item file may be any size, and a
+// pixel outside the picture still counts.
 using Wide = __int128;
-
-struct ItemGeometry {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    double q = 0, n = 0;
-    bool stacked = false;
-    QStringList letters;
-};
-
-std::optional<ItemGeometry> read_geometry(const QString& item)
-{
-    const QStringList f = item.split(u',');
-    if (f.size() < 10)
-        return std::nullopt;
-    ItemGeometry g;
-    bool ok[7] = {};
-    // The corner is a whole number; the far corner is used as it reads.
-    g.x1 = app::to_int(f.at(1), &ok[0]);
-    g.y1 = app::to_int(f.at(2), &ok[1]);
-    g.x2 = app::to_double(f.at(3), &ok[2]);
-    g.y2 = app::to_double(f.at(4), &ok[3]);
-    g.q = app::to_double(f.at(5), &ok[4]);
-    g.n = app::round_half_even(app::to_double(f.at(6), &ok[5]));
-    g.stacked = app::to_double(f.at(7), &ok[6]) != 0.0;
-    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }))
-        return std::nullopt;
-    if (g.q <= 0 || g.n < 1)
-        return std::nullopt;
-    g.letters = f.at(9).split(u'|');
-    return g;
-}
-
-bool fits_int(double v)
-{
-    // Room for QRect's right/bottom edge (x + w - 1) as well.
-    constexpr double lim = std::numeric_limits<int>::max() / 4;
-    return std::isfinite(v) && v > -lim && v < lim;
-}
 
 // Whole part of 0.11 B + 0.59 G + 0.30 R, exactly: in doubles 26 of the
 // 256 plain greys (237, 245, 252 among them) would read one lower.
 inline int grey_of(const uchar* px) { return (11 * px[0] + 59 * px[1] + 30 * px[2]) / 100; }
 
 }  // namespace
-
-QVector<QRect> option_cells(const QString& item)
-{
-    const auto g = read_geometry(item);
-    if (!g)
-        return {};
-    const double cw = app::round_half_even((g->x2 - g->x1) / (g->stacked ? g->q : g->n));
-    const double ch = app::round_half_even((g->y2 - g->y1) / (g->stacked ? g->n : g->q));
-    const qsizetype count = g->n < double(g->letters.size()) ? qsizetype(g->n) : g->letters.size();
-    const double lastX = g->x1 + (g->stacked ? 0 : cw * double(count));
-    const double lastY = g->y1 + (g->stacked ? ch * double(count) : 0);
-    if (!fits_int(cw) || !fits_int(ch) || !fits_int(lastX) || !fits_int(lastY))
-        return {};
-    QVector<QRect> cells;
-    cells.reserve(count);
-    const int x1 = int(g->x1), y1 = int(g->y1), w = int(cw), h = int(ch);
-    for (int i = 0; i < count; ++i) {
-        if (g->stacked)
-            cells.append(QRect(x1, y1 + i * h, w, h));
-        else
-            cells.append(QRect(x1 + i * w, y1, w, h));
-    }
-    return cells;
-}
 
 QString marked_letters(bool oneAnswer, const QVector<qint16>& values, const QStringList& letters, qint16 CKK)
 {
@@ -248,12 +186,12 @@ qint16 ShiBie::cell_grey(int x, int y, int w, int h, int m) const
     return qint16(std::min<Wide>(value, std::numeric_limits<qint16>::max()));
 }
 
-QString ShiBie::read_answer(const QString& item, qint16 CKK) const
+QString ShiBie::read_answer(const Item& item, qint16 CKK) const
 {
     return read_item(item, CKK).letters;
 }
 
-Reading ShiBie::read_item(const QString& item, qint16 CKK) const
+Reading ShiBie::read_item(const Item& item, qint16 CKK) const
 {
     const QVector<QRect> cells = option_cells(item);
     if (cells.isEmpty())
@@ -265,9 +203,8 @@ Reading ShiBie::read_item(const QString& item, qint16 CKK) const
     values.reserve(cells.size());
     for (const QRect& c : cells)
         values.append(cell_grey(c.x(), c.y(), c.width(), c.height(), kMargin));
-    const bool oneAnswer = item.section(u',', 0, 0) == QLatin1String("DAXT");
-    const QStringList letters = item.section(u',', 9, 9).split(u'|');
-    return {marked_letters(oneAnswer, values, letters, CKK), reading_is_close(oneAnswer, values, CKK)};
+    const bool oneAnswer = item.oneAnswer();
+    return {marked_letters(oneAnswer, values, item.letters, CKK), reading_is_close(oneAnswer, values, CKK)};
 }
 
 }  // namespace recognition

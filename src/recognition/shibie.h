@@ -1,4 +1,6 @@
 #pragma once
+#include "recognition/item.h"
+
 #include <QByteArray>
 #include <QRect>
 #include <QString>
@@ -11,14 +13,6 @@ class QImage;
 // Mark recognition: which option boxes of one objective question a student
 // filled in on the scanned sheet. No widgets: the sheet comes in as an image.
 namespace recognition {
-
-// The option cells of one item ("DAXT,x1,y1,x2,y2,1,n,layout,number,A|B|C|D,...")
-// in option order, each cell's size rounded halves to even: stacked down for a
-// non-zero layout, side by side for layout 0. The sizes divide the box by the
-// item's n; an option without a letter gets no cell. Empty for an item that
-// does not read (too few fields, a coordinate that is no number, no options,
-// no questions).
-QVector<QRect> option_cells(const QString& item);
 
 // The letters marked, given the cells' brightness in option order. One answer
 // (DAXT): the first darkest cell, when the rounded average of the others is
@@ -64,10 +58,11 @@ public:
 
     // The letters marked in one item, in option order; empty when none. `CKK`
     // is the subject's blank-paper brightness (multi-answer items compare
-    // against it; 0 marks nothing). An item whose cells are too small to
-    // have an inside (under five pixels with the margin of 2) reads empty.
-    QString read_answer(const QString& item, qint16 CKK) const;
-    Reading read_item(const QString& item, qint16 CKK) const;
+    // against it; 0 marks nothing). An item without cells, or whose cells are
+    // too small to have an inside (under five pixels with the margin of 2),
+    // reads empty.
+    QString read_answer(const Item& item, qint16 CKK) const;
+    Reading read_item(const Item& item, qint16 CKK) const;
 
 private:
     QByteArray bits_;  // BGRA per pixel, bottom-up lines

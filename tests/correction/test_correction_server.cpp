@@ -255,7 +255,7 @@ private slots:
         qsizetype option = 0;
         while (before.contains(first->letters.at(option)))
             ++option;
-        const QRect cell = recognition::option_cells(items.first()).at(option);
+        const QRect cell = recognition::option_cells(*first).at(option);
         f.findChild<QCheckBox*>("Check2")->setChecked(true);
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent e(type, cell.center(), canvas->mapToGlobal(cell.center()), Qt::LeftButton,

@@ -243,11 +243,11 @@ private slots:
         const auto multi = parse_item("DXDX,50,40,70,80,1,4,1,5,A|B|C|D,3,1.5");
         QVERIFY(multi);
         QCOMPARE(multi->kind, QStringLiteral("DXDX"));
-        QCOMPARE(multi->box.left(), 50);
-        QCOMPARE(multi->box.top(), 40);
-        QCOMPARE(multi->box.right(), 70);
-        QCOMPARE(multi->box.bottom(), 80);
-        QCOMPARE(multi->layout, 1);
+        QCOMPARE(multi->box().left(), 50);
+        QCOMPARE(multi->box().top(), 40);
+        QCOMPARE(multi->box().right(), 70);
+        QCOMPARE(multi->box().bottom(), 80);
+        QVERIFY(multi->stacked);
         QCOMPARE(multi->key(), QStringLiteral("T5"));
         QCOMPARE(multi->letters, (QStringList {"A", "B", "C", "D"}));
         QCOMPARE(multi->full, 3.0);
@@ -334,6 +334,29 @@ private slots:
         QFETCH(QString, result);
         const QString items = "DAXT,10,10,50,20,1,4,0,1,A|B|C|D,2;DXDX,10,20,90,30,1,4,0,2,A|B|C|D,3,1;";
         const auto shifted = shift_items(items, dx, dy, 110, 60);
+        QCOMPARE(shifted.has_value(), !result.isEmpty());
+        if (shifted)
+            QCOMPARE(*shifted, result);
+    }
+
+    // What the drag moves is what the reader reads: a fractional far corner
+    // moves with its fraction (the cells keep their size); a record that
+    // does not read stays as it is.
+    void shiftReadsItemsOnce_data()
+    {
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QString>("result");  // empty: nothing moves
+        QTest::newRow("fractional far corner") << "DAXT,10,10,50.5,20.25,1,4,0,1,A|B|C|D,2;"
+                                               << "DAXT,13,11,53.5,21.25,1,4,0,1,A|B|C|D,2;";
+        QTest::newRow("a record that does not read") << "DAXT,10,10,50,20;DAXT,10,10,50,20,1,4,0,1,A|B|C|D,2;"
+                                                     << "DAXT,10,10,50,20;DAXT,13,11,53,21,1,4,0,1,A|B|C|D,2;";
+        QTest::newRow("past the right edge by a fraction") << "DAXT,10,10,107.5,20,1,4,0,1,A|B|C|D,2;" << "";
+    }
+    void shiftReadsItemsOnce()
+    {
+        QFETCH(QString, items);
+        QFETCH(QString, result);
+        const auto shifted = shift_items(items, 3, 1, 110, 60);
         QCOMPARE(shifted.has_value(), !result.isEmpty());
         if (shifted)
             QCOMPARE(*shifted, result);
@@ -442,7 +465,7 @@ private slots:
             for (const QString& item : items_of(box.item_str)) {
                 if (QStringLiteral("T") + item.section(u',', 8, 8) != hit->key)
                     continue;
-                const QRect c = recognition::option_cells(item).at(hit->letter.unicode() - u'A');
+                const QRect c = recognition::option_cells(*parse_item(item)).at(hit->letter.unicode() - u'A');
                 for (int y = c.top(); y <= c.bottom(); ++y)
                     for (int x = c.left(); x <= c.right(); ++x)
                         sheet.setPixel(x, y, qRgb(40, 40, 40));

@@ -20,11 +20,23 @@ QImage filled(int w, int h, QRgb c)
 
 QRgb grey(int g) { return qRgb(g, g, g); }
 
+// The cells and the reading of an item record; none for a record that does not read.
+QVector<QRect> cells_of(const QString& record)
+{
+    const auto item = recognition::parse_item(record);
+    return item ? recognition::option_cells(*item) : QVector<QRect> {};
+}
+recognition::Reading read(const ShiBie& sb, const QString& record, qint16 CKK)
+{
+    const auto item = recognition::parse_item(record);
+    return item ? sb.read_item(*item, CKK) : recognition::Reading {};
+}
+
 // A sheet of white paper with the listed cells of an item filled dark.
 QImage sheet_with(const QString& item, const QString& filled_letters, int w = 200, int h = 120)
 {
     QImage img = filled(w, h, grey(255));
-    const QVector<QRect> cells = recognition::option_cells(item);
+    const QVector<QRect> cells = cells_of(item);
     const QStringList letters = item.section(u',', 9, 9).split(u'|');
     for (int i = 0; i < cells.size(); ++i) {
         if (filled_letters.contains(letters.at(i))) {
@@ -46,6 +58,84 @@ class RecognitionTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The one reader of the item record, on odd records: a line per item
+    // that reads, empty for one that does not.
+    void itemRecord_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("one answer") << "DAXT,10,20,90,40,1,4,0,1,A|B|C|D,2"
+                                    << "DAXT (10,20)-(90,40) box 10,20-90,40 q1 n4 side T1 A|B|C|D 2/0";
+        QTest::newRow("several, stacked, partial") << "DXDX,50,40,70,80,1,4,1,5,A|B|C|D,3,1.5"
+                                                   << "DXDX (50,40)-(70,80) box 50,40-70,80 q1 n4 stacked T5 A|B|C|D 3/1.5";
+        QTest::newRow("one answer has no partial") << "DAXT,0,0,10,10,1,2,0,1,A|B,2,1"
+                                                   << "DAXT (0,0)-(10,10) box 0,0-10,10 q1 n2 side T1 A|B 2/0";
+        QTest::newRow("no scores") << "DUXT,0,0,10,10,1,2,0,1,A|B"
+                                   << "DUXT (0,0)-(10,10) box 0,0-10,10 q1 n2 side T1 A|B 0/0";
+        QTest::newRow("extra fields ignored") << "DXDX,0,0,10,10,1,2,0,1,A|B,2,1,junk,7"
+                                              << "DXDX (0,0)-(10,10) box 0,0-10,10 q1 n2 side T1 A|B 2/1";
+        QTest::newRow("a score no number is 0") << "DXDX,0,0,10,10,1,2,0,1,A|B,x,"
+                                                << "DXDX (0,0)-(10,10) box 0,0-10,10 q1 n2 side T1 A|B 0/0";
+        QTest::newRow("far corner keeps its fraction; the box rounds it")
+            << "DAXT,0,0,50.5,10.25,1,4,0,1,A|B|C|D,2"
+            << "DAXT (0,0)-(50.5,10.25) box 0,0-50,10 q1 n4 side T1 A|B|C|D 2/0";
+        QTest::newRow("the box rounds halves to even") << "DAXT,0,0,51.5,12.5,1,4,0,1,A|B|C|D,2"
+                                                       << "DAXT (0,0)-(51.5,12.5) box 0,0-52,12 q1 n4 side T1 A|B|C|D 2/0";
+        QTest::newRow("corner rounds halves to even") << "DAXT,10.5,11.5,50,20,1,4,0,1,A|B|C|D,2"
+                                                      << "DAXT (10,12)-(50,20) box 10,12-50,20 q1 n4 side T1 A|B|C|D 2/0";
+        QTest::newRow("negative") << "DAXT,-10,-20,-1.5,30,1,2,0,1,A|B,2"
+                                  << "DAXT (-10,-20)-(-1.5,30) box -10,-20--2,30 q1 n2 side T1 A|B 2/0";
+        QTest::newRow("blanks around numbers") << "DAXT, 10 ,20,+90, 40,1,4,0,1,A|B|C|D,2"
+                                               << "DAXT (10,20)-(90,40) box 10,20-90,40 q1 n4 side T1 A|B|C|D 2/0";
+        QTest::newRow("n rounds halves to even") << "DAXT,0,0,10,10,2.5,3.5,0,1,A|B|C|D,2"
+                                                 << "DAXT (0,0)-(10,10) box 0,0-10,10 q2.5 n4 side T1 A|B|C|D 2/0";
+        QTest::newRow("any non-zero layout stacks") << "DAXT,0,0,10,10,1,2,0.4,1,A|B,2"
+                                                    << "DAXT (0,0)-(10,10) box 0,0-10,10 q1 n2 stacked T1 A|B 2/0";
+        QTest::newRow("no letters, no number") << "DAXT,0,0,10,10,1,2,0,,,2"
+                                               << "DAXT (0,0)-(10,10) box 0,0-10,10 q1 n2 side T  2/0";
+        QTest::newRow("far corner at the last whole pixel") << "DAXT,0,0,2147483647,10,1,2,0,1,A|B,2"
+                                                            << "DAXT (0,0)-(2147483647,10) box 0,0-2147483647,10 q1 n2 side T1 A|B 2/0";
+        QTest::newRow("far corner past it") << "DAXT,0,0,2147483648,10,1,2,0,1,A|B,2" << "";
+        QTest::newRow("1e308 far") << "DAXT,0,0,1e308,10,1,2,0,1,A|B,2" << "";
+        QTest::newRow("-1e308 far") << "DAXT,0,0,10,-1e308,1,2,0,1,A|B,2" << "";
+        QTest::newRow("1e308 corner") << "DAXT,1e308,0,10,10,1,2,0,1,A|B,2" << "";
+        QTest::newRow("1e400") << "DAXT,0,0,1e400,10,1,2,0,1,A|B,2" << "";
+        QTest::newRow("nine fields") << "DAXT,0,0,10,10,1,2,0,1" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("corner no number") << "DAXT,a,0,10,10,1,2,0,1,A|B,2" << "";
+        QTest::newRow("far corner empty") << "DAXT,0,0,,10,1,2,0,1,A|B,2" << "";
+        QTest::newRow("q no number") << "DAXT,0,0,10,10,q,2,0,1,A|B,2" << "";
+        QTest::newRow("n no number") << "DAXT,0,0,10,10,1,n,0,1,A|B,2" << "";
+        QTest::newRow("layout no number") << "DAXT,0,0,10,10,1,2,x,1,A|B,2" << "";
+    }
+    void itemRecord()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, read);
+        const auto item = recognition::parse_item(record);
+        QCOMPARE(item.has_value(), !read.isEmpty());
+        if (!item)
+            return;
+        const QRect b = item->box();
+        const QString line = QStringLiteral("%1 (%2,%3)-(%4,%5) box %6,%7-%8,%9 q%10 n%11 %12 %13 %14 %15/%16")
+                                 .arg(item->kind)
+                                 .arg(item->x1)
+                                 .arg(item->y1)
+                                 .arg(item->x2, 0, 'g', 12)
+                                 .arg(item->y2, 0, 'g', 12)
+                                 .arg(b.left())
+                                 .arg(b.top())
+                                 .arg(b.right())
+                                 .arg(b.bottom())
+                                 .arg(item->questions)
+                                 .arg(item->options)
+                                 .arg(item->stacked ? "stacked" : "side")
+                                 .arg(item->key(), item->letters.join(u'|'))
+                                 .arg(item->full)
+                                 .arg(item->partial);
+        QCOMPARE(line, read);
+    }
+
     void optionCells_data()
     {
         QTest::addColumn<QString>("item");
@@ -62,6 +152,9 @@ private slots:
         QTest::newRow("17.5 wide rounds up to even")
             << "DAXT,0,0,70,10,1,4,0,1,A|B|C|D,2"
             << QVector<QRect> {{0, 0, 18, 10}, {18, 0, 18, 10}, {36, 0, 18, 10}, {54, 0, 18, 10}};
+        QTest::newRow("a fractional far corner is divided before rounding: 12.625 wide")
+            << "DAXT,0,0,50.5,10,1,4,0,1,A|B|C|D,2"
+            << QVector<QRect> {{0, 0, 13, 10}, {13, 0, 13, 10}, {26, 0, 13, 10}, {39, 0, 13, 10}};
         QTest::newRow("7.5 high rounds up to even")
             << "DAXT,0,0,10,15,1,2,1,1,A|B,2" << QVector<QRect> {{0, 0, 10, 8}, {0, 8, 10, 8}};
         QTest::newRow("a region of two questions halves its width")
@@ -79,7 +172,7 @@ private slots:
     {
         QFETCH(QString, item);
         QFETCH(QVector<QRect>, cells);
-        QCOMPARE(recognition::option_cells(item), cells);
+        QCOMPARE(cells_of(item), cells);
     }
 
     // Figures worked by hand from the reading rule: visited pixels over the
@@ -252,8 +345,9 @@ private slots:
         QFETCH(bool, close);
         ShiBie sb;
         sb.load_bits(sheet_with(item, filled));
-        QCOMPARE(sb.read_answer(item, qint16(CKK)), answer);
-        const recognition::Reading reading = sb.read_item(item, qint16(CKK));
+        if (const auto typed = recognition::parse_item(item))
+            QCOMPARE(sb.read_answer(*typed, qint16(CKK)), answer);
+        const recognition::Reading reading = read(sb, item, qint16(CKK));
         QCOMPARE(reading.letters, answer);
         QCOMPARE(reading.close, close);
     }
@@ -297,7 +391,7 @@ private slots:
         QCOMPARE(sb.load_bits(QImage()), 0);
         QCOMPARE(sb.width(), 0);
         QCOMPARE(sb.height(), 0);
-        QCOMPARE(sb.read_answer("DAXT,0,0,80,12,1,4,0,1,A|B|C|D,2", 306), QString());
+        QCOMPARE(read(sb, "DAXT,0,0,80,12,1,4,0,1,A|B|C|D,2", 306).letters, QString());
     }
 };
 
