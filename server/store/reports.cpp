@@ -10,12 +10,9 @@ std::vector<ReportStudent> report_students(Db& db, const ReportScope& scope)
         "SELECT r.id, st.id, st.kh, st.name, c.name, c.id, r.objective_answers, COALESCE(w.answers, 0), "
         "COALESCE(w.marked, 0), COALESCE(w.written, 0) FROM results r "
         "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-        "LEFT JOIN (SELECT a.result_id AS result_id, COUNT(*) AS answers, COUNT(sc.answer_id) AS marked, "
-        "SUM(sc.score) AS written FROM answers a JOIN questions qu ON qu.id = a.question_id "
-        "LEFT JOIN scores sc ON sc.answer_id = a.id WHERE qu.subject_id = ? AND qu.objective = 0 GROUP BY a.result_id) w "
-        "ON w.result_id = r.id "
+        "LEFT JOIN result_tally w ON w.result_id = r.id "
         "WHERE r.subject_id = ? AND (? = 1 OR c.school_id = ?) ORDER BY c.id, st.kh");
-    s.args(scope.subject, scope.subject, scope.all_schools ? 1 : 0, scope.school);
+    s.args(scope.subject, scope.all_schools ? 1 : 0, scope.school);
     std::vector<ReportStudent> out;
     while (s.step())
         out.push_back({s.i64(0), s.i64(1), s.text(2), s.text(3), s.text(4), s.i64(5), s.text(6), s.i64(7), s.i64(8),
@@ -36,11 +33,10 @@ std::vector<ScoreCell> subject_scores(Db& db, std::int64_t subject)
 std::vector<QuestionProgress> progress_by_question(Db& db, const ReportScope& scope)
 {
     Stmt s = db.prepare(
-        "SELECT qu.number, qu.full_mark, COUNT(a.id), COUNT(sc.answer_id), MIN(sc.marked_at), MAX(sc.marked_at) "
-        "FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
-        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-        "LEFT JOIN scores sc ON sc.answer_id = a.id WHERE qu.subject_id = ? AND (? = 1 OR c.school_id = ?) "
-        "GROUP BY qu.id ORDER BY qu.sort, qu.id");
+        "SELECT qu.number, qu.full_mark, SUM(p.answers), SUM(p.marked), MIN(p.first_marked), MAX(p.last_marked) "
+        "FROM progress_tally p JOIN questions qu ON qu.id = p.question_id "
+        "WHERE qu.subject_id = ? AND (? = 1 OR p.school_id = ?) "
+        "GROUP BY qu.id HAVING SUM(p.answers) > 0 ORDER BY qu.sort, qu.id");
     s.args(scope.subject, scope.all_schools ? 1 : 0, scope.school);
     std::vector<QuestionProgress> out;
     while (s.step()) {
@@ -53,15 +49,23 @@ std::vector<QuestionProgress> progress_by_question(Db& db, const ReportScope& sc
 
 std::vector<MarkerProgress> progress_by_marker(Db& db, const ReportScope& scope, std::int64_t since)
 {
+    // The counts and sums are kept per school; only the last hour's scores
+    // of each marker are read, by the index of a teacher's scores by time.
     Stmt s = db.prepare(
-        "SELECT te.name, COUNT(*), SUM(CASE WHEN sc.marked_at >= ? THEN 1 ELSE 0 END), AVG(sc.score) FROM scores sc "
-        "JOIN teachers te ON te.id = sc.teacher_id JOIN answers a ON a.id = sc.answer_id "
+        "SELECT te.name, m.marked, (SELECT COUNT(*) FROM scores sc JOIN answers a ON a.id = sc.answer_id "
         "JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
         "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-        "WHERE qu.subject_id = ? AND (? = 1 OR c.school_id = ?) GROUP BY te.id ORDER BY COUNT(*) DESC, te.id");
-    s.args(since, scope.subject, scope.all_schools ? 1 : 0, scope.school);
+        "WHERE sc.teacher_id = te.id AND sc.marked_at >= ? AND qu.subject_id = ? AND (? = 1 OR c.school_id = ?)), "
+        "m.total FROM (SELECT teacher_id, SUM(marked) AS marked, SUM(total) AS total FROM marker_tally "
+        "WHERE subject_id = ? AND (? = 1 OR school_id = ?) GROUP BY teacher_id) m "
+        "JOIN teachers te ON te.id = m.teacher_id WHERE m.marked > 0 ORDER BY m.marked DESC, te.id");
+    const int all = scope.all_schools ? 1 : 0;
+    s.args(since, scope.subject, all, scope.school, scope.subject, all, scope.school);
     std::vector<MarkerProgress> out;
-    while (s.step()) out.push_back({s.text(0), s.i64(1), s.i64(2), s.real(3)});
+    while (s.step()) {
+        const std::int64_t marked = s.i64(1);
+        out.push_back({s.text(0), marked, s.i64(2), s.real(3) / double(marked)});
+    }
     return out;
 }
 

@@ -29,8 +29,8 @@ struct ReportStudent {
     double written = 0;
 };
 // The students with a result in the subject, by class and candidate number,
-// each with the sums of their written answers: one pass over the answers,
-// so a page of totals needs no score of its own.
+// each with the sums of their written answers as the store keeps them, so
+// a page of totals reads no answer or score of its own.
 std::vector<ReportStudent> report_students(Db& db, const ReportScope& scope);
 
 struct ScoreCell {

@@ -102,7 +102,9 @@ CREATE TABLE IF NOT EXISTS scores(
   score REAL NOT NULL,
   marked_at INTEGER NOT NULL,
   source TEXT NOT NULL DEFAULT 'mark');   -- mark | modi (subject leader's correction)
-CREATE INDEX IF NOT EXISTS scores_by_teacher ON scores(teacher_id);
+DROP INDEX IF EXISTS scores_by_teacher;
+-- A teacher's scores by time: the progress page's "last hour" reads only those.
+CREATE INDEX IF NOT EXISTS scores_by_teacher_time ON scores(teacher_id, marked_at);
 CREATE TABLE IF NOT EXISTS score_log(
   id INTEGER PRIMARY KEY,
   answer_id INTEGER NOT NULL,
@@ -191,6 +193,33 @@ CREATE TABLE IF NOT EXISTS teacher_tally(   -- scores of a teacher in a subject
   subject_id INTEGER NOT NULL,
   scored INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(teacher_id, subject_id));
+-- What the report pages read instead of every answer, kept by the same
+-- triggers. A result's written answers, how many are scored and the sum of
+-- their scores (totals and rankings):
+CREATE TABLE IF NOT EXISTS result_tally(
+  result_id INTEGER PRIMARY KEY,
+  answers INTEGER NOT NULL DEFAULT 0,
+  marked INTEGER NOT NULL DEFAULT 0,
+  written REAL NOT NULL DEFAULT 0);
+-- A question's answers within one school (the student's), written or not:
+-- how many, how many scored, the first and last time of a score (NULL
+-- while none is).
+CREATE TABLE IF NOT EXISTS progress_tally(
+  question_id INTEGER NOT NULL,
+  school_id INTEGER NOT NULL,
+  answers INTEGER NOT NULL DEFAULT 0,
+  marked INTEGER NOT NULL DEFAULT 0,
+  first_marked INTEGER,
+  last_marked INTEGER,
+  PRIMARY KEY(question_id, school_id));
+-- A teacher's scores in a subject within one school: how many, their sum.
+CREATE TABLE IF NOT EXISTS marker_tally(
+  teacher_id INTEGER NOT NULL,
+  subject_id INTEGER NOT NULL,
+  school_id INTEGER NOT NULL,
+  marked INTEGER NOT NULL DEFAULT 0,
+  total REAL NOT NULL DEFAULT 0,
+  PRIMARY KEY(teacher_id, subject_id, school_id));
 -- The pace of password guessing per (teacher, address) and per address,
 -- shared by every server process over the database.
 CREATE TABLE IF NOT EXISTS login_pace(
@@ -207,6 +236,92 @@ CREATE TABLE IF NOT EXISTS sessions(
   last_used INTEGER NOT NULL,
   n INTEGER NOT NULL DEFAULT 0);           -- the teacher's logins in order: the oldest ends first
 )SQL";
+
+// progress_tally's first and last time of a score once a score at
+// excluded's time (NULL: none) joins them.
+const char* kWidenTimes =
+    "first_marked = CASE WHEN excluded.first_marked IS NOT NULL AND (progress_tally.first_marked IS NULL "
+    "OR excluded.first_marked < progress_tally.first_marked) THEN excluded.first_marked "
+    "ELSE progress_tally.first_marked END, "
+    "last_marked = CASE WHEN excluded.last_marked IS NOT NULL AND (progress_tally.last_marked IS NULL "
+    "OR excluded.last_marked > progress_tally.last_marked) THEN excluded.last_marked "
+    "ELSE progress_tally.last_marked END";
+
+// A score leaving at time AT can take the first or the last time of its
+// question and school (KEY, a query of the two) with it: only then are
+// they counted again from the tables, which already show the change.
+// UNLESS spares a change known not to move them.
+std::string retime(const std::string& key, const std::string& at, const std::string& unless)
+{
+    auto of = [](const char* fn) {
+        return std::string("(SELECT ") + fn
+               + "(sc.marked_at) FROM answers a JOIN results re ON re.id = a.result_id "
+                 "JOIN students st ON st.id = re.student_id JOIN classes c ON c.id = st.class_id "
+                 "JOIN scores sc ON sc.answer_id = a.id WHERE a.question_id = progress_tally.question_id "
+                 "AND c.school_id = progress_tally.school_id)";
+    };
+    return "UPDATE progress_tally SET first_marked = " + of("MIN") + ", last_marked = " + of("MAX")
+           + " WHERE (question_id, school_id) = (" + key + ") AND (first_marked = " + at + " OR last_marked = " + at
+           + ")" + unless + ";\n";
+}
+
+// What one answer row R brings to the report tallies, with its score if
+// it has one (an answer moved to another question or result).
+std::string answer_report_effect(const std::string& r, const std::string& sign)
+{
+    const std::string score_of = " FROM scores WHERE answer_id = " + r + ".id)";
+    const std::string school = " FROM results re JOIN students st ON st.id = re.student_id "
+                               "JOIN classes c ON c.id = st.class_id WHERE re.id = " + r + ".result_id";
+    std::string sql =
+        "INSERT INTO result_tally(result_id, answers, marked, written) SELECT " + r + ".result_id, " + sign + ", "
+        + sign + " * (SELECT COUNT(*)" + score_of + ", " + sign + " * COALESCE((SELECT SUM(score)" + score_of
+        + ", 0) FROM questions WHERE id = " + r + ".question_id AND objective = 0 "
+          "ON CONFLICT(result_id) DO UPDATE SET answers = result_tally.answers + excluded.answers, "
+          "marked = result_tally.marked + excluded.marked, written = result_tally.written + excluded.written;\n"
+          "INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total) SELECT sc.teacher_id, "
+          "qu.subject_id, c.school_id, " + sign + ", " + sign + " * sc.score FROM scores sc JOIN questions qu ON qu.id = "
+        + r + ".question_id JOIN results re ON re.id = " + r + ".result_id JOIN students st ON st.id = re.student_id "
+          "JOIN classes c ON c.id = st.class_id WHERE sc.answer_id = " + r + ".id "
+          "ON CONFLICT(teacher_id, subject_id, school_id) DO UPDATE SET marked = marker_tally.marked + excluded.marked, "
+          "total = marker_tally.total + excluded.total;\n";
+    if (sign == "1")
+        return sql + "INSERT INTO progress_tally(question_id, school_id, answers, marked, first_marked, last_marked) "
+                     "SELECT " + r + ".question_id, c.school_id, 1, (SELECT COUNT(*)" + score_of + ", (SELECT marked_at"
+               + score_of + ", (SELECT marked_at" + score_of + school
+               + " ON CONFLICT(question_id, school_id) DO UPDATE SET answers = progress_tally.answers + 1, "
+                 "marked = progress_tally.marked + excluded.marked, " + kWidenTimes + ";\n";
+    return sql + "INSERT INTO progress_tally(question_id, school_id, answers, marked) SELECT " + r
+           + ".question_id, c.school_id, -1, -(SELECT COUNT(*)" + score_of + school
+           + " ON CONFLICT(question_id, school_id) DO UPDATE SET answers = progress_tally.answers - 1, "
+             "marked = progress_tally.marked + excluded.marked;\n"
+           + retime("SELECT " + r + ".question_id, c.school_id" + school, "(SELECT marked_at" + score_of, "");
+}
+
+// What one score row R adds to the report tallies ("1") or takes away
+// ("-1"); UNLESS as for retime.
+std::string mark_effect(const std::string& r, const std::string& sign, const std::string& unless = "")
+{
+    const std::string path = " FROM answers a JOIN questions qu ON qu.id = a.question_id "
+                             "JOIN results re ON re.id = a.result_id JOIN students st ON st.id = re.student_id "
+                             "JOIN classes c ON c.id = st.class_id WHERE a.id = " + r + ".answer_id";
+    std::string sql =
+        "INSERT INTO result_tally(result_id, marked, written) SELECT a.result_id, " + sign + ", " + sign + " * " + r
+        + ".score FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
+        + ".answer_id AND qu.objective = 0 ON CONFLICT(result_id) DO UPDATE SET "
+          "marked = result_tally.marked + excluded.marked, written = result_tally.written + excluded.written;\n"
+          "INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total) SELECT " + r
+        + ".teacher_id, qu.subject_id, c.school_id, " + sign + ", " + sign + " * " + r + ".score" + path
+        + " ON CONFLICT(teacher_id, subject_id, school_id) DO UPDATE SET marked = marker_tally.marked + excluded.marked, "
+          "total = marker_tally.total + excluded.total;\n";
+    if (sign == "1")
+        return sql + "INSERT INTO progress_tally(question_id, school_id, marked, first_marked, last_marked) "
+                     "SELECT a.question_id, c.school_id, 1, " + r + ".marked_at, " + r + ".marked_at" + path
+               + " ON CONFLICT(question_id, school_id) DO UPDATE SET marked = progress_tally.marked + 1, "
+               + kWidenTimes + ";\n";
+    const std::string key = "SELECT a.question_id, c.school_id" + path;
+    return sql + "UPDATE progress_tally SET marked = marked - 1 WHERE (question_id, school_id) = (" + key + ");\n"
+           + retime(key, r + ".marked_at", unless);
+}
 
 // What one answer row R (NEW or OLD) adds to the tallies and open answers
 // (sign "1") or takes away ("-1"). Whoever writes the tables (pages, demo
@@ -232,6 +347,7 @@ std::string answer_effect(const std::string& r, const std::string& sign)
           "INSERT INTO subject_tally(subject_id, uploaded) SELECT subject_id, " + sign + " FROM questions WHERE id = "
         + r + ".question_id AND objective = 0 AND " + up
         + " ON CONFLICT(subject_id) DO UPDATE SET uploaded = subject_tally.uploaded + excluded.uploaded;\n";
+    sql += answer_report_effect(r, sign);
     if (sign == "1")
         sql += "INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, "
                "question_sort) SELECT " + r + ".id, " + r + ".result_id, " + r
@@ -313,6 +429,22 @@ DELETE FROM teacher_tally;
 INSERT INTO teacher_tally(teacher_id, subject_id, scored)
   SELECT sc.teacher_id, qu.subject_id, COUNT(*) FROM scores sc JOIN answers a ON a.id = sc.answer_id
   JOIN questions qu ON qu.id = a.question_id GROUP BY sc.teacher_id, qu.subject_id;
+DELETE FROM result_tally;
+INSERT INTO result_tally(result_id, answers, marked, written)
+  SELECT a.result_id, COUNT(*), COUNT(sc.answer_id), COALESCE(SUM(sc.score), 0)
+  FROM answers a JOIN questions qu ON qu.id = a.question_id LEFT JOIN scores sc ON sc.answer_id = a.id
+  WHERE qu.objective = 0 GROUP BY a.result_id;
+DELETE FROM progress_tally;
+INSERT INTO progress_tally(question_id, school_id, answers, marked, first_marked, last_marked)
+  SELECT a.question_id, c.school_id, COUNT(*), COUNT(sc.answer_id), MIN(sc.marked_at), MAX(sc.marked_at)
+  FROM answers a JOIN results re ON re.id = a.result_id JOIN students st ON st.id = re.student_id
+  JOIN classes c ON c.id = st.class_id LEFT JOIN scores sc ON sc.answer_id = a.id GROUP BY a.question_id, c.school_id;
+DELETE FROM marker_tally;
+INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total)
+  SELECT sc.teacher_id, qu.subject_id, c.school_id, COUNT(*), SUM(sc.score) FROM scores sc
+  JOIN answers a ON a.id = sc.answer_id JOIN questions qu ON qu.id = a.question_id
+  JOIN results re ON re.id = a.result_id JOIN students st ON st.id = re.student_id
+  JOIN classes c ON c.id = st.class_id GROUP BY sc.teacher_id, qu.subject_id, c.school_id;
 )SQL";
 
 }  // namespace
@@ -338,10 +470,17 @@ std::string tally_triggers(Engine engine)
            + trigger("answer_removed", "AFTER DELETE ON answers", answer_effect("OLD", "-1"))
            + trigger("answer_changed", "AFTER UPDATE OF uploaded, question_id, result_id ON answers",
                      answer_effect("OLD", "-1") + answer_effect("NEW", "1"))
-           + trigger("score_added", "AFTER INSERT ON scores", score_effect("NEW", "1"))
-           + trigger("score_removed", "AFTER DELETE ON scores", score_effect("OLD", "-1"))
+           + trigger("score_added", "AFTER INSERT ON scores", score_effect("NEW", "1") + mark_effect("NEW", "1"))
+           + trigger("score_removed", "AFTER DELETE ON scores", score_effect("OLD", "-1") + mark_effect("OLD", "-1"))
            + trigger("score_moved", "AFTER UPDATE OF answer_id, teacher_id ON scores",
                      score_effect("OLD", "-1") + score_effect("NEW", "1"))
+           // A score given again later moves neither time of its question
+           // unless it was the first to be given.
+           + trigger("score_marked", "AFTER UPDATE OF answer_id, teacher_id, score, marked_at ON scores",
+                     mark_effect("OLD", "-1",
+                                 " AND NOT (NEW.answer_id = OLD.answer_id AND NEW.marked_at >= OLD.marked_at "
+                                 "AND (first_marked <> OLD.marked_at OR NEW.marked_at = OLD.marked_at))")
+                         + mark_effect("NEW", "1"))
            + trigger("result_added", "AFTER INSERT ON results", result_effect("NEW", "1"))
            + trigger("result_removed", "AFTER DELETE ON results", result_effect("OLD", "-1"))
            + trigger("result_moved", "AFTER UPDATE OF subject_id ON results",

@@ -73,6 +73,32 @@ const char* kOutOfStep[] = {
     "SELECT COUNT(*) FROM (SELECT teacher_id, subject_id, scored FROM teacher_tally WHERE scored <> 0 EXCEPT "
     "SELECT sc.teacher_id, qu.subject_id, COUNT(*) FROM scores sc JOIN answers a ON a.id = sc.answer_id "
     "JOIN questions qu ON qu.id = a.question_id GROUP BY sc.teacher_id, qu.subject_id) x",
+    // The report tallies, both ways: a row missing is as wrong as a row off.
+    "SELECT COUNT(*) FROM (SELECT result_id, answers, marked, written FROM result_tally WHERE answers <> 0 EXCEPT "
+    "SELECT a.result_id, COUNT(*), COUNT(sc.answer_id), COALESCE(SUM(sc.score), 0) FROM answers a "
+    "JOIN questions qu ON qu.id = a.question_id LEFT JOIN scores sc ON sc.answer_id = a.id "
+    "WHERE qu.objective = 0 GROUP BY a.result_id) x",
+    "SELECT COUNT(*) FROM (SELECT a.result_id, COUNT(*), COUNT(sc.answer_id), COALESCE(SUM(sc.score), 0) FROM answers a "
+    "JOIN questions qu ON qu.id = a.question_id LEFT JOIN scores sc ON sc.answer_id = a.id "
+    "WHERE qu.objective = 0 GROUP BY a.result_id EXCEPT SELECT result_id, answers, marked, written FROM result_tally) x",
+    "SELECT COUNT(*) FROM (SELECT question_id, school_id, answers, marked, first_marked, last_marked FROM progress_tally "
+    "WHERE answers <> 0 EXCEPT SELECT a.question_id, c.school_id, COUNT(*), COUNT(sc.answer_id), MIN(sc.marked_at), "
+    "MAX(sc.marked_at) FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
+    "JOIN classes c ON c.id = st.class_id LEFT JOIN scores sc ON sc.answer_id = a.id GROUP BY a.question_id, c.school_id) x",
+    "SELECT COUNT(*) FROM (SELECT a.question_id, c.school_id, COUNT(*), COUNT(sc.answer_id), MIN(sc.marked_at), "
+    "MAX(sc.marked_at) FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
+    "JOIN classes c ON c.id = st.class_id LEFT JOIN scores sc ON sc.answer_id = a.id GROUP BY a.question_id, c.school_id "
+    "EXCEPT SELECT question_id, school_id, answers, marked, first_marked, last_marked FROM progress_tally) x",
+    "SELECT COUNT(*) FROM (SELECT teacher_id, subject_id, school_id, marked, total FROM marker_tally WHERE marked <> 0 "
+    "EXCEPT SELECT sc.teacher_id, qu.subject_id, c.school_id, COUNT(*), SUM(sc.score) FROM scores sc "
+    "JOIN answers a ON a.id = sc.answer_id JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
+    "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+    "GROUP BY sc.teacher_id, qu.subject_id, c.school_id) x",
+    "SELECT COUNT(*) FROM (SELECT sc.teacher_id, qu.subject_id, c.school_id, COUNT(*), SUM(sc.score) FROM scores sc "
+    "JOIN answers a ON a.id = sc.answer_id JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
+    "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+    "GROUP BY sc.teacher_id, qu.subject_id, c.school_id EXCEPT "
+    "SELECT teacher_id, subject_id, school_id, marked, total FROM marker_tally) x",
 };
 
 void verify_in_step(Server& s, const char* when)
