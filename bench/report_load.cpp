@@ -3,10 +3,13 @@
 // to the demo, 60% of their answers marked), on SQLite and on PostgreSQL (a
 // throw-away cluster of the run's own, scripts/pg-cluster). One reader asks
 // for the ranking (every student a row) and the progress page, as a subject
-// leader would; prints p50 and p99 of each, the engines side by side.
+// leader would, each request a query not asked before (the report cache
+// would answer a repeat); prints p50 and p99 of each, the engines side by
+// side.
 // Figures, not a pass/fail test.
 //
 //   bench_report_load [seconds per page, default 3] [engines, default "sqlite,postgresql"]
+//                     [sizes in written answers, default "1000,10000,100000"]
 #include "bench_cluster.h"
 #include "server_bench.h"
 #include "app/velmora_server.h"
@@ -94,12 +97,17 @@ std::map<std::string, Figure> measure(const std::string& db, const QTemporaryDir
     reader.set_read_timeout(60, 0);
     reader.set_default_headers({{"Cookie", bench_leader_login(port)}});
     std::map<std::string, Figure> out;
+    long asked = 0;
     for (const char* page : kPages) {
         std::vector<double> ms;
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < until) {
             const auto start = Clock::now();
-            auto r = reader.Get((std::string("/cj/") + page + "?ks_id=1&km_id=1&xx_id=1&u_id=5").c_str());
+            // A query never asked before: the page computed, not its copy
+            // of a few seconds ago.
+            auto r = reader.Get((std::string("/cj/") + page + "?ks_id=1&km_id=1&xx_id=1&u_id=5&fresh="
+                                 + std::to_string(++asked))
+                                    .c_str());
             if (r && r->status == 200)
                 ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
@@ -131,7 +139,10 @@ int main(int argc, char** argv)
     std::printf("%9s  %-14s %18s %18s\n", "", "", lite ? "sqlite" : "", pg ? "postgresql" : "");
     std::printf("%9s  %-14s %9s %8s %9s %8s\n", "answers", "page", "p50 ms", "p99 ms", "p50 ms", "p99 ms");
     // The demo has 330 written answers of 语文; every new student brings five.
-    for (int students : {134, 1934, 19934}) {
+    std::vector<int> sizes;
+    for (const QString& n : QString::fromStdString(argc > 3 ? argv[3] : "1000,10000,100000").split(','))
+        if (n.toInt() > 330) sizes.push_back((n.toInt() - 330 + 4) / 5);
+    for (int students : sizes) {
         long long answers = 0;
         std::map<std::string, Figure> a, b;
         if (lite) a = measure("", images, students, seconds, answers);
