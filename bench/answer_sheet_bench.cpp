@@ -78,8 +78,8 @@ int main(int argc, char** argv)
     const auto warmRequests = st.stub.requestsFor(QStringLiteral("cj_dtk.asp")).size();
     std::printf("answer sheet of %d pieces (stub server, plain view)\n", kPieces);
     std::printf("  none cached   %8.1f ms  %lld piece requests, %d before the previous piece was cached\n", cold,
-                static_cast<long long>(coldRequests), overlapping);
+        static_cast<long long>(coldRequests), overlapping);
     std::printf("  all cached    %8.1f ms  %lld piece requests (target: none, under 100 ms)\n", warm,
-                static_cast<long long>(warmRequests));
+        static_cast<long long>(warmRequests));
     return 0;
 }

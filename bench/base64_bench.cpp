@@ -24,12 +24,13 @@ QByteArray fakeJpeg(int size)
     QRandomGenerator gen(42);
     for (int i = 0; i < size; ++i)
         b[i] = static_cast<char>(gen.bounded(256));
-    b[0] = char(0xFF); b[1] = char(0xD8); b[2] = char(0xFF);
+    b[0] = char(0xFF);
+    b[1] = char(0xD8);
+    b[2] = char(0xFF);
     return b;
 }
 
-template <class F>
-double timeOnce(F&& f)
+template <class F> double timeOnce(F&& f)
 {
     QElapsedTimer t;
     t.start();
@@ -84,14 +85,14 @@ int main(int argc, char** argv)
     }
 
     std::printf("base64 text: %lld chars (%lld bytes decoded), %d runs each, interleaved\n",
-                static_cast<long long>(text.size()), static_cast<long long>(jpeg.size()), runs);
+        static_cast<long long>(text.size()), static_cast<long long>(jpeg.size()), runs);
     std::printf("memory:  QByteArray::fromBase64           median %8.1f us, p99 %8.1f us\n", median(plain), p99(plain));
     std::printf("memory:  base64_bytes (strict)            median %8.1f us, p99 %8.1f us\n", median(ours), p99(ours));
     std::printf("cache:   fromBase64 + plain file write    median %8.1f us, p99 %8.1f us\n", median(plainWrite),
-                p99(plainWrite));
-    std::printf("cache:   base64_decode (whole-file save)  median %8.1f us, p99 %8.1f us\n", median(oursWrite),
-                p99(oursWrite));
+        p99(plainWrite));
+    std::printf(
+        "cache:   base64_decode (whole-file save)  median %8.1f us, p99 %8.1f us\n", median(oursWrite), p99(oursWrite));
     std::printf("ratio of medians, ours / plain: in memory %.2f, into the cache %.2f\n", median(ours) / median(plain),
-                median(oursWrite) / median(plainWrite));
+        median(oursWrite) / median(plainWrite));
     return 0;
 }

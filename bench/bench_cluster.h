@@ -17,14 +17,17 @@ struct BenchCluster {
     int databases = 0;
     bool run(const char* command)
     {
-        const std::string cmd = std::string(VELMORA_PG_CLUSTER) + " " + command + " '" + state.path().toStdString() + "'";
+        const std::string cmd
+            = std::string(VELMORA_PG_CLUSTER) + " " + command + " '" + state.path().toStdString() + "'";
         return std::system(cmd.c_str()) == 0;
     }
     BenchCluster()
     {
-        if (!run("start")) return;
+        if (!run("start"))
+            return;
         QFile f(QDir(state.path()).filePath("address"));
-        if (f.open(QIODevice::ReadOnly)) admin = f.readAll().trimmed().toStdString();
+        if (f.open(QIODevice::ReadOnly))
+            admin = f.readAll().trimmed().toStdString();
     }
     ~BenchCluster() { run("stop"); }
     // A new empty database: its address.

@@ -45,10 +45,7 @@ inline QImage answer_image(int i)
     return img;
 }
 
-inline QString candidate(int i)
-{
-    return QStringLiteral("2026%1").arg(i, 4, 10, QChar(u'0'));
-}
+inline QString candidate(int i) { return QStringLiteral("2026%1").arg(i, 4, 10, QChar(u'0')); }
 
 // One answer of the assignment reply: question `th` worth `full`.
 inline QString answer_record(int workId, int cjId, const QString& kh, int th = 17, int full = 10)

@@ -4,17 +4,17 @@
 // the fill, and the worst case, at once, is shown too), and resident memory after
 // opening 1,000 answers against 10. `--screenshot FILE` also saves the
 // screen with a batch loaded and an answer shown.
-#include "marking_bench.h"
 #include "marking/answer_lists.h"
 #include "marking/feedback_panel.h"
 #include "marking/image_fetcher.h"
 #include "marking/marking_form.h"
+#include "marking/marking_state.h"
 #include "marking/progress_panel.h"
 #include "marking/score_panel.h"
 #include "marking/score_saver.h"
 #include "marking/selector_bar.h"
 #include "marking/status_bar.h"
-#include "marking/marking_state.h"
+#include "marking_bench.h"
 #include "ui/image_page_view.h"
 
 #include <QApplication>
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     QString reply2000 = reply;
     for (int i = kAnswers; i < 2 * kAnswers; ++i) {
         QFile::copy(b.cache + u'/' + candidate(i - kAnswers) + QStringLiteral("_17.gif"),
-                    b.cache + u'/' + candidate(i) + QStringLiteral("_17.gif"));
+            b.cache + u'/' + candidate(i) + QStringLiteral("_17.gif"));
         reply2000 += answer_record(100 + i, 1000 + i, candidate(i));
     }
 
@@ -135,17 +135,18 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const long rss1000 = resident_kib();
 
-    std::printf("row click -> image painted (200 rows, 1100x420 JPEG): median %.2f ms, p99 %.2f ms\n", median(opens), p99(opens));
+    std::printf("row click -> image painted (200 rows, 1100x420 JPEG): median %.2f ms, p99 %.2f ms\n", median(opens),
+        p99(opens));
     std::printf("prefetch tick, 200 rows: first (marks all cached) %.3f ms; scanning median %.3f ms, p99 %.3f ms\n",
-                firstTick200, median(ticks200), p99(ticks200));
+        firstTick200, median(ticks200), p99(ticks200));
     std::printf("prefetch tick, 1000 rows (the session's first batch): first %.3f ms; scanning median %.3f ms\n",
-                firstTick1000, median(ticks));
+        firstTick1000, median(ticks));
     std::printf("prefetch tick, 2000 rows, 9 fills: first median %.3f ms, max %.3f ms; at once after the fill median "
                 "%.3f ms, max %.3f ms; scanning median %.3f ms\n",
-                median(firstTicks2000), *std::max_element(firstTicks2000.begin(), firstTicks2000.end()),
-                median(atOnce2000), *std::max_element(atOnce2000.begin(), atOnce2000.end()), median(ticks2000));
+        median(firstTicks2000), *std::max_element(firstTicks2000.begin(), firstTicks2000.end()), median(atOnce2000),
+        *std::max_element(atOnce2000.begin(), atOnce2000.end()), median(ticks2000));
     std::printf("resident memory: after 10 answers %ld KiB, after 1000 answers %ld KiB (ratio %.3f)\n", rss10, rss1000,
-                rss10 > 0 ? double(rss1000) / rss10 : 0.0);
+        rss10 > 0 ? double(rss1000) / rss10 : 0.0);
 
     if (!screenshot.isEmpty()) {
         form.close();

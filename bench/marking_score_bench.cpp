@@ -4,17 +4,17 @@
 // once and after the answer was read. Baselines in
 // the same run: a keystroke into a plain line edit, and a row click to its
 // answer painted. `--screenshot FILE` saves the screen while marking.
-#include "marking_bench.h"
 #include "marking/answer_lists.h"
 #include "marking/feedback_panel.h"
 #include "marking/image_fetcher.h"
 #include "marking/marking_form.h"
+#include "marking/marking_state.h"
 #include "marking/progress_panel.h"
 #include "marking/score_panel.h"
 #include "marking/score_saver.h"
 #include "marking/selector_bar.h"
 #include "marking/status_bar.h"
-#include "marking/marking_state.h"
+#include "marking_bench.h"
 #include "ui/image_page_view.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ using namespace bench;
 void report(const char* what, const std::vector<double>& v, const std::vector<double>& base, const char* baseName)
 {
     std::printf("%s: median %.3f ms, p99 %.3f ms  (%s: median %.3f ms, p99 %.3f ms; ratio of medians %.1f)\n", what,
-                median(v), p99(v), baseName, median(base), p99(base), median(base) > 0 ? median(v) / median(base) : 0.0);
+        median(v), p99(v), baseName, median(base), p99(base), median(base) > 0 ? median(v) / median(base) : 0.0);
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     }
     report("Enter, answer read first -> next answer painted", readEnters, clicks, "row click -> answer painted");
     std::printf("  (%d of %zu shown from a decoding made while the answer was read)\n",
-                form.imageView().decodedAheadUsed(), readEnters.size());
+        form.imageView().decodedAheadUsed(), readEnters.size());
 
     if (!screenshot.isEmpty()) {
         // Marking in progress: a group of two questions with the code below,
@@ -143,7 +143,8 @@ int main(int argc, char** argv)
             two += answer_record(501 + 2 * i, 1000 + i, kh, 18, 6);
         }
         stub.setReply(QStringLiteral("net_user_work.asp"), two);
-        stub.setReply(QStringLiteral("net_get_ztmsg.asp"), QStringLiteral("第17题满分10分，第18题满分6分；已批阅37份，待批阅23份"));
+        stub.setReply(QStringLiteral("net_get_ztmsg.asp"),
+            QStringLiteral("第17题满分10分，第18题满分6分；已批阅37份，待批阅23份"));
         marking::MarkingState shownMemory;
         marking::MarkingForm shown(t.services, shownMemory);
         shown.setWindowState(Qt::WindowNoState);
@@ -163,7 +164,9 @@ int main(int argc, char** argv)
         shown.show_progress();
         for (int i = 0; i < 31; ++i)
             shown.statusBar().Timer2_Timer();
-        wait_until([&] { return shown.findChild<QWidget*>(QStringLiteral("zt_msg"))->property("text").toString().contains(u'第'); });
+        wait_until([&] {
+            return shown.findChild<QWidget*>(QStringLiteral("zt_msg"))->property("text").toString().contains(u'第');
+        });
         shown.feedback().Command2_Click();
         QCoreApplication::processEvents();
         shown.grab().save(screenshot);
@@ -175,8 +178,9 @@ int main(int argc, char** argv)
         zoomed.replace(QStringLiteral(".png"), QStringLiteral("_zoom150.png"));
         shown.grab().save(zoomed);
         std::printf("cur_row %d, rows 3/4 scores '%s' '%s'; messages: %s\n", shown.state().cur_row,
-                    qPrintable(shown.bufferList().text(3, marking::Col::Score)),
-                    qPrintable(shown.bufferList().text(4, marking::Col::Score)), qPrintable(t.dialogs.messages.join(QStringLiteral(" | "))));
+            qPrintable(shown.bufferList().text(3, marking::Col::Score)),
+            qPrintable(shown.bufferList().text(4, marking::Col::Score)),
+            qPrintable(t.dialogs.messages.join(QStringLiteral(" | "))));
         std::printf("screenshot: %s\n", qPrintable(screenshot));
     }
     return 0;

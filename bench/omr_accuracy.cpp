@@ -7,15 +7,15 @@
 // mark), how many items the reading calls close ("请核对") and whether
 // every miss is among them, and the time per sheet of recognition (pixels copied and every item
 // read) against copying the pixels alone, taken turn about.
-#include "demo/bubble_sheets.h"
+#include "app/velmora_server.h"
 #include "correction/objective_rules.h"
-#include "http/query.h"
+#include "demo/bubble_sheets.h"
 #include "domain/kgt_answers.h"
+#include "http/query.h"
 #include "recognition/shibie.h"
 #include "server_bench.h"
-#include "store/sheets.h"
 #include "store/db.h"
-#include "app/velmora_server.h"
+#include "store/sheets.h"
 
 #include <httplib.h>
 
@@ -38,14 +38,16 @@ std::string unusual_marks(const velmora::SheetPlan& plan, const std::string& num
 {
     std::string out;
     const auto q = plan.marks.find(number);
-    if (q == plan.marks.end()) return out;
+    if (q == plan.marks.end())
+        return out;
     for (const auto& [letter, mark] : q->second) {
-        const char* what = mark == velmora::Mark::Light    ? "faint"
-                           : mark == velmora::Mark::Half   ? "half"
-                           : mark == velmora::Mark::Double ? "double"
-                           : mark == velmora::Mark::Erased ? "rubbed out"
-                                                           : nullptr;
-        if (what) out += std::string(out.empty() ? "" : ", ") + what + " " + letter;
+        const char* what = mark == velmora::Mark::Light ? "faint"
+            : mark == velmora::Mark::Half               ? "half"
+            : mark == velmora::Mark::Double             ? "double"
+            : mark == velmora::Mark::Erased             ? "rubbed out"
+                                                        : nullptr;
+        if (what)
+            out += std::string(out.empty() ? "" : ", ") + what + " " + letter;
     }
     return out;
 }
@@ -59,7 +61,8 @@ struct Totals {
 QString fetch(httplib::Client& c, const std::string& target)
 {
     const auto r = c.Get(target);
-    if (!r || r->status != 200) return {};
+    if (!r || r->status != 200)
+        return {};
     return QString::fromStdString(velmora::gbk_to_utf8(r->body));
 }
 
@@ -95,21 +98,24 @@ int main(int argc, char** argv)
             regions = velmora::load_sheet_regions(*db, subject);
         }
         std::printf("subject %d: %lld items per sheet, CKK %d, corner (%d, %d)\n", subject, qlonglong(items.size()),
-                    int(box.CKK), box.minX, box.minY);
+            int(box.CKK), box.minX, box.minY);
 
         for (int cls = 1; cls <= 3; ++cls) {
             for (int seat = 1; seat <= 22; ++seat) {
                 char kh[16];
                 std::snprintf(kh, sizeof kh, "2601%02d%02d", cls, seat);
-                const QStringList lookup =
-                    fetch(c, "/cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=" + km + "&xs_kh=" + kh + "&th=00&js_id=5").split('=');
+                const QStringList lookup
+                    = fetch(c, "/cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=" + km + "&xs_kh=" + kh + "&th=00&js_id=5")
+                          .split('=');
                 if (lookup.size() < 5) {
                     std::printf("  %s: lookup failed\n", kh);
                     continue;
                 }
-                const QString image = fetch(c, "/cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=" + km + "&img_txt="
-                                                    + QString(lookup[1]).replace('\\', "%5C").toStdString());
-                const QImage picture = QImage::fromData(QByteArray::fromBase64(image.section(",,,,,", 0, 0).toLatin1()), "JPG");
+                const QString image = fetch(c,
+                    "/cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=" + km
+                        + "&img_txt=" + QString(lookup[1]).replace('\\', "%5C").toStdString());
+                const QImage picture
+                    = QImage::fromData(QByteArray::fromBase64(image.section(",,,,,", 0, 0).toLatin1()), "JPG");
                 if (picture.isNull()) {
                     std::printf("  %s: no sheet\n", kh);
                     continue;
@@ -125,21 +131,24 @@ int main(int argc, char** argv)
                     const QString number = item.section(',', 8, 8);
                     const std::string want = drawn.count(number.toStdString()) ? drawn.at(number.toStdString()) : "";
                     const auto typed = recognition::parse_item(item);
-                    const recognition::Reading reading = typed ? reader.read_item(*typed, box.CKK) : recognition::Reading {};
+                    const recognition::Reading reading
+                        = typed ? reader.read_item(*typed, box.CKK) : recognition::Reading {};
                     const QString& got = reading.letters;
-                    const bool hard = std::count(plan.hard_questions.begin(), plan.hard_questions.end(),
-                                                 number.toStdString()) > 0;
+                    const bool hard
+                        = std::count(plan.hard_questions.begin(), plan.hard_questions.end(), number.toStdString()) > 0;
                     ++all.items;
                     all.close += reading.close;
                     all.close_hard += reading.close && hard;
-                    if (got.toStdString() == want) continue;
+                    if (got.toStdString() == want)
+                        continue;
                     ++all.misses;
                     all.close_misses += reading.close;
-                    if (hard) ++all.expected_misses;
+                    if (hard)
+                        ++all.expected_misses;
                     std::printf("  miss %s T%s: drawn '%s', read '%s'%s%s%s%s\n", kh, qPrintable(number), want.c_str(),
-                                qPrintable(got), hard ? "  hard case: " : "", unusual_marks(plan, number.toStdString()).c_str(),
-                                plan.shift.isNull() && plan.turn == 0 ? "" : "  (sheet off square)",
-                                reading.close ? "" : "  NOT marked 请核对");
+                        qPrintable(got), hard ? "  hard case: " : "", unusual_marks(plan, number.toStdString()).c_str(),
+                        plan.shift.isNull() && plan.turn == 0 ? "" : "  (sheet off square)",
+                        reading.close ? "" : "  NOT marked 请核对");
                 }
                 ++all.sheets;
 
@@ -155,10 +164,12 @@ int main(int argc, char** argv)
                     t.start();
                     sink += b.load_bits(picture);
                     for (const QString& item : items)
-                        if (const auto typed = recognition::parse_item(item)) sink += int(b.read_answer(*typed, box.CKK).size());
+                        if (const auto typed = recognition::parse_item(item))
+                            sink += int(b.read_answer(*typed, box.CKK).size());
                     all.recognise_ms += double(t.nsecsElapsed()) / 1e6;
                 }
-                if (sink == -1) std::puts("");  // keep the work
+                if (sink == -1)
+                    std::puts("");  // keep the work
             }
         }
     }
@@ -166,11 +177,11 @@ int main(int argc, char** argv)
 
     std::printf("\n%d sheets, %d items: %d read as drawn, %d misses (%d of them on questions meant as hard); "
                 "%d hard questions drawn in all\n",
-                all.sheets, all.items, all.items - all.misses, all.misses, all.expected_misses, all.hard);
+        all.sheets, all.items, all.items - all.misses, all.misses, all.expected_misses, all.hard);
     std::printf("请核对: %d items (%.1f per sheet), %d of the %d misses among them; %d of them on hard questions\n",
-                all.close, double(all.close) / std::max(all.sheets, 1), all.close_misses, all.misses, all.close_hard);
+        all.close, double(all.close) / std::max(all.sheets, 1), all.close_misses, all.misses, all.close_hard);
     const double per = double(all.sheets) * kRounds;
     std::printf("per sheet: recognition (load and every item) %.3f ms, load alone %.3f ms, ratio %.2f\n",
-                all.recognise_ms / per, all.load_ms / per, all.recognise_ms / std::max(all.load_ms, 1e-9));
+        all.recognise_ms / per, all.load_ms / per, all.recognise_ms / std::max(all.load_ms, 1e-9));
     return 0;
 }

@@ -10,9 +10,9 @@
 //
 //   bench_report_load [seconds per page, default 3] [engines, default "sqlite,postgresql"]
 //                     [sizes in written answers, default "1000,10000,100000"]
+#include "app/velmora_server.h"
 #include "bench_cluster.h"
 #include "server_bench.h"
-#include "app/velmora_server.h"
 
 #include <httplib.h>
 
@@ -37,7 +37,8 @@ const char* const kPages[] = {"cj_mc.asp", "cj_working.asp"};
 
 double percentile(std::vector<double> v, double p)
 {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
@@ -50,12 +51,13 @@ struct Figure {
 // One engine (`db` empty: SQLite) at one size: the demo with `students`
 // more students (five written answers of 语文 each), 60% of the answers
 // marked; each page asked for `seconds` while 50 teachers mark.
-std::map<std::string, Figure> measure(const std::string& db, const QTemporaryDir& images, int students, double seconds,
-                                      long long& answers)
+std::map<std::string, Figure> measure(
+    const std::string& db, const QTemporaryDir& images, int students, double seconds, long long& answers)
 {
     QTemporaryDir dir;
     velmora::ServerOptions o = bench_server_options(dir);
-    if (!db.empty()) o.db_path = db;
+    if (!db.empty())
+        o.db_path = db;
     o.images_dir = QDir(images.path()).filePath("images").toStdString();
     o.demo_students = students;
     velmora::Server server(o);
@@ -68,7 +70,7 @@ std::map<std::string, Figure> measure(const std::string& db, const QTemporaryDir
                                "WHERE r.subject_id = 1");
 
     // 50 teachers: a batch and a save of it, over and over.
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     std::vector<std::thread> markers;
     for (int t = 0; t < 50; ++t)
         markers.emplace_back([&, t] {
@@ -79,12 +81,14 @@ std::map<std::string, Figure> measure(const std::string& db, const QTemporaryDir
             const std::string id = std::to_string(100 + t), th = std::to_string(13 + t % 5);
             while (!stop) {
                 auto r = c.Get(("/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=" + id + "&th_bj=" + th).c_str());
-                if (!r) continue;
+                if (!r)
+                    continue;
                 const QStringList pieces = QString::fromLatin1(r->body.c_str()).section("work_end;", 0, 0).split(';');
                 std::string fs = "0,;";
                 for (int i = 1; i < pieces.size() - 1; ++i) {
                     const QStringList f = pieces[i].split(',');
-                    if (f.size() >= 10) fs += f[0].toStdString() + ",1;";
+                    if (f.size() >= 10)
+                        fs += f[0].toStdString() + ",1;";
                 }
                 c.Get(("/cj/net_save_fs.asp?auto_save=1&ks_id=1&km_id=1&js_id=" + id + "&js_name=b&fs_str=" + fs)
                           .c_str());
@@ -105,16 +109,17 @@ std::map<std::string, Figure> measure(const std::string& db, const QTemporaryDir
             const auto start = Clock::now();
             // A query never asked before: the page computed, not its copy
             // of a few seconds ago.
-            auto r = reader.Get((std::string("/cj/") + page + "?ks_id=1&km_id=1&xx_id=1&u_id=5&fresh="
-                                 + std::to_string(++asked))
-                                    .c_str());
+            auto r = reader.Get(
+                (std::string("/cj/") + page + "?ks_id=1&km_id=1&xx_id=1&u_id=5&fresh=" + std::to_string(++asked))
+                    .c_str());
             if (r && r->status == 200)
                 ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         out[page] = {percentile(ms, .5), percentile(ms, .99), ms.size()};
     }
     stop = true;
-    for (auto& th : markers) th.join();
+    for (auto& th : markers)
+        th.join();
     server.stop();
     return out;
 }
@@ -141,15 +146,18 @@ int main(int argc, char** argv)
     // The demo has 330 written answers of 语文; every new student brings five.
     std::vector<int> sizes;
     for (const QString& n : QString::fromStdString(argc > 3 ? argv[3] : "1000,10000,100000").split(','))
-        if (n.toInt() > 330) sizes.push_back((n.toInt() - 330 + 4) / 5);
+        if (n.toInt() > 330)
+            sizes.push_back((n.toInt() - 330 + 4) / 5);
     for (int students : sizes) {
         long long answers = 0;
         std::map<std::string, Figure> a, b;
-        if (lite) a = measure("", images, students, seconds, answers);
-        if (pg) b = measure(cluster->database(), images, students, seconds, answers);
+        if (lite)
+            a = measure("", images, students, seconds, answers);
+        if (pg)
+            b = measure(cluster->database(), images, students, seconds, answers);
         for (const char* page : kPages) {
             std::printf("%9lld  %-14s %9.1f %8.1f %9.1f %8.1f\n", answers, page, a[page].p50, a[page].p99, b[page].p50,
-                        b[page].p99);
+                b[page].p99);
             std::fflush(stdout);
         }
     }

@@ -54,14 +54,12 @@ using Clock = std::chrono::steady_clock;
 const char* kZhangMing = "%D5%C5%C3%F7";  // 张明, who marks question 13
 const char* kChenJing = "%B3%C2%BE%B2";   // 陈静, the subject leader
 
-double ms_since(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 double percentile(std::vector<double> v, double p)
 {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
@@ -69,9 +67,11 @@ double percentile(std::vector<double> v, double p)
 long resident_mb(qint64 pid)
 {
     QFile f(QString("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong() / 1024;
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong() / 1024;
     return -1;
 }
 
@@ -79,9 +79,11 @@ std::string cookie_of(int port, const std::string& name, const std::string& pass
 {
     httplib::Client c("127.0.0.1", port);
     c.set_url_encode(false);
-    if (from) c.set_interface(from);
+    if (from)
+        c.set_interface(from);
     const auto r = c.Get(("/cj/net_login.asp?xx_id=1&js_name=" + name + "&password=" + password).c_str());
-    if (!r || r->status != 200) return {};
+    if (!r || r->status != 200)
+        return {};
     const std::string v = r->get_header_value("Set-Cookie");
     return v.substr(0, v.find(';'));
 }
@@ -90,13 +92,15 @@ std::string cookie_of(int port, const std::string& name, const std::string& pass
 int connect_from(int host, int port, int receive_buffer)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    sockaddr_in me{};
+    if (fd < 0)
+        return -1;
+    if (receive_buffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in me {};
     me.sin_family = AF_INET;
     me.sin_addr.s_addr = htonl(0x7f000000u | unsigned(host));
     ::bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof me);
-    sockaddr_in to{};
+    sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(uint16_t(port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -125,14 +129,16 @@ struct Attack {
     size_t per_tick;
     int tick_ms;
     std::function<std::string(long)> request;  // the n-th request
-    std::atomic<long> replies{0}, refused{0}, statuses[6]{};
+    std::atomic<long> replies {0}, refused {0}, statuses[6] {};
     long sent = 0;
 
     void open(Conn& c)
     {
-        if (c.fd >= 0) ::close(c.fd);
-        c = Conn{connect_from(c.host, port, receive_buffer), c.host};
-        if (c.fd < 0) return;
+        if (c.fd >= 0)
+            ::close(c.fd);
+        c = Conn {connect_from(c.host, port, receive_buffer), c.host};
+        if (c.fd < 0)
+            return;
         const std::string r = request(sent++);
         if (::send(c.fd, r.data(), r.size(), MSG_NOSIGNAL) != ssize_t(r.size())) {
             ::close(c.fd);
@@ -144,13 +150,16 @@ struct Attack {
     {
         std::vector<Conn> conns;
         for (int h : hosts)
-            for (int i = 0; i < per_host; ++i) conns.push_back(Conn{-1, h});
-        for (Conn& c : conns) open(c);
+            for (int i = 0; i < per_host; ++i)
+                conns.push_back(Conn {-1, h});
+        for (Conn& c : conns)
+            open(c);
         std::vector<char> buf(64 * 1024);
         while (!stop) {
             const auto tick = Clock::now();
             for (Conn& c : conns) {
-                if (stop) break;
+                if (stop)
+                    break;
                 if (c.fd < 0) {
                     open(c);
                     continue;
@@ -163,7 +172,8 @@ struct Attack {
                         ++refused;
                         break;
                     }
-                    if (n < 0) break;
+                    if (n < 0)
+                        break;
                     if (c.want == 0) {
                         c.head.append(buf.data(), size_t(std::min<ssize_t>(n, 4096)));
                         const size_t end = c.head.find("\r\n\r\n");
@@ -172,7 +182,8 @@ struct Attack {
                             c.want = end + 4 + std::strtoul(c.head.c_str() + len + 16, nullptr, 10);
                             const int status = std::atoi(c.head.c_str() + 9);
                             ++statuses[std::clamp(status / 100, 0, 5)];
-                            if (status == 429) ++statuses[0];
+                            if (status == 429)
+                                ++statuses[0];
                         }
                     }
                     c.got += size_t(n);
@@ -181,15 +192,18 @@ struct Attack {
                         open(c);
                         break;
                     }
-                    if (per_tick) break;
+                    if (per_tick)
+                        break;
                     budget = buf.size();
                 }
             }
             const int left = tick_ms - int(ms_since(tick));
-            if (left > 0 && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+            if (left > 0 && !stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(left));
         }
         for (Conn& c : conns)
-            if (c.fd >= 0) ::close(c.fd);
+            if (c.fd >= 0)
+                ::close(c.fd);
     }
 };
 
@@ -222,13 +236,17 @@ void teacher(int port, const std::string& cookie, const std::atomic<bool>& stop,
             const std::string id = at == std::string::npos ? "" : body.substr(at + 1, body.find(',', at) - at - 1);
             if (!id.empty() && std::all_of(id.begin(), id.end(), ::isdigit)) {
                 const auto t1 = Clock::now();
-                const auto s = c.Get(("/cj/net_save_fs.asp?ks_id=1&km_id=1&js_id=1&js_name=x&fs_str=0,;" + id + ",5;").c_str());
-                if (s && s->status == 200) row.save.push_back(ms_since(t1));
-                else ++row.failures;
+                const auto s
+                    = c.Get(("/cj/net_save_fs.asp?ks_id=1&km_id=1&js_id=1&js_name=x&fs_str=0,;" + id + ",5;").c_str());
+                if (s && s->status == 200)
+                    row.save.push_back(ms_since(t1));
+                else
+                    ++row.failures;
             }
         }
         const auto next = t0 + std::chrono::milliseconds(500);
-        while (!stop && Clock::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!stop && Clock::now() < next)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
@@ -250,14 +268,15 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "seeding the demo with %d more students...\n", students);
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(VELMORA_SERVER_BIN, {"--db", dir.path() + "/abuse.db", "--port", "0", "--demo",
-                                       "--demo-students", QString::number(students), "--downloads",
-                                       dir.path() + "/down"});
+    server.start(VELMORA_SERVER_BIN,
+        {"--db", dir.path() + "/abuse.db", "--port", "0", "--demo", "--demo-students", QString::number(students),
+            "--downloads", dir.path() + "/down"});
     int port = 0;
     for (int i = 0; i < 600 && !port && server.state() != QProcess::NotRunning; ++i) {
         server.waitForReadyRead(1000);
         const QByteArray line = server.readLine();
-        if (line.contains("listening")) port = line.mid(line.lastIndexOf(':') + 1).trimmed().replace("/", "").toInt();
+        if (line.contains("listening"))
+            port = line.mid(line.lastIndexOf(':') + 1).trimmed().replace("/", "").toInt();
     }
     if (!port) {
         std::fprintf(stderr, "the server did not start\n");
@@ -285,7 +304,7 @@ int main(int argc, char** argv)
     auto phase = [&](const std::string& name, Attack* attack) {
         Row row;
         row.phase = name;
-        std::atomic<bool> stop{false};
+        std::atomic<bool> stop {false};
         std::thread attacker;
         if (attack) {
             attacker = std::thread([&] { attack->run(stop); });
@@ -300,39 +319,42 @@ int main(int argc, char** argv)
         }
         stop = true;
         t.join();
-        if (attacker.joinable()) attacker.join();
+        if (attacker.joinable())
+            attacker.join();
         row.rss = peak;
         if (attack)
             row.attack = std::to_string(attack->replies) + " replies (" + std::to_string(attack->statuses[2]) + " 2xx, "
-                         + std::to_string(attack->statuses[0]) + " 429), " + std::to_string(attack->refused)
-                         + " closed";
+                + std::to_string(attack->statuses[0]) + " 429), " + std::to_string(attack->refused) + " closed";
         rows.push_back(row);
         std::fprintf(stderr, "%s done\n", name.c_str());
     };
 
     phase("baseline", nullptr);
 
-    Attack slow{port, {2, 3, 4, 5, 6}, 64, 4096, 4096, 100, nullptr};
+    Attack slow {port, {2, 3, 4, 5, 6}, 64, 4096, 4096, 100, nullptr};
     slow.request = [&](long n) {
-        if (n % 2 == 0) return std::string("GET /cj/down/kssetup.exe HTTP/1.1\r\nHost: x\r\n\r\n");
-        return "GET /cj/cj_score.asp?ks_id=1&km_id=1&xx_id=1&u_id=5 HTTP/1.1\r\nHost: x\r\nCookie: " + leader + "\r\n\r\n";
+        if (n % 2 == 0)
+            return std::string("GET /cj/down/kssetup.exe HTTP/1.1\r\nHost: x\r\n\r\n");
+        return "GET /cj/cj_score.asp?ks_id=1&km_id=1&xx_id=1&u_id=5 HTTP/1.1\r\nHost: x\r\nCookie: " + leader
+            + "\r\n\r\n";
     };
     phase("320 slow readers", &slow);
 
-    for (int i = 0; i < 5; ++i) flooders.push_back(cookie_of(port, names[i], "demo123"));
-    Attack reports{port, {7, 8, 9, 10}, 64, 0, 0, 5, nullptr};
+    for (int i = 0; i < 5; ++i)
+        flooders.push_back(cookie_of(port, names[i], "demo123"));
+    Attack reports {port, {7, 8, 9, 10}, 64, 0, 0, 5, nullptr};
     reports.request = [&](long n) {
         const int who = int(n % 5);
-        return "GET /cj/cj_score.asp?ks_id=1&km_id=1&xx_id=1&u_id=" + std::to_string(ids[who]) + "&n="
-               + std::to_string(n) + " HTTP/1.1\r\nHost: x\r\nCookie: " + flooders[size_t(who)] + "\r\n\r\n";
+        return "GET /cj/cj_score.asp?ks_id=1&km_id=1&xx_id=1&u_id=" + std::to_string(ids[who])
+            + "&n=" + std::to_string(n) + " HTTP/1.1\r\nHost: x\r\nCookie: " + flooders[size_t(who)] + "\r\n\r\n";
     };
     phase("256 reports in flight", &reports);
 
-    Attack logins{port, {11, 12, 13, 14}, 64, 0, 0, 5, nullptr};
+    Attack logins {port, {11, 12, 13, 14}, 64, 0, 0, 5, nullptr};
     logins.request = [&](long n) {
         const std::string name = n % 4 == 0 ? std::string(names[n % 5]) : "x" + std::to_string(n);
         return "GET /cj/net_login.asp?xx_id=1&js_name=" + name + "&password=wrong" + std::to_string(n)
-               + " HTTP/1.1\r\nHost: x\r\n\r\n";
+            + " HTTP/1.1\r\nHost: x\r\n\r\n";
     };
     phase("wrong-login flood", &logins);
 
@@ -340,12 +362,12 @@ int main(int argc, char** argv)
     server.waitForFinished(10000);
 
     std::printf("\n%-22s %8s %8s %8s %8s %6s %9s  %s\n", "phase", "batch50", "batch99", "save50", "save99", "fails",
-                "RSS MB", "attack");
+        "RSS MB", "attack");
     for (const Row& r : rows)
         std::printf("%-22s %8.1f %8.1f %8.1f %8.1f %6ld %9ld  %s\n", r.phase.c_str(), percentile(r.batch, 0.5),
-                    percentile(r.batch, 0.99), percentile(r.save, 0.5), percentile(r.save, 0.99), r.failures, r.rss,
-                    r.attack.c_str());
-    std::printf("targets: under each attack batch and save p99 <= 100 ms, server <= 300 MB (ms; %d s a phase)\n",
-                seconds);
+            percentile(r.batch, 0.99), percentile(r.save, 0.5), percentile(r.save, 0.99), r.failures, r.rss,
+            r.attack.c_str());
+    std::printf(
+        "targets: under each attack batch and save p99 <= 100 ms, server <= 300 MB (ms; %d s a phase)\n", seconds);
     return 0;
 }

@@ -2,8 +2,8 @@
 // What the server benchmarks start from: the demo server on a free port,
 // with a database in a temporary folder and threads for many teachers, and
 // teachers that log in the way the client does.
-#include "auth/passwords.h"
 #include "app/velmora_server.h"
+#include "auth/passwords.h"
 
 #include <httplib.h>
 
@@ -37,11 +37,11 @@ inline const std::string& bench_password()
 inline void add_bench_teachers(velmora::Server& server, int count)
 {
     for (int t = 0; t < count; ++t) {
-        server.exec_sql("INSERT INTO teachers(id, school_id, name, initials, password) VALUES(" + std::to_string(100 + t)
-                        + ", 1, 'bench" + std::to_string(t) + "', 'b', '" + bench_password() + "')");
+        server.exec_sql("INSERT INTO teachers(id, school_id, name, initials, password) VALUES("
+            + std::to_string(100 + t) + ", 1, 'bench" + std::to_string(t) + "', 'b', '" + bench_password() + "')");
         server.exec_sql("INSERT INTO assignments(subject_id, teacher_id, question_id) SELECT 1, "
-                        + std::to_string(100 + t) + ", id FROM questions WHERE subject_id = 1 AND number = '"
-                        + std::to_string(13 + t % 5) + "'");
+            + std::to_string(100 + t) + ", id FROM questions WHERE subject_id = 1 AND number = '"
+            + std::to_string(13 + t % 5) + "'");
     }
 }
 
@@ -51,7 +51,8 @@ inline void add_bench_teachers(velmora::Server& server, int count)
 inline std::string bench_cookie(httplib::Client& c, const std::string& name, const std::string& password = "bench")
 {
     auto r = c.Get(("/cj/net_login.asp?xx_id=1&js_name=" + name + "&password=" + password).c_str());
-    if (!r || r->status != 200 || r->body.find("School_Name398685") == std::string::npos) return {};
+    if (!r || r->status != 200 || r->body.find("School_Name398685") == std::string::npos)
+        return {};
     std::string cookie;
     for (size_t i = 0, n = r->get_header_value_count("Set-Cookie"); i < n; ++i) {
         const std::string v = r->get_header_value("Set-Cookie", i);
@@ -72,7 +73,8 @@ inline std::string bench_cookie(int port, const std::string& name, const std::st
 inline bool bench_login(httplib::Client& c, int t)
 {
     const std::string cookie = bench_cookie(c, "bench" + std::to_string(t));
-    if (cookie.empty()) return false;
+    if (cookie.empty())
+        return false;
     c.set_default_headers({{"Cookie", cookie}});
     return true;
 }

@@ -18,9 +18,9 @@
 //    (scripts/pg-cluster), fsync on.
 //
 //   bench_server_load [seconds per phase, default 3] [phases to run, default 1234]
+#include "app/velmora_server.h"
 #include "bench_cluster.h"
 #include "server_bench.h"
-#include "app/velmora_server.h"
 #include "store/db.h"
 
 #include <httplib.h>
@@ -33,8 +33,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,19 +61,22 @@ struct Figures {
         failures += o.failures;
         answers_saved += o.answers_saved;
         empty_batches += o.empty_batches;
-        for (const auto& [k, v] : o.ms) ms[k].insert(ms[k].end(), v.begin(), v.end());
+        for (const auto& [k, v] : o.ms)
+            ms[k].insert(ms[k].end(), v.begin(), v.end());
     }
     std::vector<double> all() const
     {
         std::vector<double> v;
-        for (const auto& [k, x] : ms) v.insert(v.end(), x.begin(), x.end());
+        for (const auto& [k, x] : ms)
+            v.insert(v.end(), x.begin(), x.end());
         return v;
     }
 };
 
 double percentile(std::vector<double> v, double p)
 {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
@@ -100,7 +103,7 @@ struct Session {
 // timed (a login takes a deliberately slow password check).
 struct Teachers {
     std::vector<std::unique_ptr<httplib::Client>> clients;
-    Teachers(int port, int count) : Teachers(std::vector<int>{port}, count) {}
+    Teachers(int port, int count) : Teachers(std::vector<int> {port}, count) {}
     // Teacher t speaks to ports[t % ports.size()].
     Teachers(const std::vector<int>& ports, int count)
     {
@@ -112,31 +115,34 @@ struct Teachers {
         }
         for (int t = 0; t < count; ++t)
             threads.emplace_back([this, t] {
-                if (!bench_login(*clients[size_t(t)], t)) std::fprintf(stderr, "bench%d could not log in\n", t);
+                if (!bench_login(*clients[size_t(t)], t))
+                    std::fprintf(stderr, "bench%d could not log in\n", t);
             });
-        for (auto& th : threads) th.join();
+        for (auto& th : threads)
+            th.join();
     }
 };
 
 // Runs the first `teachers` of `all` for `seconds`, each on its own thread.
-template <class Work>
-Figures run(Teachers& all, int teachers, double seconds, Work work)
+template <class Work> Figures run(Teachers& all, int teachers, double seconds, Work work)
 {
     Figures sum;
     std::mutex mu;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     std::vector<std::thread> threads;
     for (int t = 0; t < teachers; ++t)
         threads.emplace_back([&, t] {
             Figures mine;
-            Session s{*all.clients[size_t(t)], mine};
-            while (!stop) work(t, s);
+            Session s {*all.clients[size_t(t)], mine};
+            while (!stop)
+                work(t, s);
             std::lock_guard lock(mu);
             sum.add(mine);
         });
     std::this_thread::sleep_until(Clock::now() + std::chrono::duration<double>(seconds));
     stop = true;
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     return sum;
 }
 
@@ -145,8 +151,9 @@ double print(const char* what, int teachers, double seconds, const Figures& f, d
     const double rps = double(f.requests) / seconds;
     const auto all = f.all();
     std::printf("%8d  %-9s %12.0f %9.2f %9.2f %7ld", teachers, what, rps, percentile(all, .50), percentile(all, .99),
-                f.failures);
-    if (baseline_rps > 0) std::printf("   %5.3f of constant", rps / baseline_rps);
+        f.failures);
+    if (baseline_rps > 0)
+        std::printf("   %5.3f of constant", rps / baseline_rps);
     std::printf("\n");
     std::fflush(stdout);
     return baseline_rps > 0 ? rps / baseline_rps : 0;
@@ -156,13 +163,14 @@ void print_kinds(const Figures& f, double seconds)
 {
     for (const char* kind : {"batch", "image", "save"}) {
         const auto it = f.ms.find(kind);
-        if (it == f.ms.end()) continue;
+        if (it == f.ms.end())
+            continue;
         std::printf("%19s %-6s %8zu  p50 %7.2f ms  p99 %7.2f ms\n", "", kind, it->second.size(),
-                    percentile(it->second, .5), percentile(it->second, .99));
+            percentile(it->second, .5), percentile(it->second, .99));
     }
     if (f.answers_saved || f.empty_batches)
-        std::printf("%19s answers saved %.0f/s, empty batches %ld\n", "", double(f.answers_saved) / seconds,
-                    f.empty_batches);
+        std::printf(
+            "%19s answers saved %.0f/s, empty batches %ld\n", "", double(f.answers_saved) / seconds, f.empty_batches);
     std::fflush(stdout);
 }
 
@@ -185,8 +193,8 @@ std::vector<Record> records_of(const std::string& reply)
 
 std::string batch_target(int t)
 {
-    return "/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=" + std::to_string(100 + t) + "&th_bj="
-           + std::to_string(13 + t % 5);
+    return "/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=" + std::to_string(100 + t)
+        + "&th_bj=" + std::to_string(13 + t % 5);
 }
 
 std::string image_target(const Record& r)
@@ -197,7 +205,7 @@ std::string image_target(const Record& r)
 std::string save_target(int t, const std::string& fs, bool automatic)
 {
     return std::string("/cj/net_save_fs.asp?") + (automatic ? "auto_save=1&" : "") + "ks_id=1&km_id=1&js_id="
-           + std::to_string(100 + t) + "&js_name=bench" + std::to_string(t) + "&fs_str=0,;" + fs;
+        + std::to_string(100 + t) + "&js_name=bench" + std::to_string(t) + "&fs_str=0,;" + fs;
 }
 
 velmora::ServerOptions options(const QTemporaryDir& db_dir, const QTemporaryDir& images, int more_students)
@@ -233,7 +241,8 @@ void draw_images(int port)
                         c.Get(("/cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=1&img_txt=" + std::string(ref)).c_str());
                     }
         });
-    for (auto& t : warm) t.join();
+    for (auto& t : warm)
+        t.join();
 }
 
 void header()
@@ -274,7 +283,8 @@ EngineFigures engine_phase(const std::string& db, const QTemporaryDir& images, i
 {
     QTemporaryDir dir;
     velmora::ServerOptions o = options(dir, images, int(4000 * std::max(1.0, seconds / 1.5)));
-    if (!db.empty()) o.db_path = db;
+    if (!db.empty())
+        o.db_path = db;
     std::vector<std::unique_ptr<velmora::Server>> running;
     std::vector<int> ports;
     for (int i = 0; i < servers; ++i) {
@@ -293,22 +303,23 @@ EngineFigures engine_phase(const std::string& db, const QTemporaryDir& images, i
     e.save_p99 = percentile(f.ms["save"], .99);
     e.batch_p50 = percentile(f.ms["batch"], .5);
     e.ratio = base.requests > 0 ? double(f.requests) / double(base.requests) : 0;
-    if (f.failures) std::printf("  (%ld failed requests)\n", f.failures);
-    for (auto& s : running) s->stop();
+    if (f.failures)
+        std::printf("  (%ld failed requests)\n", f.failures);
+    for (auto& s : running)
+        s->stop();
     return e;
 }
 
 void print_engine(const char* name, const EngineFigures& e)
 {
     std::printf("%-22s %10.0f %9.2f %9.2f %9.2f %9.3f\n", name, e.answers_per_second, e.save_p50, e.save_p99,
-                e.batch_p50, e.ratio);
+        e.batch_p50, e.ratio);
     std::fflush(stdout);
 }
 
 // The marking `work` of 1, 10 and 50 teachers, each after the constant page
 // with as many in the same run; the figures at 50 and their ratio.
-template <class Work>
-std::pair<Figures, double> against_constant(Teachers& all, double seconds, Work work)
+template <class Work> std::pair<Figures, double> against_constant(Teachers& all, double seconds, Work work)
 {
     header();
     std::pair<Figures, double> at50;
@@ -318,14 +329,15 @@ std::pair<Figures, double> against_constant(Teachers& all, double seconds, Work 
         Figures marking = run(all, teachers, seconds, work);
         const double ratio = print("marking", teachers, seconds, marking, double(base.requests) / seconds);
         print_kinds(marking, seconds);
-        if (teachers == 50) at50 = {std::move(marking), ratio};
+        if (teachers == 50)
+            at50 = {std::move(marking), ratio};
     }
     return at50;
 }
 
 void batch_as_it_grows(const QTemporaryDir& images, double seconds);
-Figures one_teachers_batches(const QTemporaryDir& images, int size, const std::string& db, double seconds,
-                             long long& answers);
+Figures one_teachers_batches(
+    const QTemporaryDir& images, int size, const std::string& db, double seconds, long long& answers);
 
 }  // namespace
 
@@ -350,16 +362,19 @@ int main(int argc, char** argv)
             std::vector<std::string> work;
             for (size_t i = 0; i < records.size(); ++i) {
                 work.push_back(records[i].work);
-                if (i < 3) s.get("image", image_target(records[i]));
+                if (i < 3)
+                    s.get("image", image_target(records[i]));
             }
-            if (work.empty()) work = last[size_t(t)];
+            if (work.empty())
+                work = last[size_t(t)];
             std::string fs;
-            for (const std::string& w : work) fs += w + ",1;";
+            for (const std::string& w : work)
+                fs += w + ",1;";
             s.get("save", save_target(t, fs, true));
             last[size_t(t)] = work;
         });
         std::printf("target, 50 teachers: marking / constant %.3f (>= 0.45), p99 %.1f ms (<= 30)\n", ratio50,
-                    percentile(at50.all(), .99));
+            percentile(at50.all(), .99));
         server.stop();
     }
 
@@ -375,25 +390,26 @@ int main(int argc, char** argv)
         std::printf("\n2. work that never runs out, %lld written answers\n", written_answers(server));
         auto [at50, ratio50] = against_constant(teachers50, seconds, never_ending);
         std::printf("target, 50 teachers: marking / constant %.3f (>= 0.08), save p99 %.1f ms (<= 100)\n", ratio50,
-                    percentile(at50.ms["save"], .99));
+            percentile(at50.ms["save"], .99));
         std::printf("%lld answers left unscored\n",
-                    static_cast<long long>(written_answers(server)
-                                           - server.query_int("SELECT COUNT(*) FROM scores")));
+            static_cast<long long>(written_answers(server) - server.query_int("SELECT COUNT(*) FROM scores")));
         server.stop();
     }
 
     // ---- 3. a batch as the exam grows ------------------------------------
-    if (phases.find('3') != std::string::npos) batch_as_it_grows(images, seconds);
+    if (phases.find('3') != std::string::npos)
+        batch_as_it_grows(images, seconds);
 
     // ---- 4. the engines side by side --------------------------------------
-    if (phases.find('4') == std::string::npos) return 0;
+    if (phases.find('4') == std::string::npos)
+        return 0;
     BenchCluster cluster;
     if (cluster.admin.empty()) {
         std::printf("\n4. no PostgreSQL cluster could be started: engines not compared\n");
         return 1;
     }
     std::printf("\n4. the engines, work that never runs out, 50 teachers\n%-22s %10s %9s %9s %9s %9s\n", "engine",
-                "answers/s", "save p50", "save p99", "batch p50", "/constant");
+        "answers/s", "save p50", "save p99", "batch p50", "/constant");
     const EngineFigures lite = engine_phase("", images, 1, seconds);
     print_engine("sqlite", lite);
     const EngineFigures pg1 = engine_phase(cluster.database(), images, 1, seconds);
@@ -401,13 +417,13 @@ int main(int argc, char** argv)
     const EngineFigures pg3 = engine_phase(cluster.database(), images, 3, seconds);
     print_engine("postgresql, 3 servers", pg3);
     std::printf("target: postgresql 1 / sqlite %.2f (>= 0.5); 3 servers / 1 %.2f (>= 1); per core %.0f answers/s\n",
-                lite.answers_per_second > 0 ? pg1.answers_per_second / lite.answers_per_second : 0,
-                pg1.answers_per_second > 0 ? pg3.answers_per_second / pg1.answers_per_second : 0,
-                pg3.answers_per_second / std::max(1u, std::thread::hardware_concurrency()));
+        lite.answers_per_second > 0 ? pg1.answers_per_second / lite.answers_per_second : 0,
+        pg1.answers_per_second > 0 ? pg3.answers_per_second / pg1.answers_per_second : 0,
+        pg3.answers_per_second / std::max(1u, std::thread::hardware_concurrency()));
     long long answers = 0;
     const Figures f = one_teachers_batches(images, 100000, cluster.database(), seconds, answers);
     std::printf("postgresql, one teacher's batch at %lld answers: p50 %.2f ms (<= 2), p99 %.2f ms\n", answers,
-                percentile(f.ms.at("batch"), .5), percentile(f.ms.at("batch"), .99));
+        percentile(f.ms.at("batch"), .5), percentile(f.ms.at("batch"), .99));
     return 0;
 }
 
@@ -416,13 +432,14 @@ namespace {
 // One teacher asking for a batch again and again (as a reopened screen
 // does) on an exam of about `size` written answers: every batch hands out
 // twenty answers anew, at every size. `db` empty: a SQLite file.
-Figures one_teachers_batches(const QTemporaryDir& images, int size, const std::string& db, double seconds,
-                             long long& answers)
+Figures one_teachers_batches(
+    const QTemporaryDir& images, int size, const std::string& db, double seconds, long long& answers)
 {
     QTemporaryDir dir;
     // The demo has 660 written answers; every new student brings ten.
     velmora::ServerOptions o = options(dir, images, (size - 660 + 9) / 10);
-    if (!db.empty()) o.db_path = db;
+    if (!db.empty())
+        o.db_path = db;
     velmora::Server server(o);
     const int port = server.start();
     add_bench_teachers(server, 1);
@@ -439,12 +456,12 @@ Figures one_teachers_batches(const QTemporaryDir& images, int size, const std::s
 void batch_as_it_grows(const QTemporaryDir& images, double seconds)
 {
     std::printf("\n3. one teacher's batch as the exam grows\n%9s %9s %9s %9s %9s\n", "answers", "batches", "p50 ms",
-                "p99 ms", "target");
+        "p99 ms", "target");
     for (int size : {1000, 10000, 100000}) {
         long long answers = 0;
         const Figures f = one_teachers_batches(images, size, "", seconds, answers);
         std::printf("%9lld %9zu %9.2f %9.2f %9s\n", answers, f.ms.at("batch").size(), percentile(f.ms.at("batch"), .5),
-                    percentile(f.ms.at("batch"), .99), "<= 1 ms");
+            percentile(f.ms.at("batch"), .99), "<= 1 ms");
         std::fflush(stdout);
     }
 }

@@ -1,5 +1,6 @@
 #include "app/velmora_server.h"
 
+#include "auth/sessions.h"
 #include "demo/answer_images.h"
 #include "demo/demo_data.h"
 #include "demo/demo_drawer.h"
@@ -11,7 +12,6 @@
 #include "http/turns.h"
 #include "pages/pages.h"
 #include "protocol/pages.h"
-#include "auth/sessions.h"
 #include "store/copy.h"
 #include "store/db.h"
 #include "store/marking.h"
@@ -36,10 +36,11 @@ std::string page_name_of(const std::string& path, bool& download)
 {
     static const std::string pages = "/cj/", downloads = "/cj/down/";
     download = path.rfind(downloads, 0) == 0;
-    const std::string name = path.substr(download ? downloads.size() : path.rfind(pages, 0) == 0 ? pages.size() : path.size());
-    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
-    });
+    const std::string name = path.substr(download ? downloads.size()
+            : path.rfind(pages, 0) == 0           ? pages.size()
+                                                  : path.size());
+    const bool plain = std::all_of(name.begin(), name.end(),
+        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; });
     return plain ? name : std::string();
 }
 
@@ -60,7 +61,7 @@ struct Server::Impl {
     std::unique_ptr<Store> store;
     std::unique_ptr<Sessions> sessions;
     std::unique_ptr<LoginGuard> logins;  // its counts in the store: every process paces alike
-    PerMinute feedback_pace{60};
+    PerMinute feedback_pace {60};
     std::unique_ptr<Context> ctx;
     std::unique_ptr<Turns> turns;
     // Pages compute on pools, never the front's thread. Reports and logins
@@ -68,7 +69,7 @@ struct Server::Impl {
     // never in front of a teacher's batch or save.
     std::unique_ptr<Pool> pages_pool, reports_pool, logins_pool;
     std::shared_ptr<ReportQueue> reports;
-    std::atomic<std::int64_t> clock_offset{0};
+    std::atomic<std::int64_t> clock_offset {0};
     std::unique_ptr<Front> front;
     int port = 0;
     bool started = false;
@@ -83,7 +84,8 @@ struct Server::Impl {
         a.content_type = r.content_type;
         a.headers = r.headers;
         a.file = r.file;
-        if (r.file.empty()) a.body = std::make_shared<const std::string>(r.raw ? r.body : utf8_to_gbk(r.body));
+        if (r.file.empty())
+            a.body = std::make_shared<const std::string>(r.raw ? r.body : utf8_to_gbk(r.body));
         return a;
     }
 
@@ -92,7 +94,8 @@ struct Server::Impl {
     // before it may be forged); anyone else is who connected.
     std::string caller(const Request& req) const
     {
-        if (options.proxy.empty() || req.peer != options.proxy) return req.peer;
+        if (options.proxy.empty() || req.peer != options.proxy)
+            return req.peer;
         const std::string& chain = req.forwarded_for;
         const std::string last = trim(chain.substr(chain.rfind(',') == std::string::npos ? 0 : chain.rfind(',') + 1));
         return last.empty() ? req.peer : last;
@@ -108,18 +111,19 @@ struct Server::Impl {
             // The database is gone for a while (a restart, the network): the
             // page stored nothing, and the next request tries it again.
             std::fprintf(stderr, "velmora-server: %s: %s\n", req.path.c_str(), e.what());
-            return answer_of(Reply{503, "数据库暂时不可用，请稍后再试。"});
+            return answer_of(Reply {503, "数据库暂时不可用，请稍后再试。"});
         } catch (const std::exception& e) {
             what = e.what();
         } catch (...) {
         }
         std::fprintf(stderr, "velmora-server: %s failed: %s\n", req.path.c_str(), what.c_str());
-        return answer_of(Reply{500, "服务器内部错误（运行时错误），请稍后再试。"});
+        return answer_of(Reply {500, "服务器内部错误（运行时错误），请稍后再试。"});
     }
 
     void finish(const Request& req, const Respond& respond, Answer a) const
     {
-        if (options.log_requests) std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), a.status);
+        if (options.log_requests)
+            std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), a.status);
         respond(std::move(a));
     }
 
@@ -130,10 +134,12 @@ struct Server::Impl {
                                  objective_save = protocol::page_name(protocol::Page::SaveKgtFs).toStdString(),
                                  logout = protocol::page_name(protocol::Page::Logout).toStdString();
         Turns::Turn turn(*turns, name == save || name == objective_save ? Turns::Turn::Urgent : Turns::Turn::Plain);
-        if (name == logout) return answer_of(page_logout(*ctx, req.cookie));
+        if (name == logout)
+            return answer_of(page_logout(*ctx, req.cookie));
         const auto& table = pages();
         const auto it = table.find(name);
-        if (it == table.end()) return answer_of(Reply::not_found());
+        if (it == table.end())
+            return answer_of(Reply::not_found());
         // The one place a page's session is checked: before it runs, so a
         // refused request changes nothing.
         SessionUser who;
@@ -157,10 +163,9 @@ struct Server::Impl {
         auto slot = reports->admit(req.query.text("u_id") + "|" + session_token(req.cookie));
         if (!slot)
             return finish(req, respond,
-                          answer_of(Reply::text(std::string("查询过于频繁，请稍候再试。（") + marker::runtime_error
-                                                    + " 429：每位教师同时最多查询 "
-                                                    + std::to_string(kReportsPerTeacher) + " 个报表）",
-                                                429)));
+                answer_of(Reply::text(std::string("查询过于频繁，请稍候再试。（") + marker::runtime_error
+                        + " 429：每位教师同时最多查询 " + std::to_string(kReportsPerTeacher) + " 个报表）",
+                    429)));
         reports_pool->post([this, name, req = std::move(req), respond = std::move(respond), slot] {
             Answer a = attempt(req, [&] {
                 if (auto refusal = check_session(*store, *sessions, name, req.query, req.cookie, ctx->now()))
@@ -178,8 +183,8 @@ struct Server::Impl {
                 }
                 Answer page = answer_of(pages().at(name)(*ctx, req.query));
                 if (page.status == 200)
-                    reports->keep(key, {page.status, page.content_type, page.headers, page.body},
-                                  ReportQueue::Clock::now());
+                    reports->keep(
+                        key, {page.status, page.content_type, page.headers, page.body}, ReportQueue::Clock::now());
                 return page;
             });
             a.hold = slot;  // the teacher's slot is free once the page is written out
@@ -199,7 +204,8 @@ struct Server::Impl {
         }();
         bool is_download = false;
         const std::string name = page_name_of(req.path, is_download);
-        if (req.method != "GET" || name.empty()) return finish(req, respond, answer_of(Reply::not_found()));
+        if (req.method != "GET" || name.empty())
+            return finish(req, respond, answer_of(Reply::not_found()));
         if (is_download)
             return pages_pool->post([this, name, req = std::move(req), respond = std::move(respond)] {
                 finish(req, respond, attempt(req, [&] { return answer_of(download(*ctx, name)); }));
@@ -208,7 +214,8 @@ struct Server::Impl {
             return logins_pool->post([this, req = std::move(req), respond = std::move(respond)] {
                 finish(req, respond, attempt(req, [&] { return answer_of(page_login(*ctx, req.query, caller(req))); }));
             });
-        if (report_pages.count(name)) return report(name, std::move(req), std::move(respond));
+        if (report_pages.count(name))
+            return report(name, std::move(req), std::move(respond));
         pages_pool->post([this, name, req = std::move(req), respond = std::move(respond)] {
             finish(req, respond, attempt(req, [&] { return run_page(name, req); }));
         });
@@ -224,14 +231,16 @@ int end_teacher_sessions(const std::string& db_path, std::int64_t teacher)
 
 void copy_database(const std::string& from, const std::string& to, std::FILE* out)
 {
-    if (!is_postgres_address(from) && !std::filesystem::exists(from)) throw StoreError("no database file " + from);
+    if (!is_postgres_address(from) && !std::filesystem::exists(from))
+        throw StoreError("no database file " + from);
     const auto source = open_store(from, 2);
     const auto target = open_store(to, 2);
     std::int64_t rows = 0;
     for (const CopiedTable& t : copy_store(*source, *target)) {
         std::fprintf(out, "%-22s %9lld rows\n", t.name.c_str(), static_cast<long long>(t.there));
-        if (t.there != t.rows) throw StoreError("table " + t.name + ": copied " + std::to_string(t.rows) + " rows, "
-                                                + std::to_string(t.there) + " there");
+        if (t.there != t.rows)
+            throw StoreError("table " + t.name + ": copied " + std::to_string(t.rows) + " rows, "
+                + std::to_string(t.there) + " there");
         rows += t.rows;
     }
     std::fprintf(out, "copied %lld rows into %s\n", static_cast<long long>(rows), to.c_str());
@@ -244,8 +253,10 @@ Server::~Server() { stop(); }
 int Server::start()
 {
     Impl& d = *impl_;
-    if (d.started) return d.port;
-    if (d.options.db_path.empty()) throw std::runtime_error("no database file given");
+    if (d.started)
+        return d.port;
+    if (d.options.db_path.empty())
+        throw std::runtime_error("no database file given");
     namespace fs = std::filesystem;
     std::string images = d.options.images_dir;
     // Beside a database file by default; several servers over one
@@ -253,17 +264,18 @@ int Server::start()
     if (images.empty() && is_postgres_address(d.options.db_path))
         throw std::runtime_error("--images FOLDER is needed with a PostgreSQL database (the answer images' folder, "
                                  "shared by every server process)");
-    if (images.empty()) images = (fs::absolute(d.options.db_path).parent_path() / "images").string();
+    if (images.empty())
+        images = (fs::absolute(d.options.db_path).parent_path() / "images").string();
 
     d.store = open_store(d.options.db_path, std::max(4, d.options.threads + 2));
     d.store->set_wait_scope([] { return std::make_shared<Turns::Aside>(); });
     d.store->create_schema();
     d.sessions = std::make_unique<Sessions>(*d.store);
     d.logins = std::make_unique<LoginGuard>(d.store.get());
-    d.settings = PageSettings{d.options.downloads_dir, d.options.batch_size, d.options.lease_seconds,
-                              d.options.client_version};
-    d.ctx = std::make_unique<Context>(Context{*d.store, d.settings, images, d.clock_offset, *d.sessions, *d.logins,
-                                                   d.feedback_pace, nullptr});
+    d.settings = PageSettings {
+        d.options.downloads_dir, d.options.batch_size, d.options.lease_seconds, d.options.client_version};
+    d.ctx = std::make_unique<Context>(
+        Context {*d.store, d.settings, images, d.clock_offset, *d.sessions, *d.logins, d.feedback_pace, nullptr});
     // The image store is its owner's only (made here when it is new).
     std::error_code ec;
     if (!fs::exists(images, ec) && fs::create_directories(images, ec))
@@ -275,9 +287,12 @@ int Server::start()
             std::fprintf(stderr, "velmora-server: the database already holds data; no demo data added\n");
     }
     // The named scores first: the share marked for the reports leaves them as they are.
-    if (d.options.demo && d.options.demo_scores) seed_demo_scores(*d.store, d.ctx->now());
-    if (fresh) seed_demo_students(*d.store, d.options.demo_students);
-    if (fresh) seed_demo_marking(*d.store, d.options.demo_marked_percent, d.ctx->now());
+    if (d.options.demo && d.options.demo_scores)
+        seed_demo_scores(*d.store, d.ctx->now());
+    if (fresh)
+        seed_demo_students(*d.store, d.options.demo_students);
+    if (fresh)
+        seed_demo_marking(*d.store, d.options.demo_marked_percent, d.ctx->now());
     // The demo's pictures are drawn on first use; a real exam's never are.
     if (demo_images_enabled(*d.store)) {
         d.drawer = std::make_unique<DemoDrawer>();
@@ -296,9 +311,8 @@ int Server::start()
     limits.header_seconds = std::max(1, d.options.request_seconds);
     limits.idle_seconds = std::max(1, d.options.idle_seconds);
     limits.per_address = std::max(1, d.options.connections_per_address);
-    d.front = std::make_unique<Front>(limits, [&d](Request req, Respond respond) {
-        d.route(std::move(req), std::move(respond));
-    });
+    d.front = std::make_unique<Front>(
+        limits, [&d](Request req, Respond respond) { d.route(std::move(req), std::move(respond)); });
     d.port = d.front->bind(d.options.bind, d.options.port);
     d.front->start();
     d.started = true;
@@ -308,7 +322,8 @@ int Server::start()
 void Server::stop()
 {
     Impl& d = *impl_;
-    if (!d.started) return;
+    if (!d.started)
+        return;
     d.front->stop();
     // The pages computing finish; those queued are dropped.
     d.pages_pool.reset();
@@ -326,7 +341,8 @@ void Server::advance_clock(int seconds) { impl_->clock_offset += seconds; }
 
 static Store& store_of(const std::unique_ptr<Store>& store)
 {
-    if (!store) throw std::logic_error("velmora::Server: start() it first");
+    if (!store)
+        throw std::logic_error("velmora::Server: start() it first");
     return *store;
 }
 
@@ -346,7 +362,8 @@ std::int64_t Server::query_int(const std::string& sql) const
 {
     auto db = store_of(impl_->store).acquire();
     Stmt s = db->prepare(sql);
-    if (!s.step() || s.is_null(0)) return 0;
+    if (!s.step() || s.is_null(0))
+        return 0;
     return s.i64(0);
 }
 

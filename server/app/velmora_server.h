@@ -20,25 +20,25 @@
 namespace velmora {
 
 struct ServerOptions {
-    std::string db_path;             // SQLite file; created when missing
+    std::string db_path;  // SQLite file; created when missing
     std::string bind = "127.0.0.1";
-    int port = 9090;                 // 0 = any free port (start() reports it)
-    bool demo = false;               // seed the demo data into an empty database
-    bool demo_scores = false;        // with demo: a share of the answers comes scored (see seed_demo_scores)
-    int demo_marked_percent = 0;     // with demo: this share of written answers comes marked
-    int demo_students = 0;           // with demo: this many more students (the larger demo, demo_grow.h)
-    std::string images_dir;          // answer image store; empty = "images" beside the database
-    std::string downloads_dir;       // holds kssetup.exe / tavix.exe; empty = downloads answer 404
-    int batch_size = 20;             // answers handed out per batch
-    int lease_seconds = 600;         // how long a handed-out answer stays reserved
-    int threads = 64;                // threads that compute pages (never reading or writing a client)
-    int computing = 0;               // pages computing at once, the others wait their turn; 0 = twice the cores
-    int request_seconds = 10;        // a request must arrive within this time of its first byte
-    int idle_seconds = 5;            // a keep-alive connection may sit idle this long
-    int connections_per_address = 64;  // more from one address close one waiting on its client
+    int port = 9090;                     // 0 = any free port (start() reports it)
+    bool demo = false;                   // seed the demo data into an empty database
+    bool demo_scores = false;            // with demo: a share of the answers comes scored (see seed_demo_scores)
+    int demo_marked_percent = 0;         // with demo: this share of written answers comes marked
+    int demo_students = 0;               // with demo: this many more students (the larger demo, demo_grow.h)
+    std::string images_dir;              // answer image store; empty = "images" beside the database
+    std::string downloads_dir;           // holds kssetup.exe / tavix.exe; empty = downloads answer 404
+    int batch_size = 20;                 // answers handed out per batch
+    int lease_seconds = 600;             // how long a handed-out answer stays reserved
+    int threads = 64;                    // threads that compute pages (never reading or writing a client)
+    int computing = 0;                   // pages computing at once, the others wait their turn; 0 = twice the cores
+    int request_seconds = 10;            // a request must arrive within this time of its first byte
+    int idle_seconds = 5;                // a keep-alive connection may sit idle this long
+    int connections_per_address = 64;    // more from one address close one waiting on its client
     std::string client_version = "8.5";  // announced in the school lookup reply
-    bool log_requests = false;       // one line per request on stderr (never query values)
-    std::string proxy;               // a load balancer's address: its requests name the caller in X-Forwarded-For
+    bool log_requests = false;           // one line per request on stderr (never query values)
+    std::string proxy;                   // a load balancer's address: its requests name the caller in X-Forwarded-For
 };
 
 // Ends every session of a teacher in the database at `db_path`, also while

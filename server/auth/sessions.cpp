@@ -52,11 +52,13 @@ std::string Sessions::open(std::int64_t teacher, std::int64_t now)
 
 std::optional<SessionUser> Sessions::find(const std::string& token, std::int64_t now)
 {
-    if (token.empty() || token.size() > 100) return std::nullopt;
+    if (token.empty() || token.size() > 100)
+        return std::nullopt;
     const std::string key = digest(token);
     auto db = store_.acquire();
     const auto row = store::find_session(*db, key);
-    if (!row) return std::nullopt;
+    if (!row)
+        return std::nullopt;
     if (now - row->last_used > kSessionIdleSeconds || now - row->created_at > kSessionLifetimeSeconds) {
         Tx tx(*db, Tx::Write);
         store::end_session(*db, key);
@@ -68,12 +70,13 @@ std::optional<SessionUser> Sessions::find(const std::string& token, std::int64_t
         store::touch_session(*db, key, now);
         tx.commit();
     }
-    return SessionUser{row->teacher, row->school};
+    return SessionUser {row->teacher, row->school};
 }
 
 void Sessions::close(const std::string& token)
 {
-    if (token.empty() || token.size() > 100) return;
+    if (token.empty() || token.size() > 100)
+        return;
     auto db = store_.acquire();
     Tx tx(*db, Tx::Write);
     store::end_session(*db, digest(token));
@@ -95,9 +98,11 @@ std::string session_token(const std::string& cookie_header)
     size_t pos = 0;
     while (pos < cookie_header.size()) {
         size_t end = cookie_header.find(';', pos);
-        if (end == std::string::npos) end = cookie_header.size();
+        if (end == std::string::npos)
+            end = cookie_header.size();
         const std::string part = trim(std::string_view(cookie_header).substr(pos, end - pos));
-        if (part.compare(0, name.size(), name) == 0) return part.substr(name.size());
+        if (part.compare(0, name.size(), name) == 0)
+            return part.substr(name.size());
         pos = end + 1;
     }
     return {};
@@ -114,17 +119,20 @@ std::string session_cookie(const std::string& token)
 
 void LoginGuard::forgive(Entry& e, const Pace& pace, std::int64_t now)
 {
-    if (now > e.last) e.wrong = std::max(0.0, e.wrong - double(now - e.last) / double(pace.forgive));
+    if (now > e.last)
+        e.wrong = std::max(0.0, e.wrong - double(now - e.last) / double(pace.forgive));
     e.last = std::max(e.last, now);
 }
 
 std::int64_t LoginGuard::wait_of(Entry& e, const Pace& pace, std::int64_t now)
 {
     forgive(e, pace, now);
-    if (e.until > now) return e.until - now;
+    if (e.until > now)
+        return e.until - now;
     // Tries still running count: parallel requests buy no more free
     // guesses than tries in a row.
-    if (e.running > 0 && e.wrong + e.running >= pace.free) return 1;
+    if (e.running > 0 && e.wrong + e.running >= pace.free)
+        return 1;
     return 0;
 }
 
@@ -133,7 +141,8 @@ void LoginGuard::wrong(Entry& e, const Pace& pace, std::int64_t now)
     forgive(e, pace, now);
     e.wrong += 1;
     const double beyond = e.wrong - pace.free;
-    if (beyond <= 0) return;
+    if (beyond <= 0)
+        return;
     // The first try beyond the free ones waits `first`, each further one twice as long.
     const int shift = std::min(int(std::ceil(beyond)) - 1, 20);
     e.until = std::max(e.until, now + std::min(pace.longest, pace.first << shift));
@@ -142,7 +151,8 @@ void LoginGuard::wrong(Entry& e, const Pace& pace, std::int64_t now)
 void LoginGuard::prune(Map& m, std::int64_t now)
 {
     // Random names must not grow the table without end.
-    if (m.size() < 20000) return;
+    if (m.size() < 20000)
+        return;
     std::erase_if(m, [now](const auto& kv) {
         const Entry& e = kv.second;
         return e.running == 0 && e.until <= now && now - e.last > 600;
@@ -151,7 +161,8 @@ void LoginGuard::prune(Map& m, std::int64_t now)
 
 void LoginGuard::load(const std::string& key, Entry& e)
 {
-    if (!store_) return;
+    if (!store_)
+        return;
     auto db = store_->acquire();
     const auto row = store::pace_row(*db, key);
     e.wrong = row ? row->wrong : 0;
@@ -171,14 +182,15 @@ std::int64_t LoginGuard::admit(const std::string& teacher_key, const std::string
     Entry& p = pairs_[pair];
     Entry& a = addresses_[address];
     if (store_) {
-        for (auto [mine, stored] : {std::pair{&p, &stored_pair}, std::pair{&a, &stored_address}}) {
+        for (auto [mine, stored] : {std::pair {&p, &stored_pair}, std::pair {&a, &stored_address}}) {
             mine->wrong = stored->wrong;
             mine->until = stored->until;
             mine->last = stored->last;
         }
     }
     const std::int64_t wait = std::max(wait_of(p, kPair, now), wait_of(a, kAddress, now));
-    if (wait > 0) return wait;
+    if (wait > 0)
+        return wait;
     ++p.running;
     ++a.running;
     return 0;
@@ -186,19 +198,22 @@ std::int64_t LoginGuard::admit(const std::string& teacher_key, const std::string
 
 void LoginGuard::save_wrong(const std::string& pair, const std::string& address, std::int64_t now)
 {
-    if (!store_) return;
+    if (!store_)
+        return;
     // Read and written under the writers' lock: two processes' wrong tries
     // both count.
     auto db = store_->acquire();
     Tx tx(*db, Tx::Write);
-    for (const auto& [key, pace] : {std::pair{pair, kPair}, std::pair{"@" + address, kAddress}}) {
+    for (const auto& [key, pace] : {std::pair {pair, kPair}, std::pair {"@" + address, kAddress}}) {
         Entry e;
-        if (const auto row = store::pace_row(*db, key)) e = Entry{row->wrong, 0, row->until, row->last};
+        if (const auto row = store::pace_row(*db, key))
+            e = Entry {row->wrong, 0, row->until, row->last};
         wrong(e, pace, now);
-        store::keep_pace_row(*db, key, store::PaceRow{e.wrong, e.until, e.last});
+        store::keep_pace_row(*db, key, store::PaceRow {e.wrong, e.until, e.last});
     }
-    if (now % 97 == 0) store::prune_pace_rows(*db, now);  // now and then, not on every try
-    tx.commit_unsynced();  // a pace lost with the machine only forgives a few guesses
+    if (now % 97 == 0)
+        store::prune_pace_rows(*db, now);  // now and then, not on every try
+    tx.commit_unsynced();                  // a pace lost with the machine only forgives a few guesses
 }
 
 void LoginGuard::done(const std::string& teacher_key, const std::string& address, bool right, std::int64_t now)
@@ -213,16 +228,19 @@ void LoginGuard::done(const std::string& teacher_key, const std::string& address
         if (right) {
             // The teacher's count here starts again; the address keeps its own,
             // or one valid account would clear the way for guessing at others.
-            if (p.running == 0) pairs_.erase(pair);
+            if (p.running == 0)
+                pairs_.erase(pair);
         } else if (!store_) {
             wrong(p, kPair, now);
             wrong(a, kAddress, now);
         }
     }
-    if (!store_) return;
+    if (!store_)
+        return;
     if (right) {
         auto db = store_->acquire();
-        if (!store::pace_row(*db, pair)) return;  // nothing to forget: no write
+        if (!store::pace_row(*db, pair))
+            return;  // nothing to forget: no write
         Tx tx(*db, Tx::Write);
         store::forget_pace_row(*db, pair);
         tx.commit_unsynced();
@@ -234,17 +252,21 @@ void LoginGuard::done(const std::string& teacher_key, const std::string& address
 bool PerMinute::admit(std::int64_t key, std::int64_t now)
 {
     std::lock_guard lock(mu_);
-    if (seen_.size() > 10000) std::erase_if(seen_, [now](const auto& kv) { return kv.second.back() <= now - 60; });
+    if (seen_.size() > 10000)
+        std::erase_if(seen_, [now](const auto& kv) { return kv.second.back() <= now - 60; });
     std::deque<std::int64_t>& times = seen_[key];
-    while (!times.empty() && times.front() <= now - 60) times.pop_front();
-    if (int(times.size()) >= limit_) return false;
+    while (!times.empty() && times.front() <= now - 60)
+        times.pop_front();
+    if (int(times.size()) >= limit_)
+        return false;
     times.push_back(now);
     return true;
 }
 
 std::string login_wait_text(std::int64_t seconds)
 {
-    const std::string wait = seconds < 60 ? std::to_string(seconds) + "秒" : std::to_string((seconds + 59) / 60) + "分钟";
+    const std::string wait
+        = seconds < 60 ? std::to_string(seconds) + "秒" : std::to_string((seconds + 59) / 60) + "分钟";
     return "登录失败的次数太多，请" + wait + "后再试。";
 }
 
@@ -271,26 +293,39 @@ const std::map<std::string, Guard>& guards()
     using P = protocol::Page;
     static const std::map<std::string, Guard> table = [] {
         const std::pair<P, Guard> rows[] = {
-            {P::KsList, {"user_id", false}},     {P::KsKm1, {"js_id", true}},
-            {P::GetWork, {"js_id", false}},      {P::UserWork, {"js_id", false}},
-            {P::UserWorked, {"js_id", false}},   {P::GetZtmsg, {"js_id", false}},
-            {P::SaveFs, {"js_id", false}},       {P::GetTh, {"js_id", false}},
-            {P::GetSt, {"js_id", true}},         {P::PostErr, {"js_id", true, Extra::Feedback}},
-            {P::PostOk, {"js_id", true, Extra::Feedback}},        {P::KsBox, {"user_id", false}},
+            {P::KsList, {"user_id", false}},
+            {P::KsKm1, {"js_id", true}},
+            {P::GetWork, {"js_id", false}},
+            {P::UserWork, {"js_id", false}},
+            {P::UserWorked, {"js_id", false}},
+            {P::GetZtmsg, {"js_id", false}},
+            {P::SaveFs, {"js_id", false}},
+            {P::GetTh, {"js_id", false}},
+            {P::GetSt, {"js_id", true}},
+            {P::PostErr, {"js_id", true, Extra::Feedback}},
+            {P::PostOk, {"js_id", true, Extra::Feedback}},
+            {P::KsBox, {"user_id", false}},
             {P::SaveKgtFs, {"js_id", false}},
             // xx_id of an image is the answer's school, not the teacher's.
             {P::DownSt, {nullptr, false, Extra::Answer}},
             {P::DownSted, {nullptr, false, Extra::Answer}},
-            {P::CjWorking, {"u_id", true, Extra::Sits}},      {P::CjAnswer, {"u_id", true, Extra::Sits}},
-            {P::CjScore, {"u_id", true, Extra::Sits}},        {P::CjShitifs, {"u_id", true, Extra::Sits}},
-            {P::CjYxdtk, {"u_id", true, Extra::Sits}},        {P::CjXsdtk, {"u_id", true, Extra::Sits}},
-            {P::CjStnd, {"u_id", true, Extra::Sits}},         {P::CjMc, {"u_id", true, Extra::Sits}},
-            {P::CjFsd, {"u_id", true, Extra::Sits}},          {P::CjSjfx, {"u_id", true, Extra::Sits}},
-            {P::CjStqfd, {"u_id", true, Extra::Sits}},        {P::CjFx, {"u_id", true, Extra::Sits}},
+            {P::CjWorking, {"u_id", true, Extra::Sits}},
+            {P::CjAnswer, {"u_id", true, Extra::Sits}},
+            {P::CjScore, {"u_id", true, Extra::Sits}},
+            {P::CjShitifs, {"u_id", true, Extra::Sits}},
+            {P::CjYxdtk, {"u_id", true, Extra::Sits}},
+            {P::CjXsdtk, {"u_id", true, Extra::Sits}},
+            {P::CjStnd, {"u_id", true, Extra::Sits}},
+            {P::CjMc, {"u_id", true, Extra::Sits}},
+            {P::CjFsd, {"u_id", true, Extra::Sits}},
+            {P::CjSjfx, {"u_id", true, Extra::Sits}},
+            {P::CjStqfd, {"u_id", true, Extra::Sits}},
+            {P::CjFx, {"u_id", true, Extra::Sits}},
             {P::CjDtk, {nullptr, false, Extra::SheetPiece}},
         };
         std::map<std::string, Guard> t;
-        for (const auto& [page, guard] : rows) t.emplace(protocol::page_name(page).toStdString(), guard);
+        for (const auto& [page, guard] : rows)
+            t.emplace(protocol::page_name(page).toStdString(), guard);
         return t;
     }();
     return table;
@@ -300,30 +335,32 @@ bool open_page(const std::string& page)
 {
     using P = protocol::Page;
     for (P p : {P::GetSchool, P::GetJs, P::Login, P::Logout, P::Help})
-        if (page == protocol::page_name(p).toStdString()) return true;
+        if (page == protocol::page_name(p).toStdString())
+            return true;
     return false;
 }
 
 Reply expired()
 {
-    return Reply{401, std::string("登录已过期（") + marker::runtime_error + "）：" + marker::log_in_again + "。"};
+    return Reply {401, std::string("登录已过期（") + marker::runtime_error + "）：" + marker::log_in_again + "。"};
 }
 
 Reply not_yours()
 {
-    return Reply{403, std::string("登录已失效（") + marker::runtime_error + "）：这一页属于另一位教师或另一所学校，"
-                          + marker::log_in_again + "。"};
+    return Reply {403,
+        std::string("登录已失效（") + marker::runtime_error + "）：这一页属于另一位教师或另一所学校，"
+            + marker::log_in_again + "。"};
 }
 
 Reply not_sat()
 {
-    return Reply{403, std::string("无权查看（") + marker::runtime_error + "）：你的学校没有参加这次考试。"};
+    return Reply {403, std::string("无权查看（") + marker::runtime_error + "）：你的学校没有参加这次考试。"};
 }
 
 Reply not_your_answer()
 {
-    return Reply{403, std::string("反馈失败（") + marker::runtime_error
-                          + "）：只能反馈你批阅过、正在批阅或你任学科组长的答卷。"};
+    return Reply {403,
+        std::string("反馈失败（") + marker::runtime_error + "）：只能反馈你批阅过、正在批阅或你任学科组长的答卷。"};
 }
 
 std::optional<Reply> check_extra(Db& db, Extra extra, const Query& q, const SessionUser& user)
@@ -338,31 +375,39 @@ std::optional<Reply> check_extra(Db& db, Extra extra, const Query& q, const Sess
     }
     if (extra == Extra::Feedback) {
         const auto result = q.integer("cj_id");
-        if (!result) return std::nullopt;  // the page's own refusal
-        if (!store::reaches_result(db, *result, user.teacher)) return not_your_answer();
+        if (!result)
+            return std::nullopt;  // the page's own refusal
+        if (!store::reaches_result(db, *result, user.teacher))
+            return not_your_answer();
         return std::nullopt;
     }
     if (extra == Extra::Answer) {
         const auto exam = q.integer("ks_id");
         const auto subject = q.integer("km_id");
         const auto ref = domain::parse_image_ref(q.raw_text("img_txt"));
-        if (!exam || !subject || !ref) return not_yours();
+        if (!exam || !subject || !ref)
+            return not_yours();
         // A student's scanned objective sheet is the subject leaders' only:
         // it carries every answer of the student.
         if (ref->file.sheet()) {
-            if (store::leads(db, *exam, *subject, user.teacher)) return std::nullopt;
+            if (store::leads(db, *exam, *subject, user.teacher))
+                return std::nullopt;
             return not_yours();
         }
-        if (store::may_see_answer(db, *exam, *subject, ref->file.kh, ref->file.th, user.teacher)) return std::nullopt;
+        if (store::may_see_answer(db, *exam, *subject, ref->file.kh, ref->file.th, user.teacher))
+            return std::nullopt;
         return not_yours();
     }
     // A sheet piece: the report pages' scope, a leader sees every school,
     // others their own.
     const auto ref = domain::parse_piece_ref(q.raw_text("dtk"));
-    if (!ref) return not_yours();
-    if (store::leads(db, ref->exam, ref->subject, user.teacher)) return std::nullopt;
+    if (!ref)
+        return not_yours();
+    if (store::leads(db, ref->exam, ref->subject, user.teacher))
+        return std::nullopt;
     const auto school = store::candidate_school(db, ref->file.kh, ref->subject);
-    if (school && *school == user.school) return std::nullopt;
+    if (school && *school == user.school)
+        return std::nullopt;
     return not_yours();
 }
 
@@ -371,24 +416,30 @@ std::optional<Reply> check_extra(Db& db, Extra extra, const Query& q, const Sess
 bool page_needs_session(const std::string& page) { return !open_page(page); }
 
 std::optional<Reply> check_session(Store& store, Sessions& sessions, const std::string& page, const Query& q,
-                                   const std::string& cookie_header, std::int64_t now, SessionUser* who)
+    const std::string& cookie_header, std::int64_t now, SessionUser* who)
 {
-    if (open_page(page)) return std::nullopt;
+    if (open_page(page))
+        return std::nullopt;
     const auto user = sessions.find(session_token(cookie_header), now);
-    if (!user) return expired();
-    if (who) *who = *user;
+    if (!user)
+        return expired();
+    if (who)
+        *who = *user;
     const auto it = guards().find(page);
-    if (it == guards().end()) return std::nullopt;
+    if (it == guards().end())
+        return std::nullopt;
     const Guard& g = it->second;
     // A missing or malformed field is the page's own 400; a teacher or
     // school other than the session's is refused before the page runs.
     if (g.teacher) {
         const auto named = q.integer(g.teacher);
-        if (named && *named != user->teacher) return not_yours();
+        if (named && *named != user->teacher)
+            return not_yours();
     }
     if (g.school) {
         const auto named = q.integer("xx_id");
-        if (named && *named > 0 && *named != user->school) return not_yours();
+        if (named && *named > 0 && *named != user->school)
+            return not_yours();
     }
     if (g.extra != Extra::None) {
         auto db = store.acquire();

@@ -66,17 +66,17 @@ public:
     explicit LoginGuard(Store* store = nullptr) : store_(store) {}
 
     struct Pace {
-        int free;               // wrong tries without a delay
-        std::int64_t first;     // the delay after the first try beyond them, seconds
-        std::int64_t longest;   // the ceiling of the delay
-        std::int64_t forgive;   // quiet seconds that forget one wrong try
+        int free;              // wrong tries without a delay
+        std::int64_t first;    // the delay after the first try beyond them, seconds
+        std::int64_t longest;  // the ceiling of the delay
+        std::int64_t forgive;  // quiet seconds that forget one wrong try
     };
     // One teacher from one address: a teacher's own typos cost a few
     // seconds; a guesser gets a few tries an hour.
-    static constexpr Pace kPair{4, 2, 900, 600};
+    static constexpr Pace kPair {4, 2, 900, 600};
     // One address for anyone: a school's computers often reach us through
     // one address, so it allows many typos and never waits long.
-    static constexpr Pace kAddress{30, 1, 300, 60};
+    static constexpr Pace kAddress {30, 1, 300, 60};
 
     // 0 when a try may go ahead (it is then counted as running), else the
     // seconds to wait.
@@ -86,8 +86,8 @@ public:
 
 private:
     struct Entry {
-        double wrong = 0;       // wrong tries, less those forgiven
-        int running = 0;        // admitted tries not yet done
+        double wrong = 0;  // wrong tries, less those forgiven
+        int running = 0;   // admitted tries not yet done
         std::int64_t until = 0;
         std::int64_t last = 0;  // when `wrong` was last brought up to date
     };
@@ -128,7 +128,7 @@ std::string login_wait_text(std::int64_t seconds);
 // `who`, if given, gets the session's teacher and school: the pages take
 // the teacher a request does not name from there.
 std::optional<Reply> check_session(Store& store, Sessions& sessions, const std::string& page, const Query& q,
-                                   const std::string& cookie_header, std::int64_t now, SessionUser* who = nullptr);
+    const std::string& cookie_header, std::int64_t now, SessionUser* who = nullptr);
 
 // For tests: whether a page name needs a session.
 bool page_needs_session(const std::string& page);

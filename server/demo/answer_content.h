@@ -15,13 +15,13 @@
 namespace velmora {
 
 struct DemoAnswer {
-    QString prompt;      // the question as printed on the sheet, with its full mark
-    QStringList lines;   // what the student wrote; empty: left blank
-    bool steps = false;  // worked steps, one a line; else one paragraph, wrapped where it meets the edge
-    double deserved = 0; // the score a careful teacher gives: 0 .. full mark, in halves
-    double marked = 0;   // the score a marker gives (the demo's seeded one): deserved, now and
-                         // then half a mark more or less, within 0 .. full mark; 0 when blank
-    int height = 300;    // of the answer strip, 800 pixels wide
+    QString prompt;       // the question as printed on the sheet, with its full mark
+    QStringList lines;    // what the student wrote; empty: left blank
+    bool steps = false;   // worked steps, one a line; else one paragraph, wrapped where it meets the edge
+    double deserved = 0;  // the score a careful teacher gives: 0 .. full mark, in halves
+    double marked = 0;    // the score a marker gives (the demo's seeded one): deserved, now and
+                          // then half a mark more or less, within 0 .. full mark; 0 when blank
+    int height = 300;     // of the answer strip, 800 pixels wide
 };
 
 // The same arguments always give the same answer. `subject` is the demo

@@ -35,35 +35,53 @@ using Stroke = std::vector<QPointF>;
 std::vector<Stroke> glyph(char c)
 {
     switch (c) {
-    case '0': return {{{.5, 0}, {.9, .2}, {1, .5}, {.9, .8}, {.5, 1}, {.1, .8}, {0, .5}, {.1, .2}, {.5, 0}}};
-    case '1': return {{{.25, .2}, {.6, 0}, {.6, 1}}};
-    case '2': return {{{.05, .25}, {.3, .02}, {.7, .02}, {.95, .25}, {.9, .5}, {.05, 1}, {1, 1}}};
-    case '3': return {{{.05, .1}, {.5, 0}, {.9, .15}, {.9, .35}, {.45, .5}, {.95, .65}, {.95, .85}, {.5, 1}, {.05, .9}}};
-    case '4': return {{{.75, 1}, {.75, 0}, {0, .7}, {1, .7}}};
-    case '5': return {{{.95, 0}, {.15, 0}, {.1, .45}, {.6, .4}, {.95, .6}, {.9, .9}, {.5, 1}, {.05, .9}}};
+    case '0':
+        return {{{.5, 0}, {.9, .2}, {1, .5}, {.9, .8}, {.5, 1}, {.1, .8}, {0, .5}, {.1, .2}, {.5, 0}}};
+    case '1':
+        return {{{.25, .2}, {.6, 0}, {.6, 1}}};
+    case '2':
+        return {{{.05, .25}, {.3, .02}, {.7, .02}, {.95, .25}, {.9, .5}, {.05, 1}, {1, 1}}};
+    case '3':
+        return {{{.05, .1}, {.5, 0}, {.9, .15}, {.9, .35}, {.45, .5}, {.95, .65}, {.95, .85}, {.5, 1}, {.05, .9}}};
+    case '4':
+        return {{{.75, 1}, {.75, 0}, {0, .7}, {1, .7}}};
+    case '5':
+        return {{{.95, 0}, {.15, 0}, {.1, .45}, {.6, .4}, {.95, .6}, {.9, .9}, {.5, 1}, {.05, .9}}};
     case '6':
-        return {{{.85, .05}, {.45, 0}, {.1, .35}, {.05, .7}, {.3, 1}, {.75, .98}, {.95, .75}, {.8, .5}, {.4, .48}, {.08, .65}}};
-    case '7': return {{{0, 0}, {1, 0}, {.35, 1}}};
+        return {{{.85, .05}, {.45, 0}, {.1, .35}, {.05, .7}, {.3, 1}, {.75, .98}, {.95, .75}, {.8, .5}, {.4, .48},
+            {.08, .65}}};
+    case '7':
+        return {{{0, 0}, {1, 0}, {.35, 1}}};
     case '8':
         return {{{.5, .48}, {.1, .3}, {.2, .05}, {.5, 0}, {.8, .05}, {.9, .3}, {.5, .48}, {.05, .72}, {.2, .97},
-                 {.5, 1}, {.8, .97}, {.95, .72}, {.5, .48}}};
+            {.5, 1}, {.8, .97}, {.95, .72}, {.5, .48}}};
     case '9':
-        return {{{.92, .35}, {.6, .5}, {.2, .45}, {.05, .2}, {.3, 0}, {.7, 0}, {.92, .3}, {.9, .7}, {.6, 1}, {.2, .95}}};
-    case '.': return {{{.45, .92}, {.55, .92}, {.55, 1}, {.45, 1}, {.45, .92}}};
-    case '-': return {{{.1, .55}, {.9, .55}}};
-    case '=': return {{{.1, .4}, {.9, .4}}, {{.1, .7}, {.9, .7}}};
-    case '+': return {{{.1, .55}, {.9, .55}}, {{.5, .15}, {.5, .95}}};
-    case 'x': return {{{.1, .35}, {.9, 1}}, {{.9, .35}, {.1, 1}}};
-    case '(': return {{{.7, 0}, {.35, .3}, {.3, .7}, {.7, 1}}};
-    case ')': return {{{.3, 0}, {.65, .3}, {.7, .7}, {.3, 1}}};
-    case '_': return {{{0, 1.05}, {1, 1.05}}};
-    default: return {};
+        return {
+            {{.92, .35}, {.6, .5}, {.2, .45}, {.05, .2}, {.3, 0}, {.7, 0}, {.92, .3}, {.9, .7}, {.6, 1}, {.2, .95}}};
+    case '.':
+        return {{{.45, .92}, {.55, .92}, {.55, 1}, {.45, 1}, {.45, .92}}};
+    case '-':
+        return {{{.1, .55}, {.9, .55}}};
+    case '=':
+        return {{{.1, .4}, {.9, .4}}, {{.1, .7}, {.9, .7}}};
+    case '+':
+        return {{{.1, .55}, {.9, .55}}, {{.5, .15}, {.5, .95}}};
+    case 'x':
+        return {{{.1, .35}, {.9, 1}}, {{.9, .35}, {.1, 1}}};
+    case '(':
+        return {{{.7, 0}, {.35, .3}, {.3, .7}, {.7, 1}}};
+    case ')':
+        return {{{.3, 0}, {.65, .3}, {.7, .7}, {.3, 1}}};
+    case '_':
+        return {{{0, 1.05}, {1, 1.05}}};
+    default:
+        return {};
     }
 }
 
 // A text of glyphs; `wobble` > 0 makes it look written by hand.
-void draw_text(QPainter& p, const std::string& text, QPointF at, double w, double h, double wobble,
-               QRandomGenerator& rng)
+void draw_text(
+    QPainter& p, const std::string& text, QPointF at, double w, double h, double wobble, QRandomGenerator& rng)
 {
     auto jitter = [&] { return wobble > 0 ? (rng.generateDouble() - .5) * wobble : 0.0; };
     double x = at.x();
@@ -73,8 +91,8 @@ void draw_text(QPainter& p, const std::string& text, QPointF at, double w, doubl
         for (const Stroke& s : glyph(c)) {
             QPainterPath path;
             for (size_t i = 0; i < s.size(); ++i) {
-                const QPointF pt(x + s[i].x() * w + (1 - s[i].y()) * h * slant + jitter(),
-                                 at.y() + dy + s[i].y() * h + jitter());
+                const QPointF pt(
+                    x + s[i].x() * w + (1 - s[i].y()) * h * slant + jitter(), at.y() + dy + s[i].y() * h + jitter());
                 if (i == 0) {
                     path.moveTo(pt);
                 } else if (wobble > 0) {
@@ -117,7 +135,6 @@ double draw_word(QPainter& p, QPointF at, double xheight, QRandomGenerator& rng)
     p.drawPath(path);
     return x - at.x();
 }
-
 
 // The writing of one student: the same in every answer they give.
 struct Hand {
@@ -175,8 +192,7 @@ public:
     }
 
 private:
-    template <class F>
-    void walk(const QString& text, F f) const
+    template <class F> void walk(const QString& text, F f) const
     {
         const QList<uint> chars = text.toUcs4();
         for (qsizetype i = 0; i < chars.size(); ++i) {
@@ -194,7 +210,8 @@ private:
     {
         // A sign the face lacks comes from the other face.
         const OutlineFont::Glyph* g = font_.glyph(c);
-        if (!g) g = (&font_ == &hand_font() ? print_font() : hand_font()).glyph(c);
+        if (!g)
+            g = (&font_ == &hand_font() ? print_font() : hand_font()).glyph(c);
         return g;
     }
 
@@ -202,7 +219,8 @@ private:
 
     double advance(char32_t c) const
     {
-        if (c == U' ') return size_ * 0.3 * factor();
+        if (c == U' ')
+            return size_ * 0.3 * factor();
         const OutlineFont::Glyph* g = glyph(c);
         return (g ? g->advance : 0.5) * size_ * factor();
     }
@@ -213,19 +231,23 @@ private:
     {
         const double step = advance(c) * scale;
         const OutlineFont::Glyph* g = c == U' ' ? nullptr : glyph(c);
-        if (!g) return step;
+        if (!g)
+            return step;
         const double messy = hand_ ? 1 - hand_->neat : 0;
         const double s = size_ * scale * (1 + stray(0.06 + 0.16 * messy));
         QTransform t;
         t.translate(at.x() + stray(1.5 * messy), at.y() + rise * size_ + stray(1 + 4 * messy));
         t.rotate(stray(2 + 8 * messy));
-        if (hand_) t.shear(-hand_->slant, 0);
+        if (hand_)
+            t.shear(-hand_->slant, 0);
         t.scale(s, s);
         const QPainterPath path = t.map(g->path);
         QColor ink = ink_;
-        if (hand_) ink.setAlpha(205 + int(rng_ ? rng_->bounded(51) : 50));  // the pressure varies
+        if (hand_)
+            ink.setAlpha(205 + int(rng_ ? rng_->bounded(51) : 50));  // the pressure varies
         p_.fillPath(path, ink);
-        if (hand_ && hand_->weight > 0) p_.strokePath(path, QPen(ink, hand_->weight * scale));
+        if (hand_ && hand_->weight > 0)
+            p_.strokePath(path, QPen(ink, hand_->weight * scale));
         return step + stray(0.08 * size_);
     }
 
@@ -262,29 +284,34 @@ QStringList wrap(const Pen& pen, const QString& text, double width, bool at_blan
             if (!line.isEmpty() && pen.width(line + c) > width && !closing(c)) {
                 // A Latin word or a number moves down whole.
                 qsizetype cut = line.size();
-                while (cut > 0 && latin(c) && latin(line.at(cut - 1))) --cut;
-                if (cut == 0) cut = line.size();
+                while (cut > 0 && latin(c) && latin(line.at(cut - 1)))
+                    --cut;
+                if (cut == 0)
+                    cut = line.size();
                 lines << line.left(cut);
                 line = line.mid(cut);
             }
             line += c;
         }
     }
-    if (!line.isEmpty()) lines << line;
+    if (!line.isEmpty())
+        lines << line;
     return lines;
 }
 
 // The sheet: paper, scan specks, the printed question and the candidate
 // number box. Gives the answer box.
-QRectF draw_sheet(QPainter& p, const std::string& kh, const QString& prompt, int width, int height,
-                  QRandomGenerator& rng)
+QRectF draw_sheet(
+    QPainter& p, const std::string& kh, const QString& prompt, int width, int height, QRandomGenerator& rng)
 {
     p.setPen(QPen(QColor(200, 200, 195), 1));
-    for (int i = 0; i < 160 * height / 250; ++i) p.drawPoint(int(rng.bounded(width)), int(rng.bounded(height)));
+    for (int i = 0; i < 160 * height / 250; ++i)
+        p.drawPoint(int(rng.bounded(width)), int(rng.bounded(height)));
 
     p.setPen(QPen(QColor(60, 60, 60), 1.6));
     p.drawRect(QRectF(560, 10, 225, 40));
-    for (int i = 1; i < 10; ++i) p.drawLine(QPointF(560 + i * 22.5, 44), QPointF(560 + i * 22.5, 50));
+    for (int i = 1; i < 10; ++i)
+        p.drawLine(QPointF(560 + i * 22.5, 44), QPointF(560 + i * 22.5, 50));
     draw_text(p, kh, QPointF(572, 20), 12, 22, 0, rng);
 
     double y = 30;
@@ -294,7 +321,8 @@ QRectF draw_sheet(QPainter& p, const std::string& kh, const QString& prompt, int
         const QStringList first = wrap(print, prompt, 530, false);
         print.write(first.value(0), QPointF(20, y));
         const QStringList rest = wrap(print, first.mid(1).join(QString()), 760, false);
-        for (const QString& line : rest) print.write(line, QPointF(20, y += 21));
+        for (const QString& line : rest)
+            print.write(line, QPointF(20, y += 21));
     }
     const double top = std::max(y + 14, 58.0);
     const QRectF box(14, top, width - 28, height - top - 8);
@@ -324,7 +352,8 @@ double struck_out(QPainter& p, Pen& pen, const QString& text, QPointF at, const 
 // small as it must be to fit.
 void draw_answer(QPainter& p, const DemoAnswer& answer, const QRectF& box, const Hand& hand_in, QRandomGenerator& rng)
 {
-    if (answer.lines.isEmpty()) return;  // left blank
+    if (answer.lines.isEmpty())
+        return;  // left blank
     Hand hand = hand_in;
     const double right = box.right() - 12;
     const double left = box.left() + hand.margin - 14;
@@ -334,21 +363,25 @@ void draw_answer(QPainter& p, const DemoAnswer& answer, const QRectF& box, const
         Pen pen(p, hand_font(), hand.size, hand.ink, &hand);
         lines.clear();
         // Room at the end for a closing mark and the strays of the hand.
-        for (const QString& l : answer.lines) lines << wrap(pen, l, right - left - hand.size * 0.9, answer.steps);
-        if (hand.size <= 14 || box.top() + hand.size * 1.3 + (lines.size() - 1) * line_height() < box.bottom() - 6) break;
+        for (const QString& l : answer.lines)
+            lines << wrap(pen, l, right - left - hand.size * 0.9, answer.steps);
+        if (hand.size <= 14 || box.top() + hand.size * 1.3 + (lines.size() - 1) * line_height() < box.bottom() - 6)
+            break;
         hand.size *= 0.92;  // the box runs out: smaller writing
     }
     Pen pen(p, hand_font(), hand.size, hand.ink, &hand, &rng);
 
     // A hasty student sometimes starts a line wrongly and strikes it out,
     // where the line leaves room for it.
-    const QStringList slips = answer.steps ? QStringList{QStringLiteral("x = 7"), QStringLiteral("= 5"), QStringLiteral("3x")}
-                                           : QStringList{QStringLiteral("因为"), QStringLiteral("写了"), QStringLiteral("表达")};
+    const QStringList slips = answer.steps
+        ? QStringList {QStringLiteral("x = 7"), QStringLiteral("= 5"), QStringLiteral("3x")}
+        : QStringList {QStringLiteral("因为"), QStringLiteral("写了"), QStringLiteral("表达")};
     const QString false_text = slips.at(int(rng.bounded(int(slips.size()))));
     int false_start = -1;
     if (rng.generateDouble() < 0.45 * (1 - hand.neat)) {
         const int i = int(rng.bounded(int(lines.size())));
-        if (pen.width(false_text + lines[i]) + hand.size * 1.6 < right - left) false_start = i;
+        if (pen.width(false_text + lines[i]) + hand.size * 1.6 < right - left)
+            false_start = i;
     }
 
     double baseline = box.top() + hand.size * 1.3;
@@ -360,7 +393,8 @@ void draw_answer(QPainter& p, const DemoAnswer& answer, const QRectF& box, const
         p.translate(x, baseline + drift);
         p.rotate((rng.generateDouble() - 0.5) * 1.6 * (1 - hand.neat));
         p.translate(-x, -(baseline + drift));
-        if (i == false_start) x = struck_out(p, pen, false_text, QPointF(x, baseline + drift), hand, rng) + hand.size * 0.6;
+        if (i == false_start)
+            x = struck_out(p, pen, false_text, QPointF(x, baseline + drift), hand, rng) + hand.size * 0.6;
         pen.write(lines[i], QPointF(x, baseline + drift));
         p.restore();
         baseline += line_height();
@@ -376,7 +410,8 @@ void draw_scribbles(QPainter& p, const QRectF& box, QRandomGenerator& rng)
         const double base = box.top() + 36 + l * 36 + rng.generateDouble() * 4;
         double x = box.left() + 26 + rng.generateDouble() * 30;
         const double end = l == lines - 1 ? box.left() + 286 + rng.generateDouble() * 400 : box.right() - 46;
-        while (x < end) x += draw_word(p, QPointF(x, base), 9 + rng.generateDouble() * 3, rng) + 14 + rng.generateDouble() * 10;
+        while (x < end)
+            x += draw_word(p, QPointF(x, base), 9 + rng.generateDouble() * 3, rng) + 14 + rng.generateDouble() * 10;
     }
 }
 
@@ -398,7 +433,8 @@ std::string render_answer_jpeg(std::int64_t subject, const std::string& kh, cons
         static std::once_flag told;
         std::call_once(told, [] {
             std::fputs("velmora-server: no CJK font found (fonts-arphic-ukai or fonts-noto-cjk); "
-                       "demo answers are drawn as scribbles\n", stderr);
+                       "demo answers are drawn as scribbles\n",
+                stderr);
         });
         draw_scribbles(p, box, rng);
     }
@@ -412,7 +448,7 @@ std::string render_answer_jpeg(std::int64_t subject, const std::string& kh, cons
 }
 
 bool write_answer_image(const std::filesystem::path& file, std::int64_t subject, const std::string& kh,
-                        const std::string& th, double full_mark)
+    const std::string& th, double full_mark)
 {
     return write_image_file(file, render_answer_jpeg(subject, kh, th, full_mark));
 }

@@ -21,8 +21,7 @@ std::string render_answer_jpeg(std::int64_t subject, const std::string& kh, cons
 // Renders into `file` (folders created; written under a temporary name and
 // renamed, so a concurrent reader never sees half a file).
 bool write_answer_image(const std::filesystem::path& file, std::int64_t subject, const std::string& kh,
-                        const std::string& th, double full_mark);
-
+    const std::string& th, double full_mark);
 
 // Whether the store holds demo answers whose images may be drawn on demand.
 bool demo_images_enabled(Store& store);

@@ -30,14 +30,17 @@ enum class Anchor { End, Middle };
 void print_text(QPainter& p, const QString& text, QPointF at, double size, const QColor& ink, Anchor anchor)
 {
     OutlineFont& font = print_font();
-    if (!font.ok()) return;
+    if (!font.ok())
+        return;
     double width = 0;
     for (const uint c : text.toUcs4())
-        if (const OutlineFont::Glyph* g = font.glyph(c)) width += g->advance * size;
+        if (const OutlineFont::Glyph* g = font.glyph(c))
+            width += g->advance * size;
     double x = at.x() - (anchor == Anchor::Middle ? width / 2 : width);
     for (const uint c : text.toUcs4()) {
         const OutlineFont::Glyph* g = font.glyph(c);
-        if (!g) continue;
+        if (!g)
+            continue;
         QTransform t;
         t.translate(x, at.y());
         t.scale(size, size);
@@ -47,10 +50,7 @@ void print_text(QPainter& p, const QString& text, QPointF at, double size, const
 }
 
 // The printed box inside a cell: "[A]", bracket ends drawn as lines.
-QRectF box_of(const QRect& cell)
-{
-    return QRectF(cell.x() + 6, cell.y() + 5, cell.width() - 12, cell.height() - 10);
-}
+QRectF box_of(const QRect& cell) { return QRectF(cell.x() + 6, cell.y() + 5, cell.width() - 12, cell.height() - 10); }
 
 void print_box(QPainter& p, const QRectF& box, char letter)
 {
@@ -68,7 +68,8 @@ void print_box(QPainter& p, const QRectF& box, char letter)
     right.lineTo(box.right() - serif, box.bottom());
     p.drawPath(left);
     p.drawPath(right);
-    print_text(p, QString(QChar::fromLatin1(letter)), QPointF(box.center().x(), box.bottom() - 3.5), 11, kPrint, Anchor::Middle);
+    print_text(p, QString(QChar::fromLatin1(letter)), QPointF(box.center().x(), box.bottom() - 3.5), 11, kPrint,
+        Anchor::Middle);
 }
 
 // Pencil back and forth over the box, left to right, as far as `cover`
@@ -85,9 +86,12 @@ void pencil(QPainter& p, const QRectF& box, double cover, int grey, double stren
         const double bottom = box.bottom() + 1.5 + (rng.generateDouble() - 0.5) * 3;
         const double lean = 2.5 + rng.generateDouble() * 1.5;
         const int alpha = std::clamp(int(255 * strength * (0.6 + 0.3 * rng.generateDouble())), 8, 255);
-        p.setPen(QPen(QColor(grey, grey, grey + 6, alpha), 2.1 + rng.generateDouble() * 1.1, Qt::SolidLine, Qt::RoundCap));
-        if (down) p.drawLine(QPointF(x + lean, top), QPointF(x, bottom));
-        else p.drawLine(QPointF(x, bottom), QPointF(x + lean, top));
+        p.setPen(
+            QPen(QColor(grey, grey, grey + 6, alpha), 2.1 + rng.generateDouble() * 1.1, Qt::SolidLine, Qt::RoundCap));
+        if (down)
+            p.drawLine(QPointF(x + lean, top), QPointF(x, bottom));
+        else
+            p.drawLine(QPointF(x, bottom), QPointF(x + lean, top));
     }
     // The grain of the paper shows through the graphite.
     p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
@@ -95,9 +99,9 @@ void pencil(QPainter& p, const QRectF& box, double cover, int grey, double stren
     const QRectF done(box.left(), box.top(), box.width() * cover, box.height());
     const int grains = int(done.width() * done.height() / 9);
     for (int i = 0; i < grains; ++i)
-        p.fillRect(QRectF(done.left() + rng.generateDouble() * done.width(), done.top() + rng.generateDouble() * done.height(),
-                          1, 1),
-                   QColor(0, 0, 0, 40 + int(rng.bounded(70))));
+        p.fillRect(QRectF(done.left() + rng.generateDouble() * done.width(),
+                       done.top() + rng.generateDouble() * done.height(), 1, 1),
+            QColor(0, 0, 0, 40 + int(rng.bounded(70))));
     p.restore();
 }
 
@@ -111,7 +115,7 @@ void rub_out(QPainter& p, const QRectF& box, int grey, QRandomGenerator& rng)
     p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     for (int pass = 0; pass < 3; ++pass) {
         const QRectF patch = box.adjusted(-3 - rng.generateDouble() * 2, -2 - rng.generateDouble(),
-                                          3 + rng.generateDouble() * 2, 2 + rng.generateDouble());
+            3 + rng.generateDouble() * 2, 2 + rng.generateDouble());
         p.setBrush(QColor(0, 0, 0, int(255 * (1 - std::pow(1 - lift, 1.0 / 3)))));
         p.drawRoundedRect(patch.translated((rng.generateDouble() - 0.5) * 2, (rng.generateDouble() - 0.5) * 1.5), 3, 3);
     }
@@ -138,7 +142,8 @@ QImage paper(int width, int height, QRandomGenerator* rng)
             const int d = shade + int(rng->bounded(7)) - 3;
             coarse.setPixelColor(x, y, QColor(kPaper.red() + d, kPaper.green() + d, kPaper.blue() + d));
         }
-    return coarse.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    return coarse.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // What the scanner adds: dust, a few fibres, and a grain of noise in every
@@ -166,15 +171,16 @@ void scanner(QImage& img, QRandomGenerator& rng)
         for (int x = 0; x < img.width(); ++x) {
             const int n = int(rng.bounded(5)) + int(rng.bounded(5)) - 4;
             const QRgb c = line[x];
-            line[x] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255),
-                           std::clamp(qBlue(c) + n, 0, 255));
+            line[x] = qRgb(
+                std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255), std::clamp(qBlue(c) + n, 0, 255));
         }
     }
 }
 
 // The printed form: the frame of the objective part, its heading, and
 // every block's question numbers and boxes, in full-sheet pixels.
-void print_form(QPainter& p, const std::vector<SheetRegion>& regions, const std::vector<OptionCell>& cells, QPoint corner)
+void print_form(
+    QPainter& p, const std::vector<SheetRegion>& regions, const std::vector<OptionCell>& cells, QPoint corner)
 {
     int left = 10000, top = 10000, bottom = 0, right = 0;
     for (const SheetRegion& r : regions) {
@@ -186,7 +192,8 @@ void print_form(QPainter& p, const std::vector<SheetRegion>& regions, const std:
     p.setPen(QPen(kPrint, 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(left - 40, top - 34, std::max(right + 60, 1160) - (left - 40), bottom + 22 - (top - 34)));
-    print_text(p, QStringLiteral("一、选择题（请用2B铅笔填涂）"), QPointF(left + 360, top - 16), 13, kPrint, Anchor::End);
+    print_text(
+        p, QStringLiteral("一、选择题（请用2B铅笔填涂）"), QPointF(left + 360, top - 16), 13, kPrint, Anchor::End);
     for (const SheetRegion& r : regions) {
         const int q = int(r.numbers.size());
         for (int k = 0; k < q; ++k) {
@@ -200,7 +207,8 @@ void print_form(QPainter& p, const std::vector<SheetRegion>& regions, const std:
             }
         }
     }
-    for (const OptionCell& c : cells) print_box(p, box_of(c.rect.translated(corner)), c.letter);
+    for (const OptionCell& c : cells)
+        print_box(p, box_of(c.rect.translated(corner)), c.letter);
 }
 
 }  // namespace
@@ -249,7 +257,8 @@ SheetPlan plan_sheet(const std::string& seed, const std::vector<SheetRegion>& re
     if (rng.bounded(3) == 0) {  // not squarely on the glass
         plan.shift = QPointF(int(rng.bounded(9)) - 4, int(rng.bounded(9)) - 4);
     }
-    if (rng.bounded(4) == 0) plan.turn = (rng.generateDouble() - 0.5) * 0.5;
+    if (rng.bounded(4) == 0)
+        plan.turn = (rng.generateDouble() - 0.5) * 0.5;
     plan.pencil = 95 + int(rng.bounded(50));  // 2B dark .. HB pale
     for (const SheetRegion& r : regions) {
         for (const std::string& number : r.numbers) {
@@ -262,7 +271,8 @@ SheetPlan plan_sheet(const std::string& seed, const std::vector<SheetRegion>& re
                 if (chosen.find(letter) != std::string::npos) {
                     const double roll = rng.generateDouble();
                     m = roll < 0.04 ? Mark::Light : roll < 0.075 ? Mark::Half : Mark::Firm;
-                    if (r.kind == "DAXT" && chosen.size() > 1) m = Mark::Double;
+                    if (r.kind == "DAXT" && chosen.size() > 1)
+                        m = Mark::Double;
                 }
                 marks[letter] = m;
                 hard = hard || (m != Mark::None && m != Mark::Firm);
@@ -271,13 +281,15 @@ SheetPlan plan_sheet(const std::string& seed, const std::vector<SheetRegion>& re
             if (rng.bounded(28) == 0) {
                 std::string free;
                 for (char c : r.options)
-                    if (chosen.find(c) == std::string::npos) free += c;
+                    if (chosen.find(c) == std::string::npos)
+                        free += c;
                 if (!free.empty()) {
                     marks[free[rng.bounded(int(free.size()))]] = Mark::Erased;
                     hard = true;
                 }
             }
-            if (hard) plan.hard_questions.push_back(number);
+            if (hard)
+                plan.hard_questions.push_back(number);
         }
     }
     return plan;
@@ -294,7 +306,8 @@ QImage render_sheet(const std::vector<SheetRegion>& regions, const SheetPlan* pl
     // The objective part of an A4 sheet scanned at 150 dpi: 1240 wide.
     const int width = std::max(1240, right + 80) - corner.x();
     const int height = bottom + 40 - corner.y();
-    if (regions.empty() || width <= 0 || height <= 0) return {};
+    if (regions.empty() || width <= 0 || height <= 0)
+        return {};
 
     QRandomGenerator rng(seed_of("scan:" + seed));
     QImage img = paper(width, height, plan ? &rng : nullptr);
@@ -324,17 +337,21 @@ QImage render_sheet(const std::vector<SheetRegion>& regions, const SheetPlan* pl
             p.translate(-corner.x(), -corner.y());
             for (const OptionCell& c : cells) {
                 const auto q = plan->marks.find(c.number);
-                if (q == plan->marks.end()) continue;
+                if (q == plan->marks.end())
+                    continue;
                 const auto m = q->second.find(c.letter);
-                if (m == q->second.end() || m->second == Mark::None) continue;
+                if (m == q->second.end() || m->second == Mark::None)
+                    continue;
                 const QRectF box = box_of(c.rect.translated(corner));
                 switch (m->second) {
                 case Mark::Firm:
                 case Mark::Double:
-                    pencil(p, box, 0.95 + rng.generateDouble() * 0.1, plan->pencil, 0.85 + rng.generateDouble() * 0.15, rng);
+                    pencil(p, box, 0.95 + rng.generateDouble() * 0.1, plan->pencil, 0.85 + rng.generateDouble() * 0.15,
+                        rng);
                     break;
                 case Mark::Light:
-                    pencil(p, box, 0.9 + rng.generateDouble() * 0.1, plan->pencil + 40, 0.3 + rng.generateDouble() * 0.25, rng);
+                    pencil(p, box, 0.9 + rng.generateDouble() * 0.1, plan->pencil + 40,
+                        0.3 + rng.generateDouble() * 0.25, rng);
                     break;
                 case Mark::Half:
                     pencil(p, box, 0.3 + rng.generateDouble() * 0.3, plan->pencil, 0.8, rng);
@@ -370,13 +387,15 @@ int cell_grey(const QImage& picture, const QRect& cell, int m)
 {
     const int x = cell.x(), y = cell.y(), w = cell.width(), h = cell.height();
     const int divisor = (w - 2 * m) * (h - 2 * m);
-    if (divisor <= 0) return 0;
+    if (divisor <= 0)
+        return 0;
     std::int64_t sum = 0;
     QRgb last = qRgb(0, 0, 0);
     for (int r = y + m; r <= y + h - m; ++r) {
         const int row = r - 1;  // the line read for row r lies one above it
         for (int c = x + m; c <= x + w - m; ++c) {
-            if (row >= 0 && row < picture.height() && c >= 0 && c < picture.width()) last = picture.pixel(c, row);
+            if (row >= 0 && row < picture.height() && c >= 0 && c < picture.width())
+                last = picture.pixel(c, row);
             sum += (11 * qBlue(last) + 59 * qGreen(last) + 30 * qRed(last)) / 100 + 1;
         }
     }
@@ -390,13 +409,16 @@ std::vector<int> blank_cell_brightness(const std::vector<SheetRegion>& regions)
     static std::map<std::string, std::vector<int>> known;
     std::string key;
     for (const SheetRegion& r : regions) {
-        key += std::to_string(r.x1) + "," + std::to_string(r.y1) + "," + std::to_string(r.x2) + "," + std::to_string(r.y2)
-               + "," + std::to_string(r.layout) + "," + std::to_string(r.numbers.size()) + "," + r.options + ";";
-        for (const std::string& n : r.numbers) key += n + "|";
+        key += std::to_string(r.x1) + "," + std::to_string(r.y1) + "," + std::to_string(r.x2) + ","
+            + std::to_string(r.y2) + "," + std::to_string(r.layout) + "," + std::to_string(r.numbers.size()) + ","
+            + r.options + ";";
+        for (const std::string& n : r.numbers)
+            key += n + "|";
     }
     {
         std::lock_guard lock(mu);
-        if (const auto it = known.find(key); it != known.end()) return it->second;
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
     }
     const QImage blank = render_sheet(regions, nullptr, {});
     std::vector<int> out;
@@ -405,7 +427,8 @@ std::vector<int> blank_cell_brightness(const std::vector<SheetRegion>& regions)
     for (const SheetRegion& r : regions) {
         const size_t count = r.numbers.size() * r.options.size();
         std::int64_t sum = 0;
-        for (size_t i = 0; i < count; ++i) sum += cell_grey(blank, cells[at + i].rect, 2);
+        for (size_t i = 0; i < count; ++i)
+            sum += cell_grey(blank, cells[at + i].rect, 2);
         at += count;
         out.push_back(int(std::lround(double(sum) / double(count))));
     }
@@ -414,13 +437,14 @@ std::vector<int> blank_cell_brightness(const std::vector<SheetRegion>& regions)
     return out;
 }
 
-std::string render_sheet_jpeg(std::int64_t subject, const std::string& kh, const std::vector<SheetRegion>& regions,
-                              const kgt::Answers& answers)
+std::string render_sheet_jpeg(
+    std::int64_t subject, const std::string& kh, const std::vector<SheetRegion>& regions, const kgt::Answers& answers)
 {
     const std::string seed = std::to_string(subject) + ":" + kh;
     const SheetPlan plan = plan_sheet(seed, regions, answers);
     const QImage sheet = render_sheet(regions, &plan, seed);
-    if (sheet.isNull()) return {};
+    if (sheet.isNull())
+        return {};
     return sheet_jpeg(sheet);
 }
 

@@ -27,7 +27,6 @@
 
 namespace velmora {
 
-
 // Where the served sheet is cut from: 50 left of and 40 above the leftmost
 // and topmost block, each at least 1.
 QPoint sheet_crop_corner(const std::vector<SheetRegion>& regions);
@@ -54,9 +53,9 @@ enum class Mark {
 
 struct SheetPlan {
     std::map<std::string, std::map<char, Mark>> marks;  // number -> letter -> mark
-    QPointF shift;       // where the sheet lay on the scanner glass, pixels
-    double turn = 0;     // degrees
-    int pencil = 80;     // grey of this student's pencil
+    QPointF shift;                                      // where the sheet lay on the scanner glass, pixels
+    double turn = 0;                                    // degrees
+    int pencil = 80;                                    // grey of this student's pencil
     // Boxes marked otherwise than firmly or left clean: the recognition
     // may read them differently from what was recorded, and rightly so.
     std::vector<std::string> hard_questions;
@@ -84,7 +83,7 @@ std::vector<int> blank_cell_brightness(const std::vector<SheetRegion>& regions);
 
 // The student's sheet as JPEG bytes, drawn from the answers first recorded
 // for them. The same inputs always give the same picture.
-std::string render_sheet_jpeg(std::int64_t subject, const std::string& kh, const std::vector<SheetRegion>& regions,
-                              const kgt::Answers& answers);
+std::string render_sheet_jpeg(
+    std::int64_t subject, const std::string& kh, const std::vector<SheetRegion>& regions, const kgt::Answers& answers);
 
 }  // namespace velmora

@@ -14,16 +14,19 @@ namespace velmora {
 
 bool seed_demo_students(Store& store, int students)
 {
-    if (students <= 0) return false;
+    if (students <= 0)
+        return false;
     auto db = store.acquire();
     Tx tx(*db, Tx::Write);
     namespace seed = store::seed;
-    if (!seed::has_meta(*db, "demo_seeded") || seed::has_meta(*db, "demo_students")) return false;
+    if (!seed::has_meta(*db, "demo_seeded") || seed::has_meta(*db, "demo_students"))
+        return false;
 
     // The demo students' results (subject, objective answers, result id),
     // by candidate number.
     std::map<std::string, std::vector<std::tuple<std::int64_t, std::string, std::int64_t>>> twins;
-    for (const seed::ResultRow& r : seed::results(*db)) twins[r.kh].emplace_back(r.subject, r.objective_answers, r.result);
+    for (const seed::ResultRow& r : seed::results(*db))
+        twins[r.kh].emplace_back(r.subject, r.objective_answers, r.result);
     for (int n = 0; n < students; ++n) {
         // The twin: the demo student of the same class, the seat taken round
         // the demo's 22.

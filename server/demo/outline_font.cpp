@@ -11,7 +11,8 @@ struct OutlineFont::Library {
     Library() { FT_Init_FreeType(&ft); }
     ~Library()
     {
-        if (ft) FT_Done_FreeType(ft);
+        if (ft)
+            FT_Done_FreeType(ft);
     }
 };
 
@@ -55,42 +56,50 @@ int cubic_to(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void
 
 OutlineFont::OutlineFont(const std::vector<Candidate>& candidates) : lib_(std::make_unique<Library>())
 {
-    if (!lib_->ft) return;
+    if (!lib_->ft)
+        return;
     for (const Candidate& c : candidates) {
         FT_Face probe = nullptr;
-        if (FT_New_Face(lib_->ft, c.file.c_str(), -1, &probe) != 0) continue;
+        if (FT_New_Face(lib_->ft, c.file.c_str(), -1, &probe) != 0)
+            continue;
         const FT_Long faces = probe->num_faces;
         FT_Done_Face(probe);
         FT_Face chosen = nullptr;
         for (FT_Long i = 0; i < faces && !chosen; ++i) {
             FT_Face f = nullptr;
-            if (FT_New_Face(lib_->ft, c.file.c_str(), i, &f) != 0) continue;
+            if (FT_New_Face(lib_->ft, c.file.c_str(), i, &f) != 0)
+                continue;
             if (f->family_name && std::string(f->family_name).rfind(c.family, 0) == 0 && FT_IS_SCALABLE(f))
                 chosen = f;
             else
                 FT_Done_Face(f);
         }
-        if (!chosen && FT_New_Face(lib_->ft, c.file.c_str(), 0, &chosen) != 0) chosen = nullptr;
+        if (!chosen && FT_New_Face(lib_->ft, c.file.c_str(), 0, &chosen) != 0)
+            chosen = nullptr;
         if (chosen && FT_IS_SCALABLE(chosen)) {
             face_ = chosen;
             family_ = QString::fromUtf8(chosen->family_name ? chosen->family_name : "");
             return;
         }
-        if (chosen) FT_Done_Face(chosen);
+        if (chosen)
+            FT_Done_Face(chosen);
     }
 }
 
 OutlineFont::~OutlineFont()
 {
     cache_.clear();
-    if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
+    if (face_)
+        FT_Done_Face(static_cast<FT_Face>(face_));
 }
 
 const OutlineFont::Glyph* OutlineFont::glyph(char32_t c)
 {
-    if (!face_) return nullptr;
+    if (!face_)
+        return nullptr;
     std::lock_guard lock(mutex_);
-    if (auto it = cache_.find(c); it != cache_.end()) return it->second.get();
+    if (auto it = cache_.find(c); it != cache_.end())
+        return it->second.get();
     auto face = static_cast<FT_Face>(face_);
     std::unique_ptr<Glyph> g;
     const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(c));
@@ -98,8 +107,8 @@ const OutlineFont::Glyph* OutlineFont::glyph(char32_t c)
     if (index != 0 && FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) == 0
         && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
         g = std::make_unique<Glyph>();
-        Decompose d{&g->path, 1.0 / face->units_per_EM};
-        const FT_Outline_Funcs funcs{move_to, line_to, conic_to, cubic_to, 0, 0};
+        Decompose d {&g->path, 1.0 / face->units_per_EM};
+        const FT_Outline_Funcs funcs {move_to, line_to, conic_to, cubic_to, 0, 0};
         FT_Outline_Decompose(&face->glyph->outline, &funcs, &d);
         g->path.setFillRule(Qt::WindingFill);
         g->advance = double(face->glyph->metrics.horiAdvance) / face->units_per_EM;
@@ -110,16 +119,16 @@ const OutlineFont::Glyph* OutlineFont::glyph(char32_t c)
 OutlineFont& hand_font()
 {
     static OutlineFont font({{"/usr/share/fonts/truetype/arphic/ukai.ttc", "AR PL UKai CN"},
-                             {"/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", "Noto Serif CJK SC"},
-                             {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Noto Sans CJK SC"}});
+        {"/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", "Noto Serif CJK SC"},
+        {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Noto Sans CJK SC"}});
     return font;
 }
 
 OutlineFont& print_font()
 {
     static OutlineFont font({{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Noto Sans CJK SC"},
-                             {"/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", "Noto Serif CJK SC"},
-                             {"/usr/share/fonts/truetype/arphic/ukai.ttc", "AR PL UKai CN"}});
+        {"/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", "Noto Serif CJK SC"},
+        {"/usr/share/fonts/truetype/arphic/ukai.ttc", "AR PL UKai CN"}});
     return font;
 }
 

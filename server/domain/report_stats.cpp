@@ -16,13 +16,16 @@ constexpr double kEps = 1e-9;
 Spread spread(const std::vector<double>& v)
 {
     Spread s;
-    if (v.empty()) return s;
+    if (v.empty())
+        return s;
     s.n = v.size();
     double sum = 0;
-    for (double x : v) sum += x;
+    for (double x : v)
+        sum += x;
     s.mean = sum / double(v.size());
     double sq = 0;
-    for (double x : v) sq += (x - s.mean) * (x - s.mean);
+    for (double x : v)
+        sq += (x - s.mean) * (x - s.mean);
     s.sd = std::sqrt(sq / double(v.size()));
     s.top = *std::max_element(v.begin(), v.end());
     s.bottom = *std::min_element(v.begin(), v.end());
@@ -78,21 +81,23 @@ double band_high(double full, int band) { return full * (band + 1) / 10.0; }
 int band_of(double total, double full)
 {
     for (int b = kBands - 1; b >= 0; --b)
-        if (total >= band_low(full, b) - kEps && (total < band_high(full, b) - kEps || b == kBands - 1)) return b;
+        if (total >= band_low(full, b) - kEps && (total < band_high(full, b) - kEps || b == kBands - 1))
+            return b;
     return -1;
 }
 
 std::string band_label(double full, int band)
 {
     return "[" + mark_text(std::round(band_low(full, band) * 10) / 10) + ", "
-           + mark_text(std::round(band_high(full, band) * 10) / 10) + (band == kBands - 1 ? "]" : ")");
+        + mark_text(std::round(band_high(full, band) * 10) / 10) + (band == kBands - 1 ? "]" : ")");
 }
 
 Groups groups(const std::vector<double>& totals, const std::vector<bool>& counts)
 {
     std::vector<std::size_t> v;
     for (std::size_t i : by_descending(totals))
-        if (i < counts.size() && counts[i]) v.push_back(i);
+        if (i < counts.size() && counts[i])
+            v.push_back(i);
     const std::size_t k = std::min(v.size(), std::size_t(std::ceil(double(v.size()) * 0.27)));
     Groups g;
     g.upper.assign(v.begin(), v.begin() + long(k));
@@ -104,10 +109,11 @@ ClassFigures class_figures(const std::vector<double>& totals, double full)
 {
     ClassFigures c;
     c.s = spread(totals);
-    if (totals.empty()) return c;
+    if (totals.empty())
+        return c;
     const auto at_least = [&](double share) {
         return double(std::count_if(totals.begin(), totals.end(), [&](double x) { return x >= full * share - kEps; }))
-               / double(totals.size());
+            / double(totals.size());
     };
     c.pass = at_least(0.6);
     c.excellent = at_least(0.85);
@@ -119,7 +125,8 @@ double done_rate(long long marked, long long answers) { return answers > 0 ? dou
 std::optional<double> marking_speed(long long marked, long long first_at, long long last_at)
 {
     const double hours = double(last_at - first_at) / 3600.0;
-    if (hours <= 0) return std::nullopt;
+    if (hours <= 0)
+        return std::nullopt;
     return double(marked) / hours;
 }
 
@@ -128,10 +135,13 @@ AnswerCounts answer_counts(const std::vector<std::string>& picks, const std::str
     AnswerCounts c;
     for (const std::string& pick : picks) {
         ++c.students;
-        if (pick.empty()) ++c.blank;
+        if (pick.empty())
+            ++c.blank;
         for (char l = 'A'; l <= 'D'; ++l)
-            if (pick.find(l) != std::string::npos) ++c.letter[l - 'A'];
-        if (protocol::item_match(pick, key) == protocol::ItemMatch::Whole) ++c.right;
+            if (pick.find(l) != std::string::npos)
+                ++c.letter[l - 'A'];
+        if (protocol::item_match(pick, key) == protocol::ItemMatch::Whole)
+            ++c.right;
     }
     return c;
 }

@@ -10,13 +10,13 @@ namespace velmora {
 
 // One block of option boxes, full-sheet pixels.
 struct SheetRegion {
-    std::string kind;                  // DAXT one answer; DXDX, DUXT several
+    std::string kind;  // DAXT one answer; DXDX, DUXT several
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    int layout = 0;                    // 0: a question per row, options side by side;
-                                       // else a question per column, options stacked
-    std::vector<std::string> numbers;  // question numbers in layout order
-    std::string options;               // "ABCD"
-    std::vector<double> full, partial; // per question, in `numbers`' order
+    int layout = 0;                     // 0: a question per row, options side by side;
+                                        // else a question per column, options stacked
+    std::vector<std::string> numbers;   // question numbers in layout order
+    std::string options;                // "ABCD"
+    std::vector<double> full, partial;  // per question, in `numbers`' order
 };
 
 // The brightness of an unmarked box on the recognition's scale when no

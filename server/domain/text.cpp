@@ -13,10 +13,7 @@
 
 namespace velmora {
 
-std::string field(const std::string& s)
-{
-    return protocol::field(QString::fromStdString(s)).toStdString();
-}
+std::string field(const std::string& s) { return protocol::field(QString::fromStdString(s)).toStdString(); }
 
 std::vector<std::string> split(const std::string& s, char sep)
 {
@@ -34,14 +31,15 @@ std::string mark_text(double v)
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, r);
     std::string s(buf, res.ptr);
-    if (s == "-0") s = "0";
+    if (s == "-0")
+        s = "0";
     return s;
 }
 
 std::string time_text(std::int64_t epoch_seconds)
 {
     const std::time_t t = std::time_t(epoch_seconds);
-    std::tm tm{};
+    std::tm tm {};
     localtime_r(&t, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
@@ -50,14 +48,19 @@ std::string time_text(std::int64_t epoch_seconds)
 
 bool parse_score(const std::string& s, double& out)
 {
-    if (s.empty() || s.size() > 12) return false;
+    if (s.empty() || s.size() > 12)
+        return false;
     int dots = 0, digits = 0;
     for (char c : s) {
-        if (c == '.') ++dots;
-        else if (c >= '0' && c <= '9') ++digits;
-        else return false;
+        if (c == '.')
+            ++dots;
+        else if (c >= '0' && c <= '9')
+            ++digits;
+        else
+            return false;
     }
-    if (dots > 1 || digits == 0) return false;
+    if (dots > 1 || digits == 0)
+        return false;
     const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
     return res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(out);
 }
@@ -71,33 +74,41 @@ bool score_within(const std::string& score, double full_mark)
         const size_t dot = s.find('.');
         std::string whole = s.substr(0, dot), frac = dot == std::string::npos ? std::string() : s.substr(dot + 1);
         whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
-        while (!frac.empty() && frac.back() == '0') frac.pop_back();
+        while (!frac.empty() && frac.back() == '0')
+            frac.pop_back();
         return std::pair(whole, frac);
     };
     const auto [sw, sf] = parts(score);
     const auto [fw, ff] = parts(mark_text(full_mark));
-    if (sw.size() != fw.size()) return sw.size() < fw.size();
-    if (sw != fw) return sw < fw;
+    if (sw.size() != fw.size())
+        return sw.size() < fw.size();
+    if (sw != fw)
+        return sw < fw;
     return sf <= ff;  // "" < "5" < "51" < "6": a fraction compares as its digits
 }
 
 std::string trim(std::string_view s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
+        --e;
     return std::string(s.substr(b, e - b));
 }
 
 std::optional<std::int64_t> parse_integer(std::string_view s)
 {
     const std::string t = trim(s);
-    if (t.empty()) return std::nullopt;
+    if (t.empty())
+        return std::nullopt;
     std::int64_t v = 0;
     const char* first = t.data();
-    if (*first == '+') ++first;
+    if (*first == '+')
+        ++first;
     const auto [ptr, ec] = std::from_chars(first, t.data() + t.size(), v);
-    if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+    if (ec != std::errc() || ptr != t.data() + t.size())
+        return std::nullopt;
     return v;
 }
 

@@ -38,8 +38,9 @@ namespace {
 // store, the streamed downloads and the rest of the program.
 int descriptor_room()
 {
-    rlimit r{};
-    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 512;
+    rlimit r {};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0)
+        return 512;
     if (r.rlim_cur < r.rlim_max && r.rlim_cur < 8192) {
         r.rlim_cur = std::min<rlim_t>(r.rlim_max, 8192);
         setrlimit(RLIMIT_NOFILE, &r);
@@ -51,9 +52,12 @@ int descriptor_room()
 
 int hex(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -86,18 +90,19 @@ HeaderCheck check_header(std::string_view buf, const FrontLimits& l)
     const std::string_view head = end == std::string_view::npos ? buf : buf.substr(0, end + 2);
     // The request line has room for the method and the version besides
     // the address (whose own length is checked once it is parsed).
-    const auto too_long = [&](size_t length, int line) {
-        return length > l.line_bytes + 2 + (line == 0 ? 64 : 0);
-    };
+    const auto too_long = [&](size_t length, int line) { return length > l.line_bytes + 2 + (line == 0 ? 64 : 0); };
     size_t start = 0;
     int lines = 0;  // complete lines, the request line included
     for (size_t i = head.find('\n'); i != std::string_view::npos; i = head.find('\n', start)) {
-        if (too_long(i + 1 - start, lines)) return lines == 0 ? HeaderCheck::UriTooLong : HeaderCheck::TooLarge;
+        if (too_long(i + 1 - start, lines))
+            return lines == 0 ? HeaderCheck::UriTooLong : HeaderCheck::TooLarge;
         ++lines;
         start = i + 1;
     }
-    if (too_long(head.size() - start, lines)) return lines == 0 ? HeaderCheck::UriTooLong : HeaderCheck::TooLarge;
-    if (lines - 1 > l.header_lines) return HeaderCheck::TooLarge;
+    if (too_long(head.size() - start, lines))
+        return lines == 0 ? HeaderCheck::UriTooLong : HeaderCheck::TooLarge;
+    if (lines - 1 > l.header_lines)
+        return HeaderCheck::TooLarge;
     if (end == std::string_view::npos ? buf.size() >= l.header_bytes : end + 4 > l.header_bytes)
         return HeaderCheck::TooLarge;
     return end == std::string_view::npos ? HeaderCheck::Partial : HeaderCheck::Complete;
@@ -123,8 +128,8 @@ struct Front::Impl : std::enable_shared_from_this<Front::Impl> {
 
     FrontLimits limits;
     Handler handler;
-    asio::io_context ioc{1};
-    tcp::acceptor acceptor{ioc};
+    asio::io_context ioc {1};
+    tcp::acceptor acceptor {ioc};
     std::thread thread;
     // On the front's thread only.
     std::unordered_map<std::string, std::vector<std::shared_ptr<Conn>>> by_address;
@@ -146,13 +151,13 @@ struct Conn : std::enable_shared_from_this<Conn> {
     Front::Impl& front;
     beast::tcp_stream stream;
     std::string address;
-    beast::flat_buffer buffer{front.limits.header_bytes + 4096};
+    beast::flat_buffer buffer {front.limits.header_bytes + 4096};
     std::optional<http::request_parser<http::string_body>> parser;
     State state = Idle;
-    bool evicting = false;       // chosen to make room: closed unless a request has begun
+    bool evicting = false;  // chosen to make room: closed unless a request has begun
     Clock::time_point idle_since = Clock::now();
-    Clock::time_point last_byte{};
-    Clock::time_point write_until{};
+    Clock::time_point last_byte {};
+    Clock::time_point write_until {};
     unsigned version = 11;
     bool keep = true;
     int served = 0;
@@ -180,19 +185,23 @@ struct Conn : std::enable_shared_from_this<Conn> {
     void read()
     {
         const size_t room = buffer.max_size() - buffer.size();
-        if (room == 0) return refuse(431, "请求头太长（运行时错误 431），服务器不能处理。");
+        if (room == 0)
+            return refuse(431, "请求头太长（运行时错误 431），服务器不能处理。");
         stream.async_read_some(buffer.prepare(std::min<size_t>(room, 4096)),
-                               [self = shared_from_this()](beast::error_code ec, size_t n) { self->on_read(ec, n); });
+            [self = shared_from_this()](beast::error_code ec, size_t n) { self->on_read(ec, n); });
     }
 
     void on_read(beast::error_code ec, size_t n)
     {
-        if (state == Closed) return;
+        if (state == Closed)
+            return;
         if (evicting) {
             evicting = false;
-            if (n == 0) return close();
+            if (n == 0)
+                return close();
         }
-        if (ec && n == 0) return close();  // gone, broken, or too slow
+        if (ec && n == 0)
+            return close();  // gone, broken, or too slow
         buffer.commit(n);
         last_byte = Clock::now();
         if (state == Idle) {
@@ -209,23 +218,33 @@ struct Conn : std::enable_shared_from_this<Conn> {
         if (!parser->is_header_done()) {
             const auto* data = static_cast<const char*>(buffer.data().data());
             switch (check_header(std::string_view(data, buffer.size()), limits())) {
-            case HeaderCheck::UriTooLong: return refuse(414, "请求地址太长（运行时错误 414），服务器不能处理。");
-            case HeaderCheck::TooLarge: return refuse(431, "请求头太长（运行时错误 431），服务器不能处理。");
-            case HeaderCheck::Partial: return read();
-            case HeaderCheck::Complete: break;
+            case HeaderCheck::UriTooLong:
+                return refuse(414, "请求地址太长（运行时错误 414），服务器不能处理。");
+            case HeaderCheck::TooLarge:
+                return refuse(431, "请求头太长（运行时错误 431），服务器不能处理。");
+            case HeaderCheck::Partial:
+                return read();
+            case HeaderCheck::Complete:
+                break;
             }
         }
         beast::error_code ec;
         while (!parser->is_done()) {
             const size_t used = parser->put(buffer.data(), ec);
             buffer.consume(used);
-            if (ec == http::error::need_more) ec = {};
-            if (ec || used == 0) break;
+            if (ec == http::error::need_more)
+                ec = {};
+            if (ec || used == 0)
+                break;
         }
-        if (ec == http::error::body_limit) return refuse(413, "请求太大（运行时错误 413），服务器不能处理。");
-        if (ec == http::error::header_limit) return refuse(431, "请求头太长（运行时错误 431），服务器不能处理。");
-        if (ec) return refuse(400, "请求无效（运行时错误 400）。");
-        if (!parser->is_done()) return read();
+        if (ec == http::error::body_limit)
+            return refuse(413, "请求太大（运行时错误 413），服务器不能处理。");
+        if (ec == http::error::header_limit)
+            return refuse(431, "请求头太长（运行时错误 431），服务器不能处理。");
+        if (ec)
+            return refuse(400, "请求无效（运行时错误 400）。");
+        if (!parser->is_done())
+            return read();
         if (parser->get().target().size() > limits().line_bytes)
             return refuse(414, "请求地址太长（运行时错误 414），服务器不能处理。");
         dispatch();
@@ -250,7 +269,8 @@ struct Conn : std::enable_shared_from_this<Conn> {
         std::weak_ptr<Conn> weak = shared_from_this();
         front.handler(std::move(r), [impl = front.shared_from_this(), weak](Answer a) {
             asio::post(impl->ioc, [weak, a = std::move(a)]() mutable {
-                if (auto c = weak.lock()) c->send(std::move(a));
+                if (auto c = weak.lock())
+                    c->send(std::move(a));
             });
         });
     }
@@ -262,19 +282,20 @@ struct Conn : std::enable_shared_from_this<Conn> {
         send(text_answer(status, text));
     }
 
-    template <class Body>
-    void prepare(http::response<Body>& res, Answer& a)
+    template <class Body> void prepare(http::response<Body>& res, Answer& a)
     {
         res.result(unsigned(a.status));
         res.version(version);
         res.set(http::field::content_type, a.content_type);
-        for (const auto& [name, value] : a.headers) res.insert(name, value);
+        for (const auto& [name, value] : a.headers)
+            res.insert(name, value);
         res.keep_alive(keep);
     }
 
     void send(Answer a)
     {
-        if (state != Answering) return;
+        if (state != Answering)
+            return;
         hold = std::move(a.hold);
         write_until = Clock::now() + std::chrono::seconds(limits().write_seconds);
         if (!a.file.empty()) {
@@ -299,8 +320,7 @@ struct Conn : std::enable_shared_from_this<Conn> {
         write(res, a.body);
     }
 
-    template <class Msg>
-    void write(std::shared_ptr<Msg> res, std::shared_ptr<const std::string> bytes = {})
+    template <class Msg> void write(std::shared_ptr<Msg> res, std::shared_ptr<const std::string> bytes = {})
     {
         using Serializer = http::serializer<false, typename Msg::body_type, typename Msg::fields_type>;
         auto sr = std::make_shared<Serializer>(*res);
@@ -313,14 +333,16 @@ struct Conn : std::enable_shared_from_this<Conn> {
     void write_some(std::shared_ptr<Msg> res, std::shared_ptr<Serializer> sr, std::shared_ptr<const std::string> bytes)
     {
         stream.expires_after(std::chrono::seconds(limits().write_idle_seconds));
-        http::async_write_some(stream, *sr,
-                               [self = shared_from_this(), res, sr, bytes](beast::error_code ec, size_t) mutable {
-                                   if (self->state != Answering) return;
-                                   if (ec || Clock::now() > self->write_until) return self->close();
-                                   if (!sr->is_done())
-                                       return self->write_some(std::move(res), std::move(sr), std::move(bytes));
-                                   self->written();
-                               });
+        http::async_write_some(
+            stream, *sr, [self = shared_from_this(), res, sr, bytes](beast::error_code ec, size_t) mutable {
+                if (self->state != Answering)
+                    return;
+                if (ec || Clock::now() > self->write_until)
+                    return self->close();
+                if (!sr->is_done())
+                    return self->write_some(std::move(res), std::move(sr), std::move(bytes));
+                self->written();
+            });
     }
 
     void written()
@@ -350,16 +372,19 @@ struct Conn : std::enable_shared_from_this<Conn> {
     // first, then the request part silent the longest.
     std::optional<std::pair<int, Clock::time_point>> waiting_on_client()
     {
-        if (evicting || (state != Idle && state != Reading)) return std::nullopt;
+        if (evicting || (state != Idle && state != Reading))
+            return std::nullopt;
         beast::error_code ec;
         const size_t waiting = stream.socket().available(ec);
-        if (ec || waiting != 0) return std::nullopt;
-        return state == Idle ? std::pair{0, idle_since} : std::pair{1, last_byte};
+        if (ec || waiting != 0)
+            return std::nullopt;
+        return state == Idle ? std::pair {0, idle_since} : std::pair {1, last_byte};
     }
 
     void close()
     {
-        if (state == Closed) return;
+        if (state == Closed)
+            return;
         state = Closed;
         hold.reset();
         beast::error_code ec;
@@ -371,8 +396,10 @@ struct Conn : std::enable_shared_from_this<Conn> {
 void Front::Impl::accept()
 {
     acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (self->stopping || !self->acceptor.is_open()) return;
-        if (!ec) self->adopt(std::move(socket));
+        if (self->stopping || !self->acceptor.is_open())
+            return;
+        if (!ec)
+            self->adopt(std::move(socket));
         self->accept();
     });
 }
@@ -381,7 +408,8 @@ void Front::Impl::adopt(tcp::socket socket)
 {
     beast::error_code ec;
     const auto peer = socket.remote_endpoint(ec);
-    if (ec) return;
+    if (ec)
+        return;
     socket.set_option(tcp::no_delay(true), ec);
     const std::string address = peer.address().to_string();
     if (!make_room(address)) {
@@ -400,12 +428,14 @@ void Front::Impl::adopt(tcp::socket socket)
 bool Front::Impl::evict_idle(std::vector<std::shared_ptr<Conn>>& conns)
 {
     Conn* pick = nullptr;
-    std::pair<int, Clock::time_point> best{};
+    std::pair<int, Clock::time_point> best {};
     for (const auto& c : conns) {
         const auto rank = c->waiting_on_client();
-        if (rank && (!pick || *rank < best)) pick = c.get(), best = *rank;
+        if (rank && (!pick || *rank < best))
+            pick = c.get(), best = *rank;
     }
-    if (!pick) return false;
+    if (!pick)
+        return false;
     pick->evicting = true;
     beast::error_code ec;
     pick->stream.socket().cancel(ec);
@@ -417,26 +447,33 @@ bool Front::Impl::make_room(const std::string& address)
     const auto it = by_address.find(address);
     if (it != by_address.end() && int(it->second.size()) >= limits.per_address && !evict_idle(it->second))
         return false;
-    if (live < limits.total) return true;
+    if (live < limits.total)
+        return true;
     auto largest = by_address.end();
     for (auto a = by_address.begin(); a != by_address.end(); ++a)
-        if (largest == by_address.end() || a->second.size() > largest->second.size()) largest = a;
-    if (largest != by_address.end() && evict_idle(largest->second)) return true;
+        if (largest == by_address.end() || a->second.size() > largest->second.size())
+            largest = a;
+    if (largest != by_address.end() && evict_idle(largest->second))
+        return true;
     for (auto& [a, conns] : by_address)
-        if (evict_idle(conns)) return true;
+        if (evict_idle(conns))
+            return true;
     return false;
 }
 
 void Front::Impl::forget(Conn& c)
 {
     const auto it = by_address.find(c.address);
-    if (it == by_address.end()) return;
+    if (it == by_address.end())
+        return;
     auto& conns = it->second;
     const auto at = std::find_if(conns.begin(), conns.end(), [&](const auto& p) { return p.get() == &c; });
-    if (at == conns.end()) return;
+    if (at == conns.end())
+        return;
     conns.erase(at);
     --live;
-    if (conns.empty()) by_address.erase(it);
+    if (conns.empty())
+        by_address.erase(it);
 }
 
 Front::Front(FrontLimits limits, Handler handler) : impl_(std::make_shared<Impl>(limits, std::move(handler))) {}
@@ -448,15 +485,19 @@ int Front::bind(const std::string& address, int port)
     beast::error_code ec;
     tcp::resolver resolver(impl_->ioc);
     const auto found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive, ec);
-    if (ec || found.empty()) throw std::runtime_error("cannot bind " + address + ": " + ec.message());
+    if (ec || found.empty())
+        throw std::runtime_error("cannot bind " + address + ": " + ec.message());
     const tcp::endpoint at = found.begin()->endpoint();
     tcp::acceptor& a = impl_->acceptor;
     a.open(at.protocol(), ec);
-    if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
-    if (!ec) a.bind(at, ec);
+    if (!ec)
+        a.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec)
+        a.bind(at, ec);
     // A burst of connections (a school starting at once) must not wait
     // for the kernel to retry their SYNs.
-    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec)
+        a.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
         a.close(ec);
         throw std::runtime_error("cannot bind " + address + ":" + std::to_string(port));
@@ -474,14 +515,17 @@ void Front::start()
 void Front::stop()
 {
     Impl& d = *impl_;
-    if (!d.thread.joinable()) return;
+    if (!d.thread.joinable())
+        return;
     asio::post(d.ioc, [&d] {
         d.stopping = true;
         beast::error_code ec;
         d.acceptor.close(ec);
         std::vector<std::shared_ptr<Conn>> all;
-        for (auto& [a, conns] : d.by_address) all.insert(all.end(), conns.begin(), conns.end());
-        for (auto& c : all) c->close();
+        for (auto& [a, conns] : d.by_address)
+            all.insert(all.end(), conns.begin(), conns.end());
+        for (auto& c : all)
+            c->close();
         d.ioc.stop();
     });
     d.thread.join();

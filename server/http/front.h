@@ -28,16 +28,16 @@
 namespace velmora {
 
 struct FrontLimits {
-    int header_seconds = 10;       // from the first byte of a request to its last
-    int idle_seconds = 5;          // between two requests of one connection
-    int write_idle_seconds = 20;   // a reply whose reader takes nothing for this long is dropped
-    int write_seconds = 600;       // the whole reply (an 8 MB download on a slow line)
+    int header_seconds = 10;      // from the first byte of a request to its last
+    int idle_seconds = 5;         // between two requests of one connection
+    int write_idle_seconds = 20;  // a reply whose reader takes nothing for this long is dropped
+    int write_seconds = 600;      // the whole reply (an 8 MB download on a slow line)
     std::size_t header_bytes = 32 * 1024;
-    std::size_t line_bytes = 8 * 1024;  // the request line (414 beyond) and each header line (431)
-    int header_lines = 100;        // header lines besides the request line
+    std::size_t line_bytes = 8 * 1024;   // the request line (414 beyond) and each header line (431)
+    int header_lines = 100;              // header lines besides the request line
     std::size_t body_bytes = 64 * 1024;  // every page is a GET
-    int per_address = 64;          // connections of one address
-    int total = 2000;              // connections of all addresses (lowered to the descriptors there are)
+    int per_address = 64;                // connections of one address
+    int total = 2000;                    // connections of all addresses (lowered to the descriptors there are)
     int keep_alive_requests = 1000;
 };
 
@@ -47,10 +47,10 @@ struct FrontLimits {
 struct Answer {
     int status = 200;
     std::string content_type = "text/html; charset=GBK";
-    std::vector<std::pair<std::string, std::string>> headers{};
-    std::shared_ptr<const std::string> body{};
-    std::string file{};             // streamed instead of `body` when set
-    std::shared_ptr<void> hold{};   // released once the reply is written or the connection ends
+    std::vector<std::pair<std::string, std::string>> headers {};
+    std::shared_ptr<const std::string> body {};
+    std::string file {};            // streamed instead of `body` when set
+    std::shared_ptr<void> hold {};  // released once the reply is written or the connection ends
 };
 
 // Answers the request it was made for, once, from any thread.

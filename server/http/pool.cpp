@@ -6,7 +6,8 @@ namespace velmora {
 
 Pool::Pool(int threads)
 {
-    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { run(); });
+    for (int i = 0; i < std::max(1, threads); ++i)
+        threads_.emplace_back([this] { run(); });
 }
 
 Pool::~Pool()
@@ -16,7 +17,8 @@ Pool::~Pool()
         stopping_ = true;
     }
     cv_.notify_all();
-    for (auto& t : threads_) t.join();
+    for (auto& t : threads_)
+        t.join();
 }
 
 void Pool::post(std::function<void()> task)
@@ -41,7 +43,8 @@ void Pool::run()
         {
             std::unique_lock lock(mu_);
             cv_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (stopping_) return;
+            if (stopping_)
+                return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }

@@ -36,5 +36,4 @@ private:
     std::map<std::string, std::string> values_;  // first occurrence wins
 };
 
-
 }  // namespace velmora

@@ -2,7 +2,8 @@
 
 namespace velmora {
 
-std::shared_ptr<ReportQueue> ReportQueue::make(int per_teacher, std::chrono::milliseconds fresh, std::size_t cache_bytes)
+std::shared_ptr<ReportQueue> ReportQueue::make(
+    int per_teacher, std::chrono::milliseconds fresh, std::size_t cache_bytes)
 {
     return std::shared_ptr<ReportQueue>(new ReportQueue(per_teacher, fresh, cache_bytes));
 }
@@ -12,7 +13,8 @@ std::shared_ptr<void> ReportQueue::admit(const std::string& teacher)
     {
         std::lock_guard lock(mu_);
         int& n = flying_[teacher];
-        if (n >= per_teacher_) return nullptr;
+        if (n >= per_teacher_)
+            return nullptr;
         ++n;
     }
     struct Slot {
@@ -35,7 +37,8 @@ void ReportQueue::release(const std::string& teacher)
 {
     std::lock_guard lock(mu_);
     const auto it = flying_.find(teacher);
-    if (it != flying_.end() && --it->second <= 0) flying_.erase(it);
+    if (it != flying_.end() && --it->second <= 0)
+        flying_.erase(it);
 }
 
 void ReportQueue::drop_stale(Clock::time_point now)
@@ -52,7 +55,8 @@ std::optional<ReportQueue::Page> ReportQueue::cached(const std::string& key, Clo
     std::lock_guard lock(mu_);
     drop_stale(now);
     const auto it = by_key_.find(key);
-    if (it == by_key_.end()) return std::nullopt;
+    if (it == by_key_.end())
+        return std::nullopt;
     return it->second->page;
 }
 
@@ -60,13 +64,14 @@ void ReportQueue::keep(const std::string& key, Page page, Clock::time_point now)
 {
     const std::size_t size = page.body ? page.body->size() : 0;
     std::lock_guard lock(mu_);
-    if (size > cache_bytes_) return;
+    if (size > cache_bytes_)
+        return;
     if (const auto it = by_key_.find(key); it != by_key_.end()) {
         bytes_ -= it->second->page.body ? it->second->page.body->size() : 0;
         kept_.erase(it->second);
         by_key_.erase(it);
     }
-    kept_.push_back(Kept{key, std::move(page), now});
+    kept_.push_back(Kept {key, std::move(page), now});
     by_key_[key] = std::prev(kept_.end());
     bytes_ += size;
     drop_stale(now);

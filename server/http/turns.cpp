@@ -18,7 +18,8 @@ void Turns::take(Queue q)
 {
     std::unique_lock lock(mu_);
     bool ahead = false;  // someone waits who comes first
-    for (int i = 0; i <= q; ++i) ahead = ahead || !queues_[i].empty();
+    for (int i = 0; i <= q; ++i)
+        ahead = ahead || !queues_[i].empty();
     if (free_ > kept(q) && !ahead) {
         --free_;
         return;
@@ -32,7 +33,8 @@ int Turns::waiting()
 {
     std::lock_guard lock(mu_);
     size_t n = 0;
-    for (const auto& queue : queues_) n += queue.size();
+    for (const auto& queue : queues_)
+        n += queue.size();
     return int(n);
 }
 
@@ -42,7 +44,8 @@ void Turns::give()
     for (int q = Returning; q <= Arriving; ++q) {
         auto& queue = queues_[q];
         // The turn given back is free too: it may be the one kept for saves.
-        if (queue.empty() || free_ + 1 <= kept(Queue(q))) continue;
+        if (queue.empty() || free_ + 1 <= kept(Queue(q)))
+            continue;
         // Handed straight on: nobody slips in between.
         Waiter* w = queue.front();
         queue.pop_front();
@@ -55,27 +58,31 @@ void Turns::give()
 
 Turns::Turn::Turn(Turns& turns, Kind kind)
 {
-    if (t_holding) return;
+    if (t_holding)
+        return;
     turns.take(kind == Urgent ? Queue::Keyed : Queue::Arriving);
     t_holding = taken_ = &turns;
 }
 
 Turns::Turn::~Turn()
 {
-    if (!taken_) return;
+    if (!taken_)
+        return;
     taken_->give();
     t_holding = nullptr;
 }
 
 Turns::Aside::Aside() : turns_(t_holding)
 {
-    if (turns_) turns_->give();
+    if (turns_)
+        turns_->give();
     t_holding = nullptr;
 }
 
 Turns::Aside::~Aside()
 {
-    if (!turns_) return;
+    if (!turns_)
+        return;
     turns_->take(Queue::Returning);
     t_holding = turns_;
 }

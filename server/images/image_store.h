@@ -39,10 +39,10 @@ public:
     virtual ~ImageDrawer() = default;
     // The answer of candidate `kh` to question `th`, into `file`.
     virtual bool draw_answer(const std::filesystem::path& file, std::int64_t subject, const std::string& kh,
-                             const std::string& th, double full_mark) const = 0;
+        const std::string& th, double full_mark) const = 0;
     // The student's objective sheet with the answers first recorded, into `file`.
     virtual bool draw_sheet(const std::filesystem::path& file, std::int64_t subject, const std::string& kh,
-                            const std::vector<SheetRegion>& regions, const kgt::Answers& answers) const = 0;
+        const std::vector<SheetRegion>& regions, const kgt::Answers& answers) const = 0;
     // The brightness of an unmarked option box of each block on the sheets
     // this drawer draws.
     virtual std::vector<int> blank_brightness(const std::vector<SheetRegion>& regions) const = 0;

@@ -34,7 +34,7 @@ struct Context {
     std::atomic<std::int64_t>& clock_offset;
     Sessions& sessions;
     LoginGuard& logins;
-    PerMinute& feedback_pace;  // reports on answers per teacher
+    PerMinute& feedback_pace;   // reports on answers per teacher
     const ImageDrawer* drawer;  // draws what the image store lacks (the demo's); may be null
     // The request's session: its teacher and school, 0 on the open pages.
     // A page whose request does not name its teacher takes this one.

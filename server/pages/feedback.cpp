@@ -1,9 +1,9 @@
 // Feedback on answers (faulty image, wrong full mark, excellent answer) and
 // the downloads of the upgrade panel.
-#include "pages/pages.h"
-#include "auth/sessions.h"
-#include "store/directory.h"
 #include "store/feedback.h"
+#include "auth/sessions.h"
+#include "pages/pages.h"
+#include "store/directory.h"
 
 #include "protocol/pages.h"
 
@@ -18,8 +18,8 @@ namespace {
 bool plain_file_name(const std::string& s)
 {
     const bool control = std::any_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; });
-    return !s.empty() && s.size() < 200 && !control && s.find_first_of("/\\:,;<>&") == std::string::npos
-           && s != "." && s.find("..") == std::string::npos;
+    return !s.empty() && s.size() < 200 && !control && s.find_first_of("/\\:,;<>&") == std::string::npos && s != "."
+        && s.find("..") == std::string::npos;
 }
 
 // The names of the answer images on the screen, "a.gif,b.gif" for a group
@@ -50,9 +50,9 @@ std::optional<Report> report_of(Context& ctx, const Query& q, Reply& refusal)
     }
     // Checked before anything is read: a flood costs nothing more.
     if (!ctx.feedback_pace.admit(*teacher, ctx.now())) {
-        refusal = Reply::text(std::string("反馈过于频繁（") + marker::runtime_error
-                                  + "）：每位教师每分钟最多反馈 60 次，请稍候再试。",
-                              429);
+        refusal = Reply::text(
+            std::string("反馈过于频繁（") + marker::runtime_error + "）：每位教师每分钟最多反馈 60 次，请稍候再试。",
+            429);
         return std::nullopt;
     }
     auto db = ctx.store.acquire();
@@ -66,15 +66,15 @@ std::optional<Report> report_of(Context& ctx, const Query& q, Reply& refusal)
         return std::nullopt;
     }
     // The name as stored, not as sent: what the administrator reads is ours.
-    return Report{*exam, *subject, *result, *teacher, q.integer("bj_id"), *name};
+    return Report {*exam, *subject, *result, *teacher, q.integer("bj_id"), *name};
 }
 
 void record(Context& ctx, const char* kind, const Report& r, const Query& q)
 {
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Write);
-    store::add_feedback(*db, {kind, r.exam, r.subject, r.class_id, r.result, r.teacher, r.teacher_name, q.text("img_str"),
-                              ctx.now()});
+    store::add_feedback(
+        *db, {kind, r.exam, r.subject, r.class_id, r.result, r.teacher, r.teacher_name, q.text("img_str"), ctx.now()});
     tx.commit();
 }
 
@@ -83,39 +83,49 @@ void record(Context& ctx, const char* kind, const Report& r, const Query& q)
 Reply page_post_err(Context& ctx, const Query& q)
 {
     const auto school = q.integer("xx_id");
-    if (!school) return Reply::bad("xx_id 应为学校编号或 -1");
+    if (!school)
+        return Reply::bad("xx_id 应为学校编号或 -1");
     Reply refusal;
     const auto r = report_of(ctx, q, refusal);
-    if (!r) return refusal;
+    if (!r)
+        return refusal;
     if (*school == -1) {
-        if (!file_name_list(q.text("img_str"))) return Reply::text("操作失败：图片名称无效。");
+        if (!file_name_list(q.text("img_str")))
+            return Reply::text("操作失败：图片名称无效。");
         record(ctx, "full_mark", *r, q);
         return Reply::text(marker::full_mark_reported);
     }
     const std::string img = q.text("img_str");
-    if (!plain_file_name(img)) return Reply::text("操作失败：图片名称无效（一次只能反馈一道试题）。");
+    if (!plain_file_name(img))
+        return Reply::text("操作失败：图片名称无效（一次只能反馈一道试题）。");
     record(ctx, "image", *r, q);
     return Reply::text(marker::fault_reported + img);
 }
 
 Reply page_post_ok(Context& ctx, const Query& q)
 {
-    if (q.integer("xx_id") != -2) return Reply::bad("xx_id 应为 -2");
+    if (q.integer("xx_id") != -2)
+        return Reply::bad("xx_id 应为 -2");
     Reply refusal;
     const auto r = report_of(ctx, q, refusal);
-    if (!r) return refusal;
-    if (!file_name_list(q.text("img_str"))) return Reply::text("操作失败：图片名称无效。");
+    if (!r)
+        return refusal;
+    if (!file_name_list(q.text("img_str")))
+        return Reply::text("操作失败：图片名称无效。");
     record(ctx, "excellent", *r, q);
     return Reply::text(marker::excellent_reported);
 }
 
 Reply download(Context& ctx, const std::string& file)
 {
-    if (file != "kssetup.exe" && file != "tavix.exe") return Reply::not_found();
-    if (ctx.settings.downloads_dir.empty()) return Reply::not_found();
+    if (file != "kssetup.exe" && file != "tavix.exe")
+        return Reply::not_found();
+    if (ctx.settings.downloads_dir.empty())
+        return Reply::not_found();
     const std::filesystem::path p = std::filesystem::path(ctx.settings.downloads_dir) / file;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) return Reply::not_found();
+    if (!std::filesystem::is_regular_file(p, ec))
+        return Reply::not_found();
     // Streamed from the file by the front in small chunks: a download costs
     // no more memory for an 8 MB installer than for a page.
     Reply r;
@@ -131,27 +141,41 @@ const std::map<std::string, Page>& pages()
     using P = protocol::Page;
     static const std::map<std::string, Page> table = [] {
         const std::pair<P, Page> handlers[] = {
-            {P::GetSchool, page_get_school}, {P::GetJs, page_get_js},
+            {P::GetSchool, page_get_school},
+            {P::GetJs, page_get_js},
             {P::KsList, page_ks_list},
-            {P::KsKm1, page_ks_km1},         {P::GetWork, page_get_work},
-            {P::UserWork, page_user_work},   {P::UserWorked, page_user_worked},
+            {P::KsKm1, page_ks_km1},
+            {P::GetWork, page_get_work},
+            {P::UserWork, page_user_work},
+            {P::UserWorked, page_user_worked},
             {P::DownSt, page_down_st_or_sheet},  // the objective sheet too
-            {P::DownSted, page_down_st},  // the worked list's images: the same store
-            {P::GetZtmsg, page_get_ztmsg},   {P::SaveFs, page_save_fs},
-            {P::PostErr, page_post_err},     {P::PostOk, page_post_ok},
+            {P::DownSted, page_down_st},         // the worked list's images: the same store
+            {P::GetZtmsg, page_get_ztmsg},
+            {P::SaveFs, page_save_fs},
+            {P::PostErr, page_post_err},
+            {P::PostOk, page_post_ok},
             {P::Help, page_help},
-            {P::GetTh, page_get_th},         {P::GetSt, page_get_st},
-            {P::KsBox, page_ks_box},         {P::SaveKgtFs, page_save_kgt_fs},
-            {P::CjWorking, page_cj_working}, {P::CjAnswer, page_cj_answer},
-            {P::CjScore, page_cj_score},     {P::CjShitifs, page_cj_shitifs},
-            {P::CjYxdtk, page_cj_yxdtk},     {P::CjXsdtk, page_cj_xsdtk},
-            {P::CjStnd, page_cj_stnd},       {P::CjMc, page_cj_mc},
-            {P::CjFsd, page_cj_fsd},         {P::CjSjfx, page_cj_sjfx},
-            {P::CjStqfd, page_cj_stqfd},     {P::CjFx, page_cj_fx},
+            {P::GetTh, page_get_th},
+            {P::GetSt, page_get_st},
+            {P::KsBox, page_ks_box},
+            {P::SaveKgtFs, page_save_kgt_fs},
+            {P::CjWorking, page_cj_working},
+            {P::CjAnswer, page_cj_answer},
+            {P::CjScore, page_cj_score},
+            {P::CjShitifs, page_cj_shitifs},
+            {P::CjYxdtk, page_cj_yxdtk},
+            {P::CjXsdtk, page_cj_xsdtk},
+            {P::CjStnd, page_cj_stnd},
+            {P::CjMc, page_cj_mc},
+            {P::CjFsd, page_cj_fsd},
+            {P::CjSjfx, page_cj_sjfx},
+            {P::CjStqfd, page_cj_stqfd},
+            {P::CjFx, page_cj_fx},
             {P::CjDtk, page_cj_dtk},
         };
         std::map<std::string, Page> t;
-        for (const auto& [page, handler] : handlers) t.emplace(protocol::page_name(page).toStdString(), handler);
+        for (const auto& [page, handler] : handlers)
+            t.emplace(protocol::page_name(page).toStdString(), handler);
         return t;
     }();
     return table;

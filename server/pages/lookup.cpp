@@ -1,7 +1,7 @@
 // Pages of the login screen and the exam selection.
-#include "pages/pages.h"
 #include "auth/passwords.h"
 #include "auth/sessions.h"
+#include "pages/pages.h"
 #include "store/directory.h"
 
 namespace velmora {
@@ -27,7 +27,8 @@ Reply page_get_js(Context& ctx, const Query& q)
 {
     const std::string term = q.text("q");
     const auto school = q.integer("xx_id");
-    if (!school) return Reply::bad("xx_id 应为学校编号");
+    if (!school)
+        return Reply::bad("xx_id 应为学校编号");
     auto db = ctx.store.acquire();
     std::string out = marker::teacher_list;
     for (const store::Named& t : store::teachers_matching(*db, *school, term))
@@ -50,7 +51,8 @@ Reply page_login(Context& ctx, const Query& q, const std::string& address)
         // name as stored first, then the name as the lookup spelled it.
         auto db = ctx.store.acquire();
         for (const store::TeacherLogin& t : store::login_candidates(*db, *school, name)) {
-            if (t.name != name && field(t.name) != name) continue;
+            if (t.name != name && field(t.name) != name)
+                continue;
             id = t.id;
             stored = t.password;
             spelled = t.name;
@@ -65,10 +67,13 @@ Reply page_login(Context& ctx, const Query& q, const std::string& address)
         return Reply::text("login_failed：" + login_wait_text(wait));
     // The digest is computed outside the connection: it takes a while.
     bool right = false;
-    if (id == 0) burn_password_check(password);
-    else right = verify_password(password, stored);
+    if (id == 0)
+        burn_password_check(password);
+    else
+        right = verify_password(password, stored);
     ctx.logins.done(key, address, right, ctx.now());
-    if (!right) return Reply::text("login_failed：用户名称或登录密码错误。");
+    if (!right)
+        return Reply::text("login_failed：用户名称或登录密码错误。");
     Reply r = Reply::text(std::string(marker::login_ok) + "," + std::to_string(id) + "," + field(spelled) + ",");
     r.headers.emplace_back("Set-Cookie", session_cookie(ctx.sessions.open(id, now)));
     return r;
@@ -78,14 +83,16 @@ Reply page_logout(Context& ctx, const std::string& cookie_header)
 {
     ctx.sessions.close(session_token(cookie_header));
     Reply r = Reply::text(marker::logged_out);
-    r.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    r.headers.emplace_back(
+        "Set-Cookie", std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
     return r;
 }
 
 Reply page_ks_list(Context& ctx, const Query& q)
 {
     const auto user = q.integer("user_id");
-    if (!user) return Reply::bad("user_id 应为教师编号");
+    if (!user)
+        return Reply::bad("user_id 应为教师编号");
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Read);
     if (!store::teacher_exists(*db, *user))
@@ -95,7 +102,7 @@ Reply page_ks_list(Context& ctx, const Query& q)
     std::string out;
     for (const store::ExamRow& e : store::exams_of_teacher(*db, *user))
         out += std::to_string(e.id) + "," + field(e.name) + "," + std::to_string(e.subjects) + ","
-               + std::to_string(e.state) + ";";
+            + std::to_string(e.state) + ";";
     out += std::string(marker::exam_list) + ";";
     return Reply::text(out);
 }
@@ -105,7 +112,8 @@ Reply page_ks_km1(Context& ctx, const Query& q)
     const auto exam = q.integer("ks_id");
     const auto school = q.integer("xx_id");
     const auto teacher = q.integer("js_id");
-    if (!exam || !teacher) return Reply::bad("ks_id 和 js_id 应为编号");
+    if (!exam || !teacher)
+        return Reply::bad("ks_id 和 js_id 应为编号");
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Read);
     // Only an exam the teacher's school sits, and only that school's figures.

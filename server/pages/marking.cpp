@@ -1,12 +1,12 @@
 // Pages of the marking screen: assignment, batches with leases, images,
 // worked list, status text and saving.
-#include "images/image_store.h"
+#include "store/marking.h"
 #include "domain/fs_str.h"
-#include "pages/pages.h"
 #include "domain/image_ref.h"
+#include "images/image_store.h"
+#include "pages/pages.h"
 #include "store/answers.h"
 #include "store/directory.h"
-#include "store/marking.h"
 
 #include <QByteArray>
 
@@ -46,10 +46,11 @@ std::vector<const WorkItem*> selection_of(const Work& w, const std::string& th_b
         const auto it = std::find_if(w.items.begin(), w.items.end(), [&](const WorkItem& i) { return i.tag == tag; });
         if (it == w.items.end()) {
             why = (w.kind == Work::ByClass ? "班级 " : "第 ") + field(tag)
-                  + (w.kind == Work::ByClass ? " 不是你的阅卷任务" : " 题不是你的阅卷任务");
+                + (w.kind == Work::ByClass ? " 不是你的阅卷任务" : " 题不是你的阅卷任务");
             return {};
         }
-        if (std::find(sel.begin(), sel.end(), &*it) == sel.end()) sel.push_back(&*it);
+        if (std::find(sel.begin(), sel.end(), &*it) == sel.end())
+            sel.push_back(&*it);
     }
     return sel;
 }
@@ -64,8 +65,8 @@ std::string progress_fields(Db& db, std::int64_t subject, std::int64_t teacher, 
     std::int64_t workload = 0, mine_uploaded = 0;
     for (const WorkItem& item : w.items) {
         const bool by_question = w.kind == Work::ByQuestion;
-        const store::AnswerTally t =
-            by_question ? store::question_tally(db, item.id) : store::class_tally(db, subject, item.id);
+        const store::AnswerTally t
+            = by_question ? store::question_tally(db, item.id) : store::class_tally(db, subject, item.id);
         const std::int64_t sharers = std::max<std::int64_t>(
             by_question ? store::question_markers(db, item.id) : store::class_markers(db, subject, item.id), 1);
         workload += (t.answers + sharers - 1) / sharers;  // an equal share, rounded up
@@ -74,8 +75,8 @@ std::string progress_fields(Db& db, std::int64_t subject, std::int64_t teacher, 
     const std::int64_t may_mark = w.kind == Work::ByQuestion ? std::int64_t(w.items.size()) : subjective;
     const std::int64_t done = store::scored_by(db, teacher, subject);
     return std::to_string(workload) + "," + std::to_string(students) + "," + std::to_string(subjective) + ","
-           + std::to_string(students * subjective) + "," + std::to_string(uploaded) + "," + std::to_string(may_mark)
-           + "," + std::to_string(mine_uploaded) + "," + std::to_string(done) + "," + std::to_string(hide_name);
+        + std::to_string(students * subjective) + "," + std::to_string(uploaded) + "," + std::to_string(may_mark) + ","
+        + std::to_string(mine_uploaded) + "," + std::to_string(done) + "," + std::to_string(hide_name);
 }
 
 struct Ids {
@@ -91,7 +92,7 @@ std::optional<Ids> ids_of(const Query& q, std::string& why)
         why = "ks_id、km_id 和 js_id 应为编号";
         return std::nullopt;
     }
-    return Ids{*exam, *subject, *teacher};
+    return Ids {*exam, *subject, *teacher};
 }
 
 // Every marking page opens alike: the query names the exam, the subject and
@@ -119,7 +120,7 @@ struct MarkingPage {
 
     Store::Handle db;
     std::optional<Tx> tx;
-    Ids ids{};
+    Ids ids {};
     store::SubjectOfExam info;
     Reply refusal;
     bool opened = false;
@@ -130,15 +131,16 @@ struct MarkingPage {
 std::string record_head(const store::AnswerRecord& a, bool hide_name)
 {
     return std::to_string(a.answer) + "," + std::to_string(a.result) + ","
-           + (hide_name ? std::string("*") : field(a.student)) + "," + field(a.number) + "," + mark_text(a.full) + ","
-           + field(a.kh);
+        + (hide_name ? std::string("*") : field(a.student)) + "," + field(a.number) + "," + mark_text(a.full) + ","
+        + field(a.kh);
 }
 
 std::string class_name_field(const std::string& s)
 {
     std::string f = field(s);
     for (char& c : f)
-        if (c == '|') c = '/';
+        if (c == '|')
+            c = '/';
     return f;
 }
 
@@ -147,10 +149,13 @@ std::string class_name_field(const std::string& s)
 Reply page_get_work(Context& ctx, const Query& q)
 {
     MarkingPage p(ctx, q, Tx::Read);
-    if (!p.opened) return p.refusal;
-    if (!store::subject_has_assignments(*p.db, p.ids.subject)) return Reply::text(marker::no_set);
+    if (!p.opened)
+        return p.refusal;
+    if (!store::subject_has_assignments(*p.db, p.ids.subject))
+        return Reply::text(marker::no_set);
     const Work w = store::work_of(*p.db, p.ids.subject, p.ids.teacher);
-    if (w.kind == Work::None) return Reply::text(marker::no_work);
+    if (w.kind == Work::None)
+        return Reply::text(marker::no_work);
     std::string out = std::string(w.kind == Work::ByQuestion ? marker::by_question : marker::by_class) + ",";
     for (const WorkItem& i : w.items)
         out += w.kind == Work::ByQuestion ? field(i.tag) + "," : i.tag + "|" + class_name_field(i.name) + ",";
@@ -166,16 +171,20 @@ Reply page_user_work(Context& ctx, const Query& q)
     std::vector<store::Unit> chosen;  // by the read
     for (const Tx::Kind kind : {Tx::Read, Tx::Write}) {
         MarkingPage p(ctx, q, kind);
-        if (!p.opened) return p.refusal;
+        if (!p.opened)
+            return p.refusal;
         std::string why;
         const std::string th_bj = q.raw_text("th_bj");
-        if (!store::subject_has_assignments(*p.db, p.ids.subject)) return Reply::text(marker::no_set);
+        if (!store::subject_has_assignments(*p.db, p.ids.subject))
+            return Reply::text(marker::no_set);
         const Work w = store::work_of(*p.db, p.ids.subject, p.ids.teacher);
         // A batch reply knows no "no_work": the client would fill it into the
         // buffer list. No work at all is a selection outside one's work.
-        if (w.kind == Work::None) return Reply::bad("本科目没有分配给你的阅卷任务");
+        if (w.kind == Work::None)
+            return Reply::bad("本科目没有分配给你的阅卷任务");
         const auto sel = selection_of(w, th_bj, why);
-        if (sel.empty()) return Reply::bad(why);
+        if (sel.empty())
+            return Reply::bad(why);
 
         const std::int64_t now = ctx.now();
         const size_t per_unit = w.kind == Work::ByQuestion ? sel.size() : 1;
@@ -184,8 +193,8 @@ Reply page_user_work(Context& ctx, const Query& q)
         // Under the writers' lock the answers the read chose are only checked
         // again; only when someone took one meanwhile is the search repeated.
         const auto units = kind == Tx::Write && store::still_free(*p.db, chosen, p.ids.teacher, now)
-                               ? chosen
-                               : store::open_units(*p.db, p.ids.subject, p.ids.teacher, w, sel, now, want + 1);
+            ? chosen
+            : store::open_units(*p.db, p.ids.subject, p.ids.teacher, w, sel, now, want + 1);
         const size_t take = std::min(want, units.size());
         if (kind == Tx::Read && (take > 0 || store::leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, 0))) {
             chosen = units;
@@ -194,26 +203,29 @@ Reply page_user_work(Context& ctx, const Query& q)
 
         // This teacher's other reservations in the subject end now: whatever is
         // not in this batch is free for the others again.
-        if (kind == Tx::Write) store::end_leases(*p.db, p.ids.subject, p.ids.teacher, now);
+        if (kind == Tx::Write)
+            store::end_leases(*p.db, p.ids.subject, p.ids.teacher, now);
         std::vector<std::int64_t> handed;
-        for (size_t u = 0; u < take; ++u) handed.insert(handed.end(), units[u].begin(), units[u].end());
+        for (size_t u = 0; u < take; ++u)
+            handed.insert(handed.end(), units[u].begin(), units[u].end());
         store::hand_out(*p.db, handed, p.ids.teacher, now, now + ctx.settings.lease_seconds);
         // Leases only: answered without waiting for the sync. Lost with the
         // machine, the answers are handed out again; a save of one handed to
         // someone else meanwhile is refused, never stored twice. The records
         // and the counts are read after the commit, outside the writers' lock.
-        if (kind == Tx::Write) p.tx->commit_unsynced();
+        if (kind == Tx::Write)
+            p.tx->commit_unsynced();
         p.tx.reset();
 
         std::string records;
         size_t count = 0;
         for (const store::AnswerRecord& a : store::answer_records(*p.db, handed)) {
             records += record_head(a, p.info.hide_name) + ",0.001,0," + std::to_string(a.school) + ","
-                       + std::to_string(a.class_id) + ";";
+                + std::to_string(a.class_id) + ";";
             ++count;
         }
         std::string out = std::to_string(count) + ","
-                          + progress_fields(*p.db, p.ids.subject, p.ids.teacher, w, p.info.hide_name) + ";" + records;
+            + progress_fields(*p.db, p.ids.subject, p.ids.teacher, w, p.info.hide_name) + ";" + records;
         if (take == units.size()) {
             out += std::string(marker::work_end) + ";" + th_bj;
             // What others hold comes back when a lease runs out: the
@@ -229,18 +241,20 @@ Reply page_user_work(Context& ctx, const Query& q)
 Reply page_user_worked(Context& ctx, const Query& q)
 {
     MarkingPage p(ctx, q, Tx::Read);
-    if (!p.opened) return p.refusal;
+    if (!p.opened)
+        return p.refusal;
     std::string out;
     for (const store::WorkedRecord& w : store::worked_list(*p.db, p.ids.teacher, p.ids.subject))
         out += record_head(w.answer, p.info.hide_name) + "," + mark_text(w.score) + ",1," + time_text(w.marked_at) + ","
-               + std::to_string(w.answer.school) + "," + std::to_string(w.answer.class_id) + ";";
+            + std::to_string(w.answer.school) + "," + std::to_string(w.answer.class_id) + ";";
     return Reply::text(out);
 }
 
 Reply page_get_ztmsg(Context& ctx, const Query& q)
 {
     MarkingPage p(ctx, q, Tx::Read);
-    if (!p.opened) return p.refusal;
+    if (!p.opened)
+        return p.refusal;
     std::string why;
     const std::int64_t now = ctx.now(), until = now + ctx.settings.lease_seconds;
     // Most polls find the leases renewed already (a save within the same
@@ -255,16 +269,19 @@ Reply page_get_ztmsg(Context& ctx, const Query& q)
     const auto sel = selection_of(w, q.raw_text("th_bj"), why);
     const std::int64_t done = store::scored_by(*p.db, p.ids.teacher, p.ids.subject);
     std::string mine = "您已批阅" + std::to_string(done) + "份";
-    if (const auto n = q.integer("n"); n && *n >= 0) mine += "，用时" + std::to_string(*n) + "分钟";
+    if (const auto n = q.integer("n"); n && *n >= 0)
+        mine += "，用时" + std::to_string(*n) + "分钟";
     // The client keeps its clock only for a text with "满分": say it always.
-    if (sel.empty()) return Reply::text("满分：尚未选定阅卷任务；" + mine);
+    if (sel.empty())
+        return Reply::text("满分：尚未选定阅卷任务；" + mine);
 
     std::string head;
     std::int64_t scored = 0, open = 0;
     if (w.kind == Work::ByQuestion) {
         for (const WorkItem* item : sel) {
             const double full = store::question_full_mark(*p.db, item->id);
-            head += (head.empty() ? "" : "，") + std::string("第") + field(item->tag) + "题满分" + mark_text(full) + "分";
+            head += (head.empty() ? "" : "，") + std::string("第") + field(item->tag) + "题满分" + mark_text(full)
+                + "分";
             const store::AnswerTally t = store::question_tally(*p.db, item->id);
             scored += t.scored, open += t.uploaded - t.scored;
         }
@@ -274,7 +291,8 @@ Reply page_get_ztmsg(Context& ctx, const Query& q)
         const store::AnswerTally t = store::class_tally(*p.db, p.ids.subject, sel.front()->id);
         scored = t.scored, open = t.uploaded - t.scored;
     }
-    return Reply::text(head + "；已批阅" + std::to_string(scored) + "份，待批阅" + std::to_string(open) + "份；" + mine);
+    return Reply::text(
+        head + "；已批阅" + std::to_string(scored) + "份，待批阅" + std::to_string(open) + "份；" + mine);
 }
 
 // ---- saving -------------------------------------------------------------
@@ -282,7 +300,8 @@ Reply page_get_ztmsg(Context& ctx, const Query& q)
 Reply page_save_fs(Context& ctx, const Query& q)
 {
     // The leader's correction is the same page with rules of its own.
-    if (q.text("modi_fs") == "1") return page_modi_fs(ctx, q);
+    if (q.text("modi_fs") == "1")
+        return page_modi_fs(ctx, q);
     const bool automatic = q.text("auto_save") == "1";
     const std::string fs_str = q.raw_text("fs_str");
     // A save that stores nothing new (sent again, or only refused elements)
@@ -291,11 +310,13 @@ Reply page_save_fs(Context& ctx, const Query& q)
     // element commits together.
     for (const Tx::Kind kind : {Tx::Read, Tx::Write}) {
         MarkingPage p(ctx, q, kind);
-        if (!p.opened) return p.refusal;
+        if (!p.opened)
+            return p.refusal;
         if (!store::teacher_exists(*p.db, p.ids.teacher))
             return Reply::bad("没有这个教师：js_id=" + std::to_string(p.ids.teacher));
         if (p.info.state == 2) {
-            if (automatic) return Reply::text(marker::saved_ids);
+            if (automatic)
+                return Reply::text(marker::saved_ids);
             // An error page to the client: it must not take the refusal for a
             // save and move on to the next batch.
             return Reply::text("save_refused（运行时错误）：本考试阅卷已经结束，得分不能保存。");
@@ -313,9 +334,10 @@ Reply page_save_fs(Context& ctx, const Query& q)
                 // sent: the teacher learns it was not stored.
                 const std::string& sent = element.id_text;
                 const size_t sign = !sent.empty() && (sent[0] == '-' || sent[0] == '+');
-                if (id) refused.push_back(std::to_string(*id));
+                if (id)
+                    refused.push_back(std::to_string(*id));
                 else if (sent.size() > sign && sent.size() <= 40
-                         && sent.find_first_not_of("0123456789", sign) == std::string::npos)
+                    && sent.find_first_not_of("0123456789", sign) == std::string::npos)
                     refused.push_back(sent);
                 continue;
             }
@@ -331,20 +353,24 @@ Reply page_save_fs(Context& ctx, const Query& q)
             // out and nobody took it since), or already scored by them.
             const bool mine = scored ? target->scorer == p.ids.teacher : target->holder == p.ids.teacher;
             const bool ok = target->subject == p.ids.subject && !target->objective
-                            && score_within(element.score_text, target->full) && mine;
+                && score_within(element.score_text, target->full) && mine;
             if (!ok) {
                 refused.push_back(std::to_string(*id));
                 continue;
             }
-            if (seen.insert(*id).second) saved.push_back(*id);
-            if (scored && before == score) continue;  // the same save again
+            if (seen.insert(*id).second)
+                saved.push_back(*id);
+            if (scored && before == score)
+                continue;  // the same save again
             changes = true;
-            if (kind == Tx::Read) break;
+            if (kind == Tx::Read)
+                break;
             store::store_score(*p.db, *id, p.ids.teacher, score, now, store::ScoreSource::Mark, scored);
         }
         const std::int64_t until = now + ctx.settings.lease_seconds;
         if (kind == Tx::Read) {
-            if (changes || store::leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, until)) continue;
+            if (changes || store::leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, until))
+                continue;
             // The scores it confirms may come from a commit whose sync is still
             // under way: not answered before they are on disk either.
             p.tx.reset();
@@ -357,14 +383,17 @@ Reply page_save_fs(Context& ctx, const Query& q)
         auto join = [](const auto& v) {
             std::string s;
             for (size_t i = 0; i < v.size(); ++i) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(v[i])>, std::string>) s += (i ? "," : "") + v[i];
-                else s += (i ? "," : "") + std::to_string(v[i]);
+                if constexpr (std::is_same_v<std::decay_t<decltype(v[i])>, std::string>)
+                    s += (i ? "," : "") + v[i];
+                else
+                    s += (i ? "," : "") + std::to_string(v[i]);
             }
             return s;
         };
-        if (automatic) return Reply::text(marker::saved_ids + join(saved));
+        if (automatic)
+            return Reply::text(marker::saved_ids + join(saved));
         return Reply::text(std::string(marker::save_ok) + ";" + marker::saved_ids + join(saved) + ";"
-                           + marker::refused_ids + join(refused) + ";");
+            + marker::refused_ids + join(refused) + ";");
     }
     throw std::logic_error("unreachable");
 }
@@ -378,7 +407,6 @@ std::string not_found(const std::string& name)
     return std::string(marker::image_missing) + ":" + field(name) + " " + marker::image_not_found + marker::image_end;
 }
 
-
 }  // namespace
 
 Reply page_down_st(Context& ctx, const Query& q)
@@ -387,7 +415,8 @@ Reply page_down_st(Context& ctx, const Query& q)
     const auto exam = q.integer("ks_id");
     const auto subject = q.integer("km_id");
     const auto ref = domain::parse_image_ref(img_txt);
-    if (!exam || !subject || !ref) return Reply::text(not_found(img_txt));
+    if (!exam || !subject || !ref)
+        return Reply::text(not_found(img_txt));
     const std::string& kh = ref->file.kh;
     const std::string& th = ref->file.th;
 
@@ -396,13 +425,16 @@ Reply page_down_st(Context& ctx, const Query& q)
         auto db = ctx.store.acquire();
         image = store::answer_image(*db, *exam, *subject, ref->class_id, kh, th);
     }
-    if (!image) return Reply::text(not_found(img_txt));
+    if (!image)
+        return Reply::text(not_found(img_txt));
     const double full = image->full;
     const auto stored = stored_file(fs::path(ctx.images_dir), image->path);
-    if (!stored) return Reply::text(not_found(img_txt));
+    if (!stored)
+        return Reply::text(not_found(img_txt));
     const fs::path& file = *stored;
 
-    if (auto text = cached_image_reply(file)) return Reply::text(std::move(*text));
+    if (auto text = cached_image_reply(file))
+        return Reply::text(std::move(*text));
     std::string bytes;
     if (!read_image_file(file, bytes)) {
         // Demo answers are drawn on first use, then kept in the store.

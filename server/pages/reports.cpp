@@ -5,9 +5,9 @@
 // asked; a subject leader sees every school, any other teacher the school
 // given (xx_id; the progress page, which has none, the teacher's own).
 // docs/protocol.md writes down every formula.
-#include "pages/pages.h"
 #include "domain/image_ref.h"
 #include "domain/report_stats.h"
+#include "pages/pages.h"
 #include "protocol/objective_item.h"
 
 #include "images/image_store.h"
@@ -71,20 +71,23 @@ struct Data {
     double full_total() const
     {
         double t = 0;
-        for (const Question& q : questions) t += q.full;
+        for (const Question& q : questions)
+            t += q.full;
         return t;
     }
     std::int64_t unmarked() const
     {
         std::int64_t n = 0;
-        for (const Student& st : students) n += st.unmarked;
+        for (const Student& st : students)
+            n += st.unmarked;
         return n;
     }
     std::vector<double> totals() const
     {
         std::vector<double> v;
         v.reserve(students.size());
-        for (const Student& st : students) v.push_back(st.total);
+        for (const Student& st : students)
+            v.push_back(st.total);
         return v;
     }
     // The students whose written answers are all marked: the only ones whose
@@ -93,7 +96,8 @@ struct Data {
     {
         std::vector<bool> v;
         v.reserve(students.size());
-        for (const Student& st : students) v.push_back(st.unmarked == 0);
+        for (const Student& st : students)
+            v.push_back(st.unmarked == 0);
         return v;
     }
 };
@@ -103,11 +107,20 @@ std::string esc(const std::string& s)
     std::string o;
     for (char c : s) {
         switch (c) {
-        case '&': o += "&amp;"; break;
-        case '<': o += "&lt;"; break;
-        case '>': o += "&gt;"; break;
-        case '"': o += "&quot;"; break;
-        default: o += c;
+        case '&':
+            o += "&amp;";
+            break;
+        case '<':
+            o += "&lt;";
+            break;
+        case '>':
+            o += "&gt;";
+            break;
+        case '"':
+            o += "&quot;";
+            break;
+        default:
+            o += c;
         }
     }
     return o;
@@ -134,19 +147,20 @@ std::string td2(const std::string& text) { return "<TD rowspan=2>" + text + "</T
 std::string tr(const std::vector<std::string>& cells)
 {
     std::string r = "<TR>";
-    for (const std::string& c : cells) r += td(esc(c));
+    for (const std::string& c : cells)
+        r += td(esc(c));
     return r + "</TR>";
 }
 
 std::string page(const Data& d, const std::string& title, const std::string& body)
 {
     return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=GBK\"><title>" + esc(title)
-           + "</title><style>body{font-family:\"Noto Sans CJK SC\",sans-serif;margin:12px}"
-             "table{border-collapse:collapse;margin-top:8px}td{border:1px solid #8aa;padding:3px 8px;text-align:center}"
-             "tr:nth-child(-n+2) td{background:#e6f2f2}h3{margin:4px 0}p{color:#555;margin:2px 0}</style></head><body>"
-             "<H3>"
-           + esc(title) + "</H3><P>" + esc(d.exam_name) + " · " + esc(d.subject_name) + " · "
-           + (d.leader ? "全部学校" : "本校") + "</P>" + body + "</body></html>";
+        + "</title><style>body{font-family:\"Noto Sans CJK SC\",sans-serif;margin:12px}"
+          "table{border-collapse:collapse;margin-top:8px}td{border:1px solid #8aa;padding:3px 8px;text-align:center}"
+          "tr:nth-child(-n+2) td{background:#e6f2f2}h3{margin:4px 0}p{color:#555;margin:2px 0}</style></head><body>"
+          "<H3>"
+        + esc(title) + "</H3><P>" + esc(d.exam_name) + " · " + esc(d.subject_name) + " · "
+        + (d.leader ? "全部学校" : "本校") + "</P>" + body + "</body></html>";
 }
 
 // Above a page that totals or ranks students while marking goes on: how
@@ -155,7 +169,8 @@ std::string page(const Data& d, const std::string& title, const std::string& bod
 std::string unmarked_note(const Data& d)
 {
     const std::int64_t n = d.unmarked();
-    if (n == 0) return {};
+    if (n == 0)
+        return {};
     return "<P>尚有 " + std::to_string(n) + " 份答卷未阅：未阅的答卷暂按 0 分计入总分。</P>";
 }
 
@@ -166,13 +181,16 @@ std::vector<std::string> picks_of(const std::string& list, const std::map<std::s
     size_t start = 0;
     while (start < list.size()) {
         size_t end = list.find(';', start);
-        if (end == std::string::npos) end = list.size();
+        if (end == std::string::npos)
+            end = list.size();
         const size_t dash = list.find('-', start);
         if (list[start] == 'T' && dash != std::string::npos && dash < end) {
             const auto it = objective.find(list.substr(start + 1, dash - start - 1));
             if (it != objective.end()) {
-                if (out.empty()) out.resize(it->second + 1);
-                if (out.size() <= it->second) out.resize(it->second + 1);
+                if (out.empty())
+                    out.resize(it->second + 1);
+                if (out.size() <= it->second)
+                    out.resize(it->second + 1);
                 out[it->second] = list.substr(dash + 1, end - dash - 1);
             }
         }
@@ -205,16 +223,18 @@ std::optional<Data> load(Context& ctx, const Query& q, std::string& error, Need 
         d.school = *xx;
     else
         d.school = store::teacher_school(*db, d.user).value_or(0);
-    d.query = "ks_id=" + std::to_string(d.exam) + "&amp;km_id=" + std::to_string(d.subject) + "&amp;xx_id="
-              + std::to_string(d.school) + "&amp;u_id=" + std::to_string(d.user);
+    d.query = "ks_id=" + std::to_string(d.exam) + "&amp;km_id=" + std::to_string(d.subject)
+        + "&amp;xx_id=" + std::to_string(d.school) + "&amp;u_id=" + std::to_string(d.user);
     std::map<std::string, size_t> objective;  // number -> position
     std::map<std::int64_t, size_t> position;  // question id -> position
     for (const store::QuestionRow& qu : store::subject_questions(*db, d.subject)) {
-        if (qu.objective) objective.emplace(qu.number, d.questions.size());
+        if (qu.objective)
+            objective.emplace(qu.number, d.questions.size());
         position.emplace(qu.id, d.questions.size());
         d.questions.push_back({qu.id, qu.number, qu.full, qu.objective, qu.kind, qu.key, qu.partial});
     }
-    if (need == Need::Questions) return d;
+    if (need == Need::Questions)
+        return d;
     const size_t nq = d.questions.size();
     std::map<std::int64_t, size_t> by_result;
     const std::vector<store::ReportStudent> rows = store::report_students(*db, d.scope());
@@ -239,14 +259,16 @@ std::optional<Data> load(Context& ctx, const Query& q, std::string& error, Need 
         st.subjective = row.written;
         st.unmarked = row.answers - row.marked;
         st.total = st.objective + st.subjective;
-        if (need == Need::Marks) by_result[st.result] = d.students.size();
+        if (need == Need::Marks)
+            by_result[st.result] = d.students.size();
         d.students.push_back(std::move(st));
     }
     if (need == Need::Marks)
         for (const store::ScoreCell& cell : store::subject_scores(*db, d.subject)) {
             const auto s = by_result.find(cell.result);
             const auto p = position.find(cell.question);
-            if (s != by_result.end() && p != position.end()) d.students[s->second].score[p->second] = cell.score;
+            if (s != by_result.end() && p != position.end())
+                d.students[s->second].score[p->second] = cell.score;
         }
     return d;
 }
@@ -257,12 +279,15 @@ std::vector<double> scores_of(const Data& d, size_t at, const std::vector<size_t
 {
     std::vector<double> v;
     auto take = [&](const Student& st) {
-        if (st.score[at]) v.push_back(*st.score[at]);
+        if (st.score[at])
+            v.push_back(*st.score[at]);
     };
     if (among)
-        for (size_t i : *among) take(d.students[i]);
+        for (size_t i : *among)
+            take(d.students[i]);
     else
-        for (const Student& st : d.students) take(st);
+        for (const Student& st : d.students)
+            take(st);
     return v;
 }
 
@@ -272,7 +297,8 @@ Reply respond(Context& ctx, const Query& q, Builder build, Need need)
 {
     std::string error;
     const std::optional<Data> d = load(ctx, q, error, need);
-    if (!d) return Reply::bad(error);
+    if (!d)
+        return Reply::bad(error);
     return Reply::text(build(ctx, *d, q));
 }
 
@@ -283,9 +309,10 @@ std::string working(Context& ctx, const Data& d, const Query&)
     body += tr({"题号", "满分", "答卷数", "已阅", "未阅", "完成率", "速度(份/小时)"});
     for (const store::QuestionProgress& p : store::progress_by_question(*db, d.scope())) {
         const std::int64_t all = p.answers, marked = p.marked;
-        const auto speed = p.first_marked ? report::marking_speed(marked, *p.first_marked, *p.last_marked) : std::nullopt;
+        const auto speed
+            = p.first_marked ? report::marking_speed(marked, *p.first_marked, *p.last_marked) : std::nullopt;
         body += tr({p.number, mark_text(p.full), std::to_string(all), std::to_string(marked),
-                    std::to_string(all - marked), pct(report::done_rate(marked, all)), speed ? num(*speed, 1) : "—"});
+            std::to_string(all - marked), pct(report::done_rate(marked, all)), speed ? num(*speed, 1) : "—"});
     }
     body += "</TABLE><TABLE><TR>" + td("按教师统计", 4) + "</TR>";
     body += tr({"教师", "已阅", "近一小时", "平均给分"});
@@ -300,14 +327,16 @@ std::string answers(Context&, const Data& d, const Query&)
     body += tr({"题号", "正确答案", "选A", "选B", "选C", "选D", "未答", "人数", "答对率"});
     for (size_t at = 0; at < d.questions.size(); ++at) {
         const Question& qu = d.questions[at];
-        if (!qu.objective) continue;
+        if (!qu.objective)
+            continue;
         std::vector<std::string> picks;
         picks.reserve(d.students.size());
-        for (const Student& st : d.students) picks.push_back(st.picks[at]);
+        for (const Student& st : d.students)
+            picks.push_back(st.picks[at]);
         const report::AnswerCounts c = report::answer_counts(picks, qu.key);
         body += tr({qu.number, qu.key, std::to_string(c.letter[0]), std::to_string(c.letter[1]),
-                    std::to_string(c.letter[2]), std::to_string(c.letter[3]), std::to_string(c.blank),
-                    std::to_string(c.students), pct(c.students ? double(c.right) / c.students : 0)});
+            std::to_string(c.letter[2]), std::to_string(c.letter[3]), std::to_string(c.blank),
+            std::to_string(c.students), pct(c.students ? double(c.right) / c.students : 0)});
     }
     return page(d, "答题情况", body + "</TABLE>");
 }
@@ -322,20 +351,24 @@ std::string sheet_link(const Data& d, std::int64_t student, const std::string& t
 std::string scores(Context&, const Data& d, const Query& q)
 {
     std::vector<size_t> order(d.students.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (q.text("order") == "zf") order = report::by_descending(d.totals());
-    std::string body = unmarked_note(d) + "<P><A href=\"cj_score.asp?" + d.query + "\">按考号排序</A> <A href=\"cj_score.asp?"
-                       + d.query + "&amp;order=zf\">按总分排序</A></P><TABLE>";
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (q.text("order") == "zf")
+        order = report::by_descending(d.totals());
+    std::string body = unmarked_note(d) + "<P><A href=\"cj_score.asp?" + d.query
+        + "\">按考号排序</A> <A href=\"cj_score.asp?" + d.query + "&amp;order=zf\">按总分排序</A></P><TABLE>";
     std::string head = "<TR>" + td("考号") + td("姓名") + td("班级");
-    for (const Question& qu : d.questions) head += td(esc(qu.number));
+    for (const Question& qu : d.questions)
+        head += td(esc(qu.number));
     head += td("客观题") + td("主观题") + td("总分") + td("试卷图片") + "</TR>";
     body += head;
     for (size_t i : order) {
         const Student& st = d.students[i];
         std::string r = "<TR>" + td(esc(st.kh)) + td(esc(st.name)) + td(esc(st.cls));
-        for (const std::optional<double>& x : st.score) r += td(x ? mark_text(*x) : "&nbsp;");
+        for (const std::optional<double>& x : st.score)
+            r += td(x ? mark_text(*x) : "&nbsp;");
         r += td(mark_text(st.objective)) + td(mark_text(st.subjective)) + td(mark_text(st.total))
-             + td(sheet_link(d, st.id, "查看")) + "</TR>";
+            + td(sheet_link(d, st.id, "查看")) + "</TR>";
         body += r;
     }
     return page(d, "学生成绩（试卷图片）", body + "</TABLE>");
@@ -348,8 +381,8 @@ std::string question_stats(Context&, const Data& d, const Query&)
     for (size_t at = 0; at < d.questions.size(); ++at) {
         const Question& qu = d.questions[at];
         const report::QuestionFigures f = report::question_figures(scores_of(d, at), qu.full);
-        body += tr({qu.number, mark_text(qu.full), std::to_string(f.s.n), num(f.s.mean), num(f.s.sd), mark_text(f.s.top),
-                    std::to_string(f.full), std::to_string(f.zero), pct(f.rate)});
+        body += tr({qu.number, mark_text(qu.full), std::to_string(f.s.n), num(f.s.mean), num(f.s.sd),
+            mark_text(f.s.top), std::to_string(f.full), std::to_string(f.zero), pct(f.rate)});
     }
     return page(d, "得分情况", body + "</TABLE>");
 }
@@ -363,7 +396,7 @@ std::string difficulty(Context&, const Data& d, const Query&)
         const report::Spread s = report::spread(scores_of(d, at));
         const double p = report::rate(s.mean, qu.full);
         body += tr({qu.number, qu.objective ? "客观题" : "主观题", mark_text(qu.full), num(s.mean), num(p),
-                    s.n == 0 ? "未阅" : report::difficulty_word(p)});
+            s.n == 0 ? "未阅" : report::difficulty_word(p)});
     }
     return page(d, "试题难度", body + "</TABLE>");
 }
@@ -384,16 +417,18 @@ std::string ranking(Context&, const Data& d, const Query&)
     const std::vector<int> rt = report::ranks(tot), ro = report::ranks(obj), rs = report::ranks(sub);
     std::string body = unmarked_note(d) + "<TABLE><TR>" + td("成绩名次表", 10) + "</TR>";
     body.reserve(body.size() + d.students.size() * 220);
-    body += "<TR>" + td2("序号") + td2("考号") + td2("姓名") + td2("班级") + td("总分", 2) + td("客观题", 2) + td("主观题", 2) + "</TR>";
+    body += "<TR>" + td2("序号") + td2("考号") + td2("姓名") + td2("班级") + td("总分", 2) + td("客观题", 2)
+        + td("主观题", 2) + "</TR>";
     body += "<TR>" + td("得分") + td("名次") + td("得分") + td("名次") + td("得分") + td("名次") + "</TR>";
     std::vector<size_t> order(d.students.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rt[a] < rt[b]; });
     int n = 0;
     for (size_t i : order) {
         const Student& st = d.students[i];
         body += tr({std::to_string(++n), st.kh, st.name, st.cls, mark_text(st.total), std::to_string(rt[i]),
-                    mark_text(st.objective), std::to_string(ro[i]), mark_text(st.subjective), std::to_string(rs[i])});
+            mark_text(st.objective), std::to_string(ro[i]), mark_text(st.subjective), std::to_string(rs[i])});
     }
     return page(d, "成绩名次表", body + "</TABLE>");
 }
@@ -403,7 +438,8 @@ std::vector<std::string> classes_of(const Data& d)
 {
     std::vector<std::string> classes;
     for (const Student& st : d.students)
-        if (std::find(classes.begin(), classes.end(), st.cls) == classes.end()) classes.push_back(st.cls);
+        if (std::find(classes.begin(), classes.end(), st.cls) == classes.end())
+            classes.push_back(st.cls);
     return classes;
 }
 
@@ -416,13 +452,15 @@ std::string bands(Context&, const Data& d, const Query&)
     std::vector<std::vector<int>> count(report::kBands, std::vector<int>(classes.size()));
     for (const Student& st : d.students) {
         const int b = report::band_of(st.total, full);
-        if (b < 0) continue;
+        if (b < 0)
+            continue;
         count[size_t(b)][size_t(std::find(classes.begin(), classes.end(), st.cls) - classes.begin())]++;
     }
     std::string body = unmarked_note(d) + "<TABLE><TR>"
-                       + td("成绩分数段（满分 " + mark_text(full) + "）", int(classes.size()) + 3) + "</TR>";
+        + td("成绩分数段（满分 " + mark_text(full) + "）", int(classes.size()) + 3) + "</TR>";
     std::vector<std::string> head = {"分数段"};
-    for (const std::string& c : classes) head.push_back(c);
+    for (const std::string& c : classes)
+        head.push_back(c);
     head.push_back("合计");
     head.push_back("累计");
     body += tr(head);
@@ -446,9 +484,10 @@ std::string bands(Context&, const Data& d, const Query&)
 // some students still have answers to mark.
 std::string groups_note(const Data& d, size_t complete)
 {
-    if (complete == d.students.size()) return {};
+    if (complete == d.students.size())
+        return {};
     return "<P>高分组、低分组只取答卷已全部阅完的学生：" + std::to_string(d.students.size()) + " 人中的 "
-           + std::to_string(complete) + " 人。</P>";
+        + std::to_string(complete) + " 人。</P>";
 }
 
 std::string discrimination(Context&, const Data& d, const Query&)
@@ -457,7 +496,7 @@ std::string discrimination(Context&, const Data& d, const Query&)
     const report::Groups g = report::groups(d.totals(), complete);
     const size_t counted = size_t(std::count(complete.begin(), complete.end(), true));
     std::string body = unmarked_note(d) + groups_note(d, counted) + "<TABLE><TR>"
-                       + td("试题区分度（高分组、低分组各 " + std::to_string(g.upper.size()) + " 人）", 6) + "</TR>";
+        + td("试题区分度（高分组、低分组各 " + std::to_string(g.upper.size()) + " 人）", 6) + "</TR>";
     body += tr({"题号", "满分", "高分组均分", "低分组均分", "区分度", "评价"});
     for (size_t at = 0; at < d.questions.size(); ++at) {
         const Question& qu = d.questions[at];
@@ -484,11 +523,11 @@ std::string paper_analysis(Context&, const Data& d, const Query&)
     const size_t counted = size_t(std::count(complete.begin(), complete.end(), true));
     std::string body = unmarked_note(d) + groups_note(d, counted) + "<TABLE><TR>" + td("试卷分析", 8) + "</TR>";
     body += "<TR>" + td2("全卷") + td("人数") + td("满分") + td("平均分") + td("最高分") + td("最低分") + td("标准差")
-            + td("难度") + "</TR>";
+        + td("难度") + "</TR>";
     body += "<TR>" + td(std::to_string(all.n)) + td(mark_text(full)) + td(num(all.mean)) + td(mark_text(all.top))
-            + td(mark_text(all.bottom)) + td(num(all.sd)) + td(num(report::rate(all.mean, full))) + "</TR>";
-    body += "<TR>" + td2("题号") + td2("题型") + td2("满分") + td2("平均分") + td2("标准差") + td2("难度") + td("得分率", 2)
-            + "</TR>";
+        + td(mark_text(all.bottom)) + td(num(all.sd)) + td(num(report::rate(all.mean, full))) + "</TR>";
+    body += "<TR>" + td2("题号") + td2("题型") + td2("满分") + td2("平均分") + td2("标准差") + td2("难度")
+        + td("得分率", 2) + "</TR>";
     body += "<TR>" + td("高分组") + td("低分组") + "</TR>";
     for (size_t at = 0; at < d.questions.size(); ++at) {
         const Question& qu = d.questions[at];
@@ -497,7 +536,7 @@ std::string paper_analysis(Context&, const Data& d, const Query&)
             return pct(report::rate(report::spread(scores_of(d, at, &group)).mean, qu.full));
         };
         body += tr({qu.number, qu.objective ? "客观题" : "主观题", mark_text(qu.full), num(s.mean), num(s.sd),
-                    num(report::rate(s.mean, qu.full)), group_rate(g.upper), group_rate(g.lower)});
+            num(report::rate(s.mean, qu.full)), group_rate(g.upper), group_rate(g.lower)});
     }
     return page(d, "试卷分析", body + "</TABLE>");
 }
@@ -512,13 +551,14 @@ std::string class_analysis(Context&, const Data& d, const Query&)
     auto line = [&](const std::string& name, const std::vector<double>& v) {
         const report::ClassFigures c = report::class_figures(v, full);
         body += tr({name, std::to_string(c.s.n), num(c.s.mean), mark_text(c.s.top), mark_text(c.s.bottom), pct(c.pass),
-                    pct(c.excellent)});
+            pct(c.excellent)});
     };
     std::vector<double> all;
     for (const std::string& c : classes_of(d)) {
         std::vector<double> v;
         for (const Student& st : d.students)
-            if (st.cls == c) v.push_back(st.total);
+            if (st.cls == c)
+                v.push_back(st.total);
         all.insert(all.end(), v.begin(), v.end());
         line(c, v);
     }
@@ -534,10 +574,11 @@ std::string excellent(Context& ctx, const Data& d, const Query&)
     int n = 0;
     for (const store::ExcellentAnswer& e : store::excellent_answers(*db, d.scope())) {
         body += "<TR>" + td(esc(e.kh)) + td(esc(e.name)) + td(esc(e.class_name)) + td(esc(e.teacher_name))
-                + td(esc(time_text(e.at))) + td(sheet_link(d, e.student, "查看")) + "</TR>";
+            + td(esc(time_text(e.at))) + td(sheet_link(d, e.student, "查看")) + "</TR>";
         ++n;
     }
-    if (n == 0) body += "<TR>" + td("还没有老师推荐优秀答题卡", 6) + "</TR>";
+    if (n == 0)
+        body += "<TR>" + td("还没有老师推荐优秀答题卡", 6) + "</TR>";
     return page(d, "优秀答题卡", body + "</TABLE>");
 }
 
@@ -549,19 +590,22 @@ std::string piece_path(const Data& d, const std::string& kh, const std::string& 
 }
 
 // The stored image of a candidate's answer, drawn first for the demo.
-bool answer_image(Context& ctx, std::int64_t exam, std::int64_t subject, const std::string& kh, const std::string& th,
-                  fs::path& file)
+bool answer_image(
+    Context& ctx, std::int64_t exam, std::int64_t subject, const std::string& kh, const std::string& th, fs::path& file)
 {
     std::optional<store::AnswerImage> image;
     {
         auto db = ctx.store.acquire();
         image = store::answer_image(*db, exam, subject, std::nullopt, kh, th);
     }
-    if (!image) return false;
+    if (!image)
+        return false;
     const auto stored = stored_file(fs::path(ctx.images_dir), image->path);
-    if (!stored) return false;
+    if (!stored)
+        return false;
     file = *stored;
-    if (fs::exists(file)) return true;
+    if (fs::exists(file))
+        return true;
     return ctx.drawer && ctx.drawer->draw_answer(file, subject, kh, th, image->full);
 }
 
@@ -574,15 +618,18 @@ std::string student_sheet(Context& ctx, const Data& d, const Query& q)
         std::string body = "<TABLE><TR>" + td("考生答题卡：请选择学生", 4) + "</TR>";
         body += tr({"考号", "姓名", "班级", "答题卡"});
         for (const Student& st : d.students)
-            body += "<TR>" + td(esc(st.kh)) + td(esc(st.name)) + td(esc(st.cls)) + td(sheet_link(d, st.id, "查看")) + "</TR>";
+            body += "<TR>" + td(esc(st.kh)) + td(esc(st.name)) + td(esc(st.cls)) + td(sheet_link(d, st.id, "查看"))
+                + "</TR>";
         return page(d, "考生答题卡", body + "</TABLE>");
     }
     const Student* who = nullptr;
     for (const Student& st : d.students)
-        if (st.id == *xs) who = &st;
-    if (!who) return page(d, "考生答题卡", "<P>没有这个学生，或不在您可查看的范围内。</P>");
+        if (st.id == *xs)
+            who = &st;
+    if (!who)
+        return page(d, "考生答题卡", "<P>没有这个学生，或不在您可查看的范围内。</P>");
     std::string top = "<table><tbody><tr><td><font size=4>" + esc(who->kh) + " " + esc(who->name) + " " + esc(who->cls)
-                      + " 总分：" + mark_text(who->total) + "（客观题 " + mark_text(who->objective) + "）</font><br>";
+        + " 总分：" + mark_text(who->total) + "（客观题 " + mark_text(who->objective) + "）</font><br>";
     std::string records;
     std::vector<store::SheetScore> marked;
     {
@@ -595,12 +642,14 @@ std::string student_sheet(Context& ctx, const Data& d, const Query& q)
         int height = 300;
         if (answer_image(ctx, d.exam, d.subject, who->kh, th, file)) {
             const QSize size = QImageReader(QString::fromStdString(file.string())).size();
-            if (size.isValid()) height = size.height();
+            if (size.isValid())
+                height = size.height();
         }
-        records += piece_path(d, who->kh, th) + "," + field(th) + "," + std::to_string(height) + "," + field(m.marker) + ","
-                   + mark_text(m.score) + ",;";
+        records += piece_path(d, who->kh, th) + "," + field(th) + "," + std::to_string(height) + "," + field(m.marker)
+            + "," + mark_text(m.score) + ",;";
     }
-    if (records.empty()) records = "No Record;";
+    if (records.empty())
+        records = "No Record;";
     return top + "Student_DTK" + records;
 }
 
@@ -623,15 +672,18 @@ Reply page_cj_fx(Context& c, const Query& q) { return respond(c, q, class_analys
 Reply page_cj_dtk(Context& ctx, const Query& q)
 {
     const auto ref = domain::parse_piece_ref(q.raw_text("dtk"));
-    if (!ref) return Reply::text("img_txt_file not find!");
+    if (!ref)
+        return Reply::text("img_txt_file not find!");
     fs::path image;
     std::string bytes;
-    if (!answer_image(ctx, ref->exam, ref->subject, ref->file.kh, ref->file.th, image)) return Reply::text("img_txt_file not find!");
+    if (!answer_image(ctx, ref->exam, ref->subject, ref->file.kh, ref->file.th, image))
+        return Reply::text("img_txt_file not find!");
     std::ifstream in(image, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
     bytes = ss.str();
-    if (bytes.empty()) return Reply::text("img_txt_file not find!");
+    if (bytes.empty())
+        return Reply::text("img_txt_file not find!");
     const QByteArray b64 = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())).toBase64();
     return Reply::text(std::string(b64.constData(), size_t(b64.size())));
 }

@@ -8,12 +8,12 @@ bool leads(Db& db, std::int64_t exam, std::int64_t subject, std::int64_t teacher
 {
     return db.count("SELECT COUNT(*) FROM subject_leaders l JOIN subjects sub ON sub.id = l.subject_id "
                     "WHERE sub.exam_id = ? AND l.subject_id = ? AND l.teacher_id = ?",
-                    exam, subject, teacher)
-           > 0;
+               exam, subject, teacher)
+        > 0;
 }
 
-bool may_see_answer(Db& db, std::int64_t exam, std::int64_t subject, const std::string& kh, const std::string& th,
-                    std::int64_t teacher)
+bool may_see_answer(
+    Db& db, std::int64_t exam, std::int64_t subject, const std::string& kh, const std::string& th, std::int64_t teacher)
 {
     Stmt s = db.prepare(
         "SELECT EXISTS(SELECT 1 FROM answers a JOIN results r ON r.id = a.result_id "
@@ -33,8 +33,8 @@ bool exam_not_sat_by(Db& db, std::int64_t exam, std::int64_t school)
 {
     return db.count("SELECT COUNT(*) FROM exams e WHERE e.id = ?1 AND NOT EXISTS(SELECT 1 FROM exam_schools "
                     "WHERE exam_id = e.id AND school_id = ?2)",
-                    exam, school)
-           > 0;
+               exam, school)
+        > 0;
 }
 
 bool reaches_result(Db& db, std::int64_t result, std::int64_t teacher)
@@ -45,15 +45,14 @@ bool reaches_result(Db& db, std::int64_t result, std::int64_t teacher)
                     "              WHERE a.result_id = ?1 AND sc.teacher_id = ?2) "
                     "    OR EXISTS(SELECT 1 FROM results r JOIN subject_leaders l ON l.subject_id = r.subject_id "
                     "              WHERE r.id = ?1 AND l.teacher_id = ?2)",
-                    result, teacher)
-           > 0;
+               result, teacher)
+        > 0;
 }
 
 std::optional<std::int64_t> candidate_school(Db& db, const std::string& kh, std::int64_t subject)
 {
-    return db.one_int(
-        "SELECT c.school_id FROM students st JOIN classes c ON c.id = st.class_id "
-        "JOIN results r ON r.student_id = st.id WHERE st.kh = ? AND r.subject_id = ?",
+    return db.one_int("SELECT c.school_id FROM students st JOIN classes c ON c.id = st.class_id "
+                      "JOIN results r ON r.student_id = st.id WHERE st.kh = ? AND r.subject_id = ?",
         kh, subject);
 }
 

@@ -19,7 +19,7 @@ bool leads(Db& db, std::int64_t exam, std::int64_t subject, std::int64_t teacher
 // is in their work (their question or class), they lead its subject, or it
 // was handed to or scored by them.
 bool may_see_answer(Db& db, std::int64_t exam, std::int64_t subject, const std::string& kh, const std::string& th,
-                    std::int64_t teacher);
+    std::int64_t teacher);
 
 // Whether the exam is there and the school does not sit it.
 bool exam_not_sat_by(Db& db, std::int64_t exam, std::int64_t school);

@@ -19,7 +19,6 @@ struct AnswerImage {
 // Candidate `kh`'s uploaded answer to question `th` of the exam's subject;
 // with `class_id`, only when the candidate is of that class.
 std::optional<AnswerImage> answer_image(Db& db, std::int64_t exam, std::int64_t subject,
-                                        std::optional<std::int64_t> class_id, const std::string& kh,
-                                        const std::string& th);
+    std::optional<std::int64_t> class_id, const std::string& kh, const std::string& th);
 
 }  // namespace velmora::store

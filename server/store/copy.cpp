@@ -11,10 +11,27 @@ namespace {
 // In the order their references need; the kept counts and open answers are
 // not copied but counted afresh.
 const char* const kTables[] = {
-    "meta",     "schools",     "teachers",    "exams",       "subjects",      "exam_schools",
-    "subject_leaders", "questions", "classes", "students",   "results",       "answers",
-    "assignments", "handouts", "scores",      "score_log",   "corrections",   "sheet_regions",
-    "objective_corrections", "feedback", "sessions",
+    "meta",
+    "schools",
+    "teachers",
+    "exams",
+    "subjects",
+    "exam_schools",
+    "subject_leaders",
+    "questions",
+    "classes",
+    "students",
+    "results",
+    "answers",
+    "assignments",
+    "handouts",
+    "scores",
+    "score_log",
+    "corrections",
+    "sheet_regions",
+    "objective_corrections",
+    "feedback",
+    "sessions",
 };
 
 std::vector<std::string> columns_of(Db& db, const std::string& table)
@@ -23,12 +40,14 @@ std::vector<std::string> columns_of(Db& db, const std::string& table)
     if (db.engine() == Engine::Sqlite) {
         Stmt s = db.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
         s.args(table);
-        while (s.step()) out.push_back(s.text(0));
+        while (s.step())
+            out.push_back(s.text(0));
     } else {
         Stmt s = db.prepare("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
                             "AND table_name = ? ORDER BY ordinal_position");
         s.args(table);
-        while (s.step()) out.push_back(s.text(0));
+        while (s.step())
+            out.push_back(s.text(0));
     }
     return out;
 }
@@ -52,22 +71,23 @@ std::vector<CopiedTable> copy_store(Store& from, Store& to)
         std::string list, marks;
         std::vector<std::string> both;
         for (const std::string& c : cols) {
-            if (std::find(theirs.begin(), theirs.end(), c) == theirs.end()) continue;
+            if (std::find(theirs.begin(), theirs.end(), c) == theirs.end())
+                continue;
             both.push_back(c);
             list += (list.empty() ? "" : ", ") + c;
             marks += std::string(marks.empty() ? "" : ", ") + "?";
         }
-        CopiedTable t{table, 0, 0};
+        CopiedTable t {table, 0, 0};
         Stmt rows = src->prepare("SELECT " + list + " FROM " + table);
         const std::string insert = "INSERT INTO " + std::string(table) + "(" + list + ") VALUES(" + marks + ")";
         while (rows.step()) {
             Stmt in = dst->prepare(insert);
             for (int i = 0; i < int(both.size()); ++i) {
                 if (rows.is_null(i)) {
-                    in.bind(Null{});
+                    in.bind(Null {});
                 } else {
                     const std::string v = rows.text(i);
-                    in.bind(Literal{v});
+                    in.bind(Literal {v});
                 }
             }
             in.run();
@@ -80,12 +100,15 @@ std::vector<CopiedTable> copy_store(Store& from, Store& to)
         for (const char* table : kTables)
             if (dst->count("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() "
                            "AND table_name = ? AND column_name = 'id' AND is_identity = 'YES'",
-                           std::string(table))
+                    std::string(table))
                 > 0)
-                dst->exec(std::string("SELECT setval(pg_get_serial_sequence('") + table + "', 'id'), "
-                          "GREATEST(COALESCE(MAX(id), 0), 1), MAX(id) IS NOT NULL) FROM " + table);
+                dst->exec(std::string("SELECT setval(pg_get_serial_sequence('") + table
+                    + "', 'id'), "
+                      "GREATEST(COALESCE(MAX(id), 0), 1), MAX(id) IS NOT NULL) FROM "
+                    + table);
     dst->exec(recount_sql());
-    for (CopiedTable& t : copied) t.there = dst->count("SELECT COUNT(*) FROM " + t.name);
+    for (CopiedTable& t : copied)
+        t.there = dst->count("SELECT COUNT(*) FROM " + t.name);
     write.commit();
     return copied;
 }

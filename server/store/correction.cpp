@@ -6,25 +6,26 @@ namespace velmora::store {
 
 std::optional<StudentResult> student_result(Db& db, const std::string& kh, std::int64_t school, std::int64_t subject)
 {
-    Stmt s = db.prepare(
-        "SELECT st.name, c.id, c.school_id, r.id, r.objective_answers FROM students st "
-        "JOIN classes c ON c.id = st.class_id "
-        "JOIN results r ON r.student_id = st.id WHERE st.kh = ? AND c.school_id = ? AND r.subject_id = ?");
+    Stmt s
+        = db.prepare("SELECT st.name, c.id, c.school_id, r.id, r.objective_answers FROM students st "
+                     "JOIN classes c ON c.id = st.class_id "
+                     "JOIN results r ON r.student_id = st.id WHERE st.kh = ? AND c.school_id = ? AND r.subject_id = ?");
     s.args(kh, school, subject);
-    if (!s.step()) return std::nullopt;
-    return StudentResult{s.text(0), s.i64(1), s.i64(2), s.i64(3), s.text(4)};
+    if (!s.step())
+        return std::nullopt;
+    return StudentResult {s.text(0), s.i64(1), s.i64(2), s.i64(3), s.text(4)};
 }
 
-std::optional<SubjectiveAnswer> subjective_answer(Db& db, const std::string& kh, std::int64_t subject,
-                                                  const std::string& th)
+std::optional<SubjectiveAnswer> subjective_answer(
+    Db& db, const std::string& kh, std::int64_t subject, const std::string& th)
 {
-    Stmt s = db.prepare(
-        "SELECT a.id, qu.number FROM answers a JOIN results r ON r.id = a.result_id "
-        "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = a.question_id "
-        "WHERE st.kh = ? AND r.subject_id = ? AND qu.number = ? AND qu.objective = 0");
+    Stmt s = db.prepare("SELECT a.id, qu.number FROM answers a JOIN results r ON r.id = a.result_id "
+                        "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = a.question_id "
+                        "WHERE st.kh = ? AND r.subject_id = ? AND qu.number = ? AND qu.objective = 0");
     s.args(kh, subject, th);
-    if (!s.step()) return std::nullopt;
-    return SubjectiveAnswer{s.i64(0), s.text(1)};
+    if (!s.step())
+        return std::nullopt;
+    return SubjectiveAnswer {s.i64(0), s.text(1)};
 }
 
 std::optional<ScoreOfAnswer> score_of_answer(Db& db, std::int64_t answer)
@@ -34,19 +35,24 @@ std::optional<ScoreOfAnswer> score_of_answer(Db& db, std::int64_t answer)
         "WHERE c.answer_id = sc.answer_id ORDER BY c.id DESC LIMIT 1) "
         "FROM scores sc JOIN teachers t ON t.id = sc.teacher_id WHERE sc.answer_id = ?");
     s.args(answer);
-    if (!s.step()) return std::nullopt;
-    ScoreOfAnswer out{s.real(0), s.text(1), std::nullopt};
-    if (!s.is_null(2)) out.corrector = s.text(2);
+    if (!s.step())
+        return std::nullopt;
+    ScoreOfAnswer out {s.real(0), s.text(1), std::nullopt};
+    if (!s.is_null(2))
+        out.corrector = s.text(2);
     return out;
 }
 
-void add_correction(Db& db, std::int64_t answer, std::int64_t teacher, std::optional<double> before, double after,
-                    std::int64_t now)
+void add_correction(
+    Db& db, std::int64_t answer, std::int64_t teacher, std::optional<double> before, double after, std::int64_t now)
 {
-    Stmt log = db.prepare("INSERT INTO corrections(answer_id, teacher_id, old_score, new_score, at) VALUES(?, ?, ?, ?, ?)");
+    Stmt log
+        = db.prepare("INSERT INTO corrections(answer_id, teacher_id, old_score, new_score, at) VALUES(?, ?, ?, ?, ?)");
     log.bind(answer).bind(teacher);
-    if (before) log.bind(*before);
-    else log.bind(Null{});
+    if (before)
+        log.bind(*before);
+    else
+        log.bind(Null {});
     log.bind(after).bind(now);
     log.run();
 }
@@ -55,7 +61,8 @@ std::optional<std::string> objective_answers(Db& db, std::int64_t result, std::i
 {
     Stmt s = db.prepare("SELECT objective_answers FROM results WHERE id = ? AND subject_id = ?");
     s.args(result, subject);
-    if (!s.step()) return std::nullopt;
+    if (!s.step())
+        return std::nullopt;
     return s.text(0);
 }
 
@@ -66,9 +73,10 @@ void set_objective_answers(Db& db, std::int64_t result, const std::string& answe
 
 void add_objective_correction(Db& db, const ObjectiveCorrection& c)
 {
-    db.run("INSERT INTO objective_corrections(result_id, teacher_id, old_answers, new_answers, old_score, new_score, at) "
-           "VALUES(?, ?, ?, ?, ?, ?, ?)",
-           c.result, c.teacher, c.old_answers, c.new_answers, c.old_score, c.new_score, c.at);
+    db.run(
+        "INSERT INTO objective_corrections(result_id, teacher_id, old_answers, new_answers, old_score, new_score, at) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?)",
+        c.result, c.teacher, c.old_answers, c.new_answers, c.old_score, c.new_score, c.at);
 }
 
 std::optional<std::string> last_objective_corrector(Db& db, std::int64_t result)
@@ -76,7 +84,8 @@ std::optional<std::string> last_objective_corrector(Db& db, std::int64_t result)
     Stmt s = db.prepare("SELECT t.name FROM objective_corrections oc JOIN teachers t ON t.id = oc.teacher_id "
                         "WHERE oc.result_id = ? ORDER BY oc.id DESC LIMIT 1");
     s.args(result);
-    if (!s.step()) return std::nullopt;
+    if (!s.step())
+        return std::nullopt;
     return s.text(0);
 }
 
@@ -87,16 +96,17 @@ std::string scanned_answers(Db& db, std::int64_t result, const std::string& curr
     return s.step() ? s.text(0) : current;
 }
 
-std::optional<SheetOfRecord> sheet_of_record(Db& db, std::int64_t exam, std::int64_t subject, std::int64_t class_id,
-                                             const std::string& kh)
+std::optional<SheetOfRecord> sheet_of_record(
+    Db& db, std::int64_t exam, std::int64_t subject, std::int64_t class_id, const std::string& kh)
 {
     Stmt s = db.prepare(
         "SELECT r.id, r.sheet_image, r.objective_answers FROM results r JOIN students st ON st.id = r.student_id "
         "JOIN subjects sub ON sub.id = r.subject_id WHERE sub.exam_id = ? AND sub.id = ? AND st.class_id = ? "
         "AND st.kh = ?");
     s.args(exam, subject, class_id, kh);
-    if (!s.step()) return std::nullopt;
-    return SheetOfRecord{s.i64(0), s.text(1), s.text(2)};
+    if (!s.step())
+        return std::nullopt;
+    return SheetOfRecord {s.i64(0), s.text(1), s.text(2)};
 }
 
 }  // namespace velmora::store

@@ -19,16 +19,15 @@ struct StudentResult {
     std::int64_t class_id = 0, school = 0, result = 0;
     std::string objective_answers;
 };
-std::optional<StudentResult> student_result(Db& db, const std::string& kh, std::int64_t school,
-                                            std::int64_t subject);
+std::optional<StudentResult> student_result(Db& db, const std::string& kh, std::int64_t school, std::int64_t subject);
 
 // Candidate `kh`'s answer to the subject's subjective question `th`.
 struct SubjectiveAnswer {
     std::int64_t answer = 0;
     std::string number;
 };
-std::optional<SubjectiveAnswer> subjective_answer(Db& db, const std::string& kh, std::int64_t subject,
-                                                  const std::string& th);
+std::optional<SubjectiveAnswer> subjective_answer(
+    Db& db, const std::string& kh, std::int64_t subject, const std::string& th);
 
 // An answer's score, its marker and, once corrected, the last to correct it.
 struct ScoreOfAnswer {
@@ -39,8 +38,8 @@ struct ScoreOfAnswer {
 std::optional<ScoreOfAnswer> score_of_answer(Db& db, std::int64_t answer);
 
 // Logs a correction of an answer's score (`before` nullopt: it had none).
-void add_correction(Db& db, std::int64_t answer, std::int64_t teacher, std::optional<double> before, double after,
-                    std::int64_t now);
+void add_correction(
+    Db& db, std::int64_t answer, std::int64_t teacher, std::optional<double> before, double after, std::int64_t now);
 
 // ---- the objective answers ---------------------------------------------------
 
@@ -66,7 +65,7 @@ struct SheetOfRecord {
     std::string image;  // relative to the image store; may be empty
     std::string objective_answers;
 };
-std::optional<SheetOfRecord> sheet_of_record(Db& db, std::int64_t exam, std::int64_t subject, std::int64_t class_id,
-                                             const std::string& kh);
+std::optional<SheetOfRecord> sheet_of_record(
+    Db& db, std::int64_t exam, std::int64_t subject, std::int64_t class_id, const std::string& kh);
 
 }  // namespace velmora::store

@@ -31,12 +31,16 @@ Store::Handle Store::acquire()
 
 void Store::give_back(std::unique_ptr<Db> db)
 {
-    if (!db) return;
+    if (!db)
+        return;
     const bool keep = reusable(*db);
-    if (!keep) db.reset();  // a lost connection is closed; the next acquire opens a new one
+    if (!keep)
+        db.reset();  // a lost connection is closed; the next acquire opens a new one
     std::lock_guard lock(mu_);
-    if (keep) free_.push_back(std::move(db));
-    else --open_;
+    if (keep)
+        free_.push_back(std::move(db));
+    else
+        --open_;
     cv_.notify_one();
 }
 

@@ -62,7 +62,8 @@ public:
     explicit Stmt(StmtImpl* s) : s_(s) {}
     ~Stmt()
     {
-        if (s_) s_->reset();
+        if (s_)
+            s_->reset();
     }
     Stmt(Stmt&& o) noexcept : s_(o.s_), next_(o.next_) { o.s_ = nullptr; }
     Stmt(const Stmt&) = delete;
@@ -75,9 +76,8 @@ public:
     Stmt& bind(const char* v) { return bind(std::string_view(v)); }
     Stmt& bind(Null) { return s_->bind_null(next_++), *this; }
     Stmt& bind(Literal v) { return s_->bind_literal(next_++, v.text), *this; }
-    Stmt& bind(const std::optional<std::int64_t>& v) { return v ? bind(*v) : bind(Null{}); }
-    template <class... A>
-    Stmt& args(A&&... a)
+    Stmt& bind(const std::optional<std::int64_t>& v) { return v ? bind(*v) : bind(Null {}); }
+    template <class... A> Stmt& args(A&&... a)
     {
         (bind(std::forward<A>(a)), ...);
         return *this;
@@ -86,8 +86,7 @@ public:
     bool step() { return s_->step(); }
     void run()
     {
-        while (step()) {
-        }
+        while (step()) {}
     }
     std::int64_t i64(int col) const { return s_->i64(col); }
     double real(int col) const { return s_->real(col); }
@@ -108,24 +107,22 @@ public:
     virtual Engine engine() const = 0;
     virtual void exec(const std::string& sql) = 0;  // our own fixed SQL (schema, pragmas)
     virtual Stmt prepare(const std::string& sql) = 0;
-    virtual int changes() const = 0;                // rows the last statement changed
+    virtual int changes() const = 0;  // rows the last statement changed
 
     // Shorthands: first column of the first row.
-    template <class... A>
-    std::optional<std::int64_t> one_int(const std::string& sql, A&&... a)
+    template <class... A> std::optional<std::int64_t> one_int(const std::string& sql, A&&... a)
     {
         Stmt s = prepare(sql);
         s.args(std::forward<A>(a)...);
-        if (!s.step() || s.is_null(0)) return std::nullopt;
+        if (!s.step() || s.is_null(0))
+            return std::nullopt;
         return s.i64(0);
     }
-    template <class... A>
-    std::int64_t count(const std::string& sql, A&&... a)
+    template <class... A> std::int64_t count(const std::string& sql, A&&... a)
     {
         return one_int(sql, std::forward<A>(a)...).value_or(0);
     }
-    template <class... A>
-    void run(const std::string& sql, A&&... a)
+    template <class... A> void run(const std::string& sql, A&&... a)
     {
         Stmt s = prepare(sql);
         s.args(std::forward<A>(a)...);
@@ -154,7 +151,8 @@ public:
     Tx(Db& db, Kind kind) : db_(db) { db_.begin(kind == Write); }
     ~Tx()
     {
-        if (open_) db_.rollback();
+        if (open_)
+            db_.rollback();
     }
     Tx(const Tx&) = delete;
     void commit() { finish(true); }

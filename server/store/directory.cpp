@@ -19,7 +19,8 @@ std::string lower_ascii(std::string s)
 std::vector<Named> named_rows(Stmt& s)
 {
     std::vector<Named> out;
-    while (s.step()) out.push_back({s.i64(0), s.text(1)});
+    while (s.step())
+        out.push_back({s.i64(0), s.text(1)});
     return out;
 }
 
@@ -27,18 +28,16 @@ std::vector<Named> named_rows(Stmt& s)
 
 std::vector<Named> schools_matching(Db& db, const std::string& term, int limit)
 {
-    Stmt s = db.prepare(
-        "SELECT id, name FROM schools WHERE ?1 = '' OR instr(name, ?1) > 0 "
-        "OR instr(lower(initials), ?2) > 0 ORDER BY id LIMIT ?3");
+    Stmt s = db.prepare("SELECT id, name FROM schools WHERE ?1 = '' OR instr(name, ?1) > 0 "
+                        "OR instr(lower(initials), ?2) > 0 ORDER BY id LIMIT ?3");
     s.args(term, lower_ascii(term), limit);
     return named_rows(s);
 }
 
 std::vector<Named> teachers_matching(Db& db, std::int64_t school, const std::string& term)
 {
-    Stmt s = db.prepare(
-        "SELECT id, name FROM teachers WHERE school_id = ?1 AND "
-        "(?2 = '' OR instr(name, ?2) > 0 OR instr(lower(initials), ?3) > 0) ORDER BY id");
+    Stmt s = db.prepare("SELECT id, name FROM teachers WHERE school_id = ?1 AND "
+                        "(?2 = '' OR instr(name, ?2) > 0 OR instr(lower(initials), ?3) > 0) ORDER BY id");
     s.args(school, term, lower_ascii(term));
     return named_rows(s);
 }
@@ -48,7 +47,8 @@ std::vector<TeacherLogin> login_candidates(Db& db, std::int64_t school, const st
     Stmt s = db.prepare("SELECT id, password, name FROM teachers WHERE school_id = ?1 ORDER BY name <> ?2, id");
     s.args(school, name);
     std::vector<TeacherLogin> out;
-    while (s.step()) out.push_back({s.i64(0), s.text(1), s.text(2)});
+    while (s.step())
+        out.push_back({s.i64(0), s.text(1), s.text(2)});
     return out;
 }
 
@@ -61,7 +61,8 @@ std::optional<std::string> teacher_name(Db& db, std::int64_t teacher)
 {
     Stmt s = db.prepare("SELECT name FROM teachers WHERE id = ?");
     s.args(teacher);
-    if (!s.step()) return std::nullopt;
+    if (!s.step())
+        return std::nullopt;
     return s.text(0);
 }
 
@@ -72,13 +73,13 @@ std::optional<std::int64_t> teacher_school(Db& db, std::int64_t teacher)
 
 std::vector<ExamRow> exams_of_teacher(Db& db, std::int64_t teacher)
 {
-    Stmt s = db.prepare(
-        "SELECT e.id, e.name, (SELECT COUNT(*) FROM subjects WHERE exam_id = e.id), e.state "
-        "FROM exams e JOIN exam_schools es ON es.exam_id = e.id "
-        "JOIN teachers t ON t.school_id = es.school_id WHERE t.id = ? ORDER BY e.id DESC");
+    Stmt s = db.prepare("SELECT e.id, e.name, (SELECT COUNT(*) FROM subjects WHERE exam_id = e.id), e.state "
+                        "FROM exams e JOIN exam_schools es ON es.exam_id = e.id "
+                        "JOIN teachers t ON t.school_id = es.school_id WHERE t.id = ? ORDER BY e.id DESC");
     s.args(teacher);
     std::vector<ExamRow> out;
-    while (s.step()) out.push_back({s.i64(0), s.text(1), s.i64(2), s.i64(3)});
+    while (s.step())
+        out.push_back({s.i64(0), s.text(1), s.i64(2), s.i64(3)});
     return out;
 }
 
@@ -100,10 +101,9 @@ std::vector<Named> subjects_for_teacher(Db& db, std::int64_t exam, std::int64_t 
 
 std::int64_t students_sitting(Db& db, std::int64_t exam, std::optional<std::int64_t> school)
 {
-    return db.count(
-        "SELECT COUNT(DISTINCT r.student_id) FROM results r JOIN subjects sub ON sub.id = r.subject_id "
-        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-        "WHERE sub.exam_id = ?1 AND (?2 IS NULL OR c.school_id = ?2)",
+    return db.count("SELECT COUNT(DISTINCT r.student_id) FROM results r JOIN subjects sub ON sub.id = r.subject_id "
+                    "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+                    "WHERE sub.exam_id = ?1 AND (?2 IS NULL OR c.school_id = ?2)",
         exam, school);
 }
 
@@ -113,15 +113,16 @@ std::optional<SubjectOfExam> subject_in_exam(Db& db, std::int64_t exam, std::int
         "SELECT e.name, sub.name, e.state, e.hide_name FROM subjects sub JOIN exams e ON e.id = sub.exam_id "
         "WHERE sub.id = ? AND e.id = ?");
     s.args(subject, exam);
-    if (!s.step()) return std::nullopt;
-    return SubjectOfExam{s.text(0), s.text(1), int(s.i64(2)), int(s.i64(3))};
+    if (!s.step())
+        return std::nullopt;
+    return SubjectOfExam {s.text(0), s.text(1), int(s.i64(2)), int(s.i64(3))};
 }
 
 std::vector<QuestionRow> subject_questions(Db& db, std::int64_t subject)
 {
-    Stmt s = db.prepare(
-        "SELECT id, number, full_mark, objective, kind, options, answer_key, partial_mark FROM questions "
-        "WHERE subject_id = ? ORDER BY sort, id");
+    Stmt s
+        = db.prepare("SELECT id, number, full_mark, objective, kind, options, answer_key, partial_mark FROM questions "
+                     "WHERE subject_id = ? ORDER BY sort, id");
     s.args(subject);
     std::vector<QuestionRow> out;
     while (s.step())
@@ -134,7 +135,8 @@ std::vector<std::string> subjective_numbers(Db& db, std::int64_t subject)
     Stmt s = db.prepare("SELECT number FROM questions WHERE subject_id = ? AND objective = 0 ORDER BY sort, id");
     s.args(subject);
     std::vector<std::string> out;
-    while (s.step()) out.push_back(s.text(0));
+    while (s.step())
+        out.push_back(s.text(0));
     return out;
 }
 

@@ -8,15 +8,16 @@ bool result_in_subject(Db& db, std::int64_t exam, std::int64_t subject, std::int
 {
     return db.count("SELECT COUNT(*) FROM results r JOIN subjects sub ON sub.id = r.subject_id "
                     "WHERE r.id = ? AND sub.id = ? AND sub.exam_id = ?",
-                    result, subject, exam)
-           > 0;
+               result, subject, exam)
+        > 0;
 }
 
 void add_feedback(Db& db, const FeedbackRow& r)
 {
-    db.run("INSERT INTO feedback(kind, exam_id, subject_id, class_id, result_id, teacher_id, teacher_name, img_str, at) "
-           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           r.kind, r.exam, r.subject, r.class_id, r.result, r.teacher, r.teacher_name, r.img_str, r.at);
+    db.run(
+        "INSERT INTO feedback(kind, exam_id, subject_id, class_id, result_id, teacher_id, teacher_name, img_str, at) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        r.kind, r.exam, r.subject, r.class_id, r.result, r.teacher, r.teacher_name, r.img_str, r.at);
 }
 
 }  // namespace velmora::store

@@ -16,7 +16,8 @@ namespace {
 std::string marks(size_t n, int first)
 {
     std::string out;
-    for (size_t i = 0; i < n; ++i) out += (i ? ", ?" : "?") + std::to_string(first + int(i));
+    for (size_t i = 0; i < n; ++i)
+        out += (i ? ", ?" : "?") + std::to_string(first + int(i));
     return out;
 }
 
@@ -31,13 +32,14 @@ bool held_by_other(const Stmt& s, int col, std::int64_t teacher, std::int64_t no
 }
 
 // The subject of a handout's answer, for statements over handouts h.
-constexpr const char* kHandoutSubject =
-    "(SELECT qu.subject_id FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = h.answer_id)";
+constexpr const char* kHandoutSubject
+    = "(SELECT qu.subject_id FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = h.answer_id)";
 
 AnswerTally tally(Stmt& s)
 {
-    if (!s.step()) return {};
-    return AnswerTally{s.i64(0), s.i64(1), s.i64(2)};
+    if (!s.step())
+        return {};
+    return AnswerTally {s.i64(0), s.i64(1), s.i64(2)};
 }
 
 }  // namespace
@@ -51,52 +53,57 @@ Work work_of(Db& db, std::int64_t subject, std::int64_t teacher)
 {
     Work w;
     {
-        Stmt s = db.prepare(
-            "SELECT qu.id, qu.number FROM assignments a JOIN questions qu ON qu.id = a.question_id "
-            "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY qu.id ORDER BY qu.sort, qu.id");
+        Stmt s = db.prepare("SELECT qu.id, qu.number FROM assignments a JOIN questions qu ON qu.id = a.question_id "
+                            "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY qu.id ORDER BY qu.sort, qu.id");
         s.args(subject, teacher);
-        while (s.step()) w.items.push_back({s.i64(0), s.text(1), {}});
+        while (s.step())
+            w.items.push_back({s.i64(0), s.text(1), {}});
     }
     if (!w.items.empty()) {
         w.kind = Work::ByQuestion;
         return w;
     }
-    Stmt s = db.prepare(
-        "SELECT c.id, c.name FROM assignments a JOIN classes c ON c.id = a.class_id "
-        "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY c.id ORDER BY c.id");
+    Stmt s = db.prepare("SELECT c.id, c.name FROM assignments a JOIN classes c ON c.id = a.class_id "
+                        "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY c.id ORDER BY c.id");
     s.args(subject, teacher);
-    while (s.step()) w.items.push_back({s.i64(0), std::to_string(s.i64(0)), s.text(1)});
-    if (!w.items.empty()) w.kind = Work::ByClass;
+    while (s.step())
+        w.items.push_back({s.i64(0), std::to_string(s.i64(0)), s.text(1)});
+    if (!w.items.empty())
+        w.kind = Work::ByClass;
     return w;
 }
 
 std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w,
-                             const std::vector<const WorkItem*>& sel, std::int64_t now, size_t limit)
+    const std::vector<const WorkItem*>& sel, std::int64_t now, size_t limit)
 {
     std::vector<Unit> units;
     std::set<std::int64_t> seen;  // first answers of units looked at
     if (w.kind == Work::ByClass) {
         {
-            Stmt s = db.prepare(
-                "SELECT o.answer_id FROM handouts h JOIN open_answers o ON o.answer_id = h.answer_id "
-                "WHERE h.teacher_id = ?1 AND h.expires_at > ?2 AND o.subject_id = ?3 AND o.class_id = ?4 "
-                "ORDER BY o.kh, o.question_sort, o.question_id");
+            Stmt s
+                = db.prepare("SELECT o.answer_id FROM handouts h JOIN open_answers o ON o.answer_id = h.answer_id "
+                             "WHERE h.teacher_id = ?1 AND h.expires_at > ?2 AND o.subject_id = ?3 AND o.class_id = ?4 "
+                             "ORDER BY o.kh, o.question_sort, o.question_id");
             s.args(teacher, now, subject, sel.front()->id);
             while (units.size() < limit && s.step())
-                if (seen.insert(s.i64(0)).second) units.push_back({s.i64(0)});
+                if (seen.insert(s.i64(0)).second)
+                    units.push_back({s.i64(0)});
         }
         // Read a page at a time after the last row seen: a server engine
         // sends a whole result at once, and a class may hold thousands.
-        const std::string cols =
-            "SELECT o.answer_id, h.teacher_id, h.expires_at, o.kh, o.question_sort, o.question_id FROM open_answers o "
-            "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.subject_id = ?1 AND o.class_id = ?2 ";
+        const std::string cols
+            = "SELECT o.answer_id, h.teacher_id, h.expires_at, o.kh, o.question_sort, o.question_id FROM open_answers o "
+              "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.subject_id = ?1 AND o.class_id = ?2 ";
         const std::string order = "ORDER BY o.kh, o.question_sort, o.question_id LIMIT ?3";
         std::string kh;
         std::int64_t sort = 0, question = 0;
         for (bool first = true;; first = false) {
-            Stmt s = db.prepare(cols + (first ? "" : "AND (o.kh, o.question_sort, o.question_id) > (?4, ?5, ?6) ") + order);
-            if (first) s.args(subject, sel.front()->id, std::int64_t(kScanPage));
-            else s.args(subject, sel.front()->id, std::int64_t(kScanPage), kh, sort, question);
+            Stmt s = db.prepare(
+                cols + (first ? "" : "AND (o.kh, o.question_sort, o.question_id) > (?4, ?5, ?6) ") + order);
+            if (first)
+                s.args(subject, sel.front()->id, std::int64_t(kScanPage));
+            else
+                s.args(subject, sel.front()->id, std::int64_t(kScanPage), kh, sort, question);
             int rows = 0;
             while (s.step()) {
                 ++rows;
@@ -106,20 +113,23 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
                 if (units.size() < limit && !held_by_other(s, 1, teacher, now) && seen.insert(s.i64(0)).second)
                     units.push_back({s.i64(0)});
             }
-            if (units.size() >= limit || rows < kScanPage) return units;
+            if (units.size() >= limit || rows < kScanPage)
+                return units;
         }
     }
     // By question: the first question's answers in order; a unit when the
     // same student's answers to the others are free too.
     auto add = [&](std::int64_t first, std::int64_t result) {
-        if (!seen.insert(first).second) return;
-        Unit unit{first};
+        if (!seen.insert(first).second)
+            return;
+        Unit unit {first};
         for (size_t k = 1; k < sel.size(); ++k) {
             Stmt s = db.prepare(
                 "SELECT o.answer_id, h.teacher_id, h.expires_at FROM open_answers o "
                 "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.result_id = ? AND o.question_id = ?");
             s.args(result, sel[k]->id);
-            if (!s.step() || held_by_other(s, 1, teacher, now)) return;
+            if (!s.step() || held_by_other(s, 1, teacher, now))
+                return;
             unit.push_back(s.i64(0));
         }
         units.push_back(std::move(unit));
@@ -129,61 +139,74 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
             "SELECT o.answer_id, o.result_id FROM handouts h JOIN open_answers o ON o.answer_id = h.answer_id "
             "WHERE h.teacher_id = ?1 AND h.expires_at > ?2 AND o.question_id = ?3 ORDER BY o.class_id, o.kh");
         s.args(teacher, now, sel.front()->id);
-        while (units.size() < limit && s.step()) add(s.i64(0), s.i64(1));
+        while (units.size() < limit && s.step())
+            add(s.i64(0), s.i64(1));
     }
-    const std::string cols =
-        "SELECT o.answer_id, o.result_id, h.teacher_id, h.expires_at, o.class_id, o.kh FROM open_answers o "
-        "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.question_id = ?1 ";
+    const std::string cols
+        = "SELECT o.answer_id, o.result_id, h.teacher_id, h.expires_at, o.class_id, o.kh FROM open_answers o "
+          "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.question_id = ?1 ";
     const std::string order = "ORDER BY o.class_id, o.kh LIMIT ?2";
     std::int64_t cls = 0;
     std::string kh;
     for (bool first = true;; first = false) {
         Stmt s = db.prepare(cols + (first ? "" : "AND (o.class_id, o.kh) > (?3, ?4) ") + order);
-        if (first) s.args(sel.front()->id, std::int64_t(kScanPage));
-        else s.args(sel.front()->id, std::int64_t(kScanPage), cls, kh);
+        if (first)
+            s.args(sel.front()->id, std::int64_t(kScanPage));
+        else
+            s.args(sel.front()->id, std::int64_t(kScanPage), cls, kh);
         int rows = 0;
         std::vector<std::pair<std::int64_t, std::int64_t>> free;  // answer, result
         while (s.step()) {
             ++rows;
             cls = s.i64(4);
             kh = s.text(5);
-            if (!held_by_other(s, 2, teacher, now)) free.emplace_back(s.i64(0), s.i64(1));
+            if (!held_by_other(s, 2, teacher, now))
+                free.emplace_back(s.i64(0), s.i64(1));
         }
         // Looked at after the page is read: add() asks the store again.
         for (const auto& [answer, result] : free) {
-            if (units.size() >= limit) break;
+            if (units.size() >= limit)
+                break;
             add(answer, result);
         }
-        if (units.size() >= limit || rows < kScanPage) return units;
+        if (units.size() >= limit || rows < kScanPage)
+            return units;
     }
 }
 
 bool still_free(Db& db, const std::vector<Unit>& units, std::int64_t teacher, std::int64_t now)
 {
     std::vector<std::int64_t> answers;
-    for (const Unit& unit : units) answers.insert(answers.end(), unit.begin(), unit.end());
-    if (answers.empty()) return false;
+    for (const Unit& unit : units)
+        answers.insert(answers.end(), unit.begin(), unit.end());
+    if (answers.empty())
+        return false;
     // One statement for the lot: every statement under the writers' lock
     // is one more wait for the other writers on a server engine.
     Stmt s = db.prepare("SELECT COUNT(*) FROM open_answers o LEFT JOIN handouts h ON h.answer_id = o.answer_id "
-                        "WHERE o.answer_id IN (" + marks(answers.size(), 3) + ") "
-                        "AND (h.answer_id IS NULL OR h.teacher_id = ?1 OR h.expires_at <= ?2)");
+                        "WHERE o.answer_id IN ("
+        + marks(answers.size(), 3)
+        + ") "
+          "AND (h.answer_id IS NULL OR h.teacher_id = ?1 OR h.expires_at <= ?2)");
     s.args(teacher, now);
-    for (std::int64_t a : answers) s.bind(a);
+    for (std::int64_t a : answers)
+        s.bind(a);
     return s.step() && s.i64(0) == std::int64_t(answers.size());
 }
 
 std::int64_t held_by_others(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w,
-                            const std::vector<const WorkItem*>& sel, std::int64_t now)
+    const std::vector<const WorkItem*>& sel, std::int64_t now)
 {
-    if (sel.empty()) return 0;
+    if (sel.empty())
+        return 0;
     const std::string held = "SELECT COUNT(*) FROM open_answers o JOIN handouts h ON h.answer_id = o.answer_id "
                              "WHERE h.teacher_id <> ?1 AND h.expires_at > ?2 AND ";
     if (w.kind == Work::ByClass)
         return db.count(held + "o.subject_id = ?3 AND o.class_id = ?4", teacher, now, subject, sel.front()->id);
     Stmt s = db.prepare(held + "o.question_id IN (" + marks(sel.size(), 3) + ")");
     s.args(teacher, now);
-    for (const WorkItem* item : sel) s.bind(item->id);
+    for (const WorkItem* item : sel)
+        s.bind(item->id);
     return s.step() ? s.i64(0) : 0;
 }
 
@@ -191,54 +214,61 @@ bool leases_would_change(Db& db, std::int64_t subject, std::int64_t teacher, std
 {
     return db.count(std::string("SELECT EXISTS(SELECT 1 FROM handouts h WHERE h.teacher_id = ?1 AND h.expires_at > ?2 "
                                 "AND h.expires_at <> ?3 AND ")
-                        + kHandoutSubject + " = ?4)",
-                    teacher, now, until, subject)
-           != 0;
+                   + kHandoutSubject + " = ?4)",
+               teacher, now, until, subject)
+        != 0;
 }
 
 void renew_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now, std::int64_t until)
 {
     db.run(std::string("UPDATE handouts AS h SET expires_at = ?1 WHERE h.teacher_id = ?2 AND h.expires_at > ?4 AND ")
-               + kHandoutSubject + " = ?3",
-           until, teacher, subject, now);
+            + kHandoutSubject + " = ?3",
+        until, teacher, subject, now);
 }
 
 void end_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now)
 {
     db.run(std::string("UPDATE handouts AS h SET expires_at = ?1 WHERE h.teacher_id = ?2 AND h.expires_at > ?1 AND ")
-               + kHandoutSubject + " = ?3",
-           now, teacher, subject);
+            + kHandoutSubject + " = ?3",
+        now, teacher, subject);
 }
 
-void hand_out(Db& db, const std::vector<std::int64_t>& answers, std::int64_t teacher, std::int64_t now,
-              std::int64_t until)
+void hand_out(
+    Db& db, const std::vector<std::int64_t>& answers, std::int64_t teacher, std::int64_t now, std::int64_t until)
 {
-    if (answers.empty()) return;
+    if (answers.empty())
+        return;
     std::string values;
-    for (size_t i = 0; i < answers.size(); ++i) values += std::string(i ? ", " : "") + "(?" + std::to_string(i + 4) + ", ?1, ?2, ?3)";
+    for (size_t i = 0; i < answers.size(); ++i)
+        values += std::string(i ? ", " : "") + "(?" + std::to_string(i + 4) + ", ?1, ?2, ?3)";
     Stmt s = db.prepare("INSERT INTO handouts(answer_id, teacher_id, handed_at, expires_at) VALUES " + values
-                        + " ON CONFLICT(answer_id) DO UPDATE SET teacher_id = excluded.teacher_id, "
-                          "handed_at = excluded.handed_at, expires_at = excluded.expires_at");
+        + " ON CONFLICT(answer_id) DO UPDATE SET teacher_id = excluded.teacher_id, "
+          "handed_at = excluded.handed_at, expires_at = excluded.expires_at");
     s.args(teacher, now, until);
-    for (std::int64_t a : answers) s.bind(a);
+    for (std::int64_t a : answers)
+        s.bind(a);
     s.run();
 }
 
 std::vector<AnswerRecord> answer_records(Db& db, const std::vector<std::int64_t>& answers)
 {
     std::vector<AnswerRecord> out;
-    if (answers.empty()) return out;
-    Stmt s = db.prepare(
-        "SELECT a.id, r.id, st.name, qu.number, qu.full_mark, st.kh, c.school_id, c.id "
-        "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
-        "JOIN classes c ON c.id = st.class_id JOIN questions qu ON qu.id = a.question_id WHERE a.id IN ("
-        + marks(answers.size(), 1) + ")");
-    for (std::int64_t a : answers) s.bind(a);
+    if (answers.empty())
+        return out;
+    Stmt s
+        = db.prepare("SELECT a.id, r.id, st.name, qu.number, qu.full_mark, st.kh, c.school_id, c.id "
+                     "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
+                     "JOIN classes c ON c.id = st.class_id JOIN questions qu ON qu.id = a.question_id WHERE a.id IN ("
+            + marks(answers.size(), 1) + ")");
+    for (std::int64_t a : answers)
+        s.bind(a);
     std::map<std::int64_t, AnswerRecord> found;
     while (s.step())
-        found[s.i64(0)] = AnswerRecord{s.i64(0), s.i64(1), s.text(2), s.text(3), s.real(4), s.text(5), s.i64(6), s.i64(7)};
+        found[s.i64(0)]
+            = AnswerRecord {s.i64(0), s.i64(1), s.text(2), s.text(3), s.real(4), s.text(5), s.i64(6), s.i64(7)};
     for (std::int64_t a : answers)
-        if (const auto it = found.find(a); it != found.end()) out.push_back(it->second);
+        if (const auto it = found.find(a); it != found.end())
+            out.push_back(it->second);
     return out;
 }
 
@@ -253,9 +283,8 @@ std::vector<WorkedRecord> worked_list(Db& db, std::int64_t teacher, std::int64_t
     s.args(teacher, subject);
     std::vector<WorkedRecord> out;
     while (s.step())
-        out.push_back({{s.i64(0), s.i64(1), s.text(2), s.text(3), s.real(4), s.text(5), s.i64(6), s.i64(7)},
-                       s.real(8),
-                       s.i64(9)});
+        out.push_back({{s.i64(0), s.i64(1), s.text(2), s.text(3), s.real(4), s.text(5), s.i64(6), s.i64(7)}, s.real(8),
+            s.i64(9)});
     return out;
 }
 
@@ -268,8 +297,9 @@ SubjectTally subject_tally(Db& db, std::int64_t subject)
 {
     Stmt s = db.prepare("SELECT results, uploaded FROM subject_tally WHERE subject_id = ?");
     s.args(subject);
-    if (!s.step()) return {};
-    return SubjectTally{s.i64(0), s.i64(1)};
+    if (!s.step())
+        return {};
+    return SubjectTally {s.i64(0), s.i64(1)};
 }
 
 AnswerTally question_tally(Db& db, std::int64_t question)
@@ -293,8 +323,8 @@ std::int64_t question_markers(Db& db, std::int64_t question)
 
 std::int64_t class_markers(Db& db, std::int64_t subject, std::int64_t class_id)
 {
-    return db.count("SELECT COUNT(DISTINCT teacher_id) FROM assignments WHERE subject_id = ? AND class_id = ?", subject,
-                    class_id);
+    return db.count(
+        "SELECT COUNT(DISTINCT teacher_id) FROM assignments WHERE subject_id = ? AND class_id = ?", subject, class_id);
 }
 
 std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer)
@@ -304,7 +334,8 @@ std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer)
         "FROM answers a JOIN questions qu ON qu.id = a.question_id "
         "LEFT JOIN scores sc ON sc.answer_id = a.id LEFT JOIN handouts h ON h.answer_id = a.id WHERE a.id = ?");
     s.args(answer);
-    if (!s.step()) return std::nullopt;
+    if (!s.step())
+        return std::nullopt;
     ScoreTarget t;
     t.number = s.text(0);
     t.full = s.real(1);
@@ -319,17 +350,17 @@ std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer)
     return t;
 }
 
-void store_score(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, ScoreSource source,
-                 bool replace)
+void store_score(
+    Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, ScoreSource source, bool replace)
 {
     const char* from = source == ScoreSource::Mark ? "mark" : "modi";
     if (replace)
         db.run("UPDATE scores SET score = ?, marked_at = ?, source = ? WHERE answer_id = ?", score, now, from, answer);
     else
         db.run("INSERT INTO scores(answer_id, teacher_id, score, marked_at, source) VALUES(?, ?, ?, ?, ?)", answer,
-               teacher, score, now, from);
+            teacher, score, now, from);
     db.run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, ?)", answer, teacher,
-           score, now, from);
+        score, now, from);
     db.run("DELETE FROM handouts WHERE answer_id = ?", answer);
 }
 
@@ -342,7 +373,8 @@ std::optional<double> score_of(Db& db, std::int64_t answer)
 {
     Stmt s = db.prepare("SELECT score FROM scores WHERE answer_id = ?");
     s.args(answer);
-    if (!s.step()) return std::nullopt;
+    if (!s.step())
+        return std::nullopt;
     return s.real(0);
 }
 

@@ -42,13 +42,13 @@ using Unit = std::vector<std::int64_t>;
 // lease has run out meanwhile. Reads the teacher's own handouts and the
 // first open answers of the selection, not the whole exam.
 std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w,
-                             const std::vector<const WorkItem*>& sel, std::int64_t now, size_t limit);
+    const std::vector<const WorkItem*>& sel, std::int64_t now, size_t limit);
 // Whether every answer of `units` is still open and free for the teacher.
 bool still_free(Db& db, const std::vector<Unit>& units, std::int64_t teacher, std::int64_t now);
 // Open answers of the selection reserved by other teachers whose lease
 // still runs: work that may yet come back, so the selection is not done.
 std::int64_t held_by_others(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w,
-                            const std::vector<const WorkItem*>& sel, std::int64_t now);
+    const std::vector<const WorkItem*>& sel, std::int64_t now);
 
 // ---- leases ---------------------------------------------------------------
 
@@ -67,8 +67,8 @@ void renew_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64
 void end_leases(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t now);
 // Reserves the answer for the teacher until `until`, whoever held it.
 // Hands the answers to the teacher until `until`, in one statement.
-void hand_out(Db& db, const std::vector<std::int64_t>& answers, std::int64_t teacher, std::int64_t now,
-              std::int64_t until);
+void hand_out(
+    Db& db, const std::vector<std::int64_t>& answers, std::int64_t teacher, std::int64_t now, std::int64_t until);
 
 // ---- records and counts -------------------------------------------------------
 
@@ -128,7 +128,7 @@ enum class ScoreSource { Mark, Modi };
 // Stores a score (in place of the one there when `replace`, keeping its
 // marker), logs it and ends the answer's reservation.
 void store_score(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, ScoreSource source,
-                 bool replace);
+    bool replace);
 
 // The stored scores of an answer (one at most), and its score.
 std::int64_t score_count(Db& db, std::int64_t answer);

@@ -6,27 +6,29 @@ namespace velmora::store {
 
 std::vector<ReportStudent> report_students(Db& db, const ReportScope& scope)
 {
-    Stmt s = db.prepare(
-        "SELECT r.id, st.id, st.kh, st.name, c.name, c.id, r.objective_answers, COALESCE(w.answers, 0), "
-        "COALESCE(w.marked, 0), COALESCE(w.written, 0) FROM results r "
-        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-        "LEFT JOIN result_tally w ON w.result_id = r.id "
-        "WHERE r.subject_id = ? AND (? = 1 OR c.school_id = ?) ORDER BY c.id, st.kh");
+    Stmt s
+        = db.prepare("SELECT r.id, st.id, st.kh, st.name, c.name, c.id, r.objective_answers, COALESCE(w.answers, 0), "
+                     "COALESCE(w.marked, 0), COALESCE(w.written, 0) FROM results r "
+                     "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+                     "LEFT JOIN result_tally w ON w.result_id = r.id "
+                     "WHERE r.subject_id = ? AND (? = 1 OR c.school_id = ?) ORDER BY c.id, st.kh");
     s.args(scope.subject, scope.all_schools ? 1 : 0, scope.school);
     std::vector<ReportStudent> out;
     while (s.step())
-        out.push_back({s.i64(0), s.i64(1), s.text(2), s.text(3), s.text(4), s.i64(5), s.text(6), s.i64(7), s.i64(8),
-                       s.real(9)});
+        out.push_back(
+            {s.i64(0), s.i64(1), s.text(2), s.text(3), s.text(4), s.i64(5), s.text(6), s.i64(7), s.i64(8), s.real(9)});
     return out;
 }
 
 std::vector<ScoreCell> subject_scores(Db& db, std::int64_t subject)
 {
-    Stmt s = db.prepare("SELECT a.result_id, a.question_id, sc.score FROM answers a JOIN scores sc ON sc.answer_id = a.id "
-                        "JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = ? AND qu.objective = 0");
+    Stmt s
+        = db.prepare("SELECT a.result_id, a.question_id, sc.score FROM answers a JOIN scores sc ON sc.answer_id = a.id "
+                     "JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = ? AND qu.objective = 0");
     s.args(subject);
     std::vector<ScoreCell> out;
-    while (s.step()) out.push_back({s.i64(0), s.i64(1), s.real(2)});
+    while (s.step())
+        out.push_back({s.i64(0), s.i64(1), s.real(2)});
     return out;
 }
 
@@ -40,8 +42,9 @@ std::vector<QuestionProgress> progress_by_question(Db& db, const ReportScope& sc
     s.args(scope.subject, scope.all_schools ? 1 : 0, scope.school);
     std::vector<QuestionProgress> out;
     while (s.step()) {
-        QuestionProgress p{s.text(0), s.real(1), s.i64(2), s.i64(3), std::nullopt, std::nullopt};
-        if (!s.is_null(4)) p.first_marked = s.i64(4), p.last_marked = s.i64(5);
+        QuestionProgress p {s.text(0), s.real(1), s.i64(2), s.i64(3), std::nullopt, std::nullopt};
+        if (!s.is_null(4))
+            p.first_marked = s.i64(4), p.last_marked = s.i64(5);
         out.push_back(std::move(p));
     }
     return out;
@@ -77,7 +80,8 @@ std::vector<ExcellentAnswer> excellent_answers(Db& db, const ReportScope& scope)
                         "AND (? = 1 OR c.school_id = ?) ORDER BY f.at DESC, f.id DESC");
     s.args(scope.subject, scope.all_schools ? 1 : 0, scope.school);
     std::vector<ExcellentAnswer> out;
-    while (s.step()) out.push_back({s.i64(0), s.text(1), s.text(2), s.text(3), s.text(4), s.i64(5)});
+    while (s.step())
+        out.push_back({s.i64(0), s.text(1), s.text(2), s.text(3), s.text(4), s.i64(5)});
     return out;
 }
 
@@ -88,7 +92,8 @@ std::vector<SheetScore> sheet_scores(Db& db, std::int64_t result)
                         "WHERE a.result_id = ? ORDER BY qu.sort, qu.id");
     s.args(result);
     std::vector<SheetScore> out;
-    while (s.step()) out.push_back({s.text(0), s.real(1), s.text(2)});
+    while (s.step())
+        out.push_back({s.text(0), s.real(1), s.text(2)});
     return out;
 }
 

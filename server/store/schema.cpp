@@ -239,13 +239,13 @@ CREATE TABLE IF NOT EXISTS sessions(
 
 // progress_tally's first and last time of a score once a score at
 // excluded's time (NULL: none) joins them.
-const char* kWidenTimes =
-    "first_marked = CASE WHEN excluded.first_marked IS NOT NULL AND (progress_tally.first_marked IS NULL "
-    "OR excluded.first_marked < progress_tally.first_marked) THEN excluded.first_marked "
-    "ELSE progress_tally.first_marked END, "
-    "last_marked = CASE WHEN excluded.last_marked IS NOT NULL AND (progress_tally.last_marked IS NULL "
-    "OR excluded.last_marked > progress_tally.last_marked) THEN excluded.last_marked "
-    "ELSE progress_tally.last_marked END";
+const char* kWidenTimes
+    = "first_marked = CASE WHEN excluded.first_marked IS NOT NULL AND (progress_tally.first_marked IS NULL "
+      "OR excluded.first_marked < progress_tally.first_marked) THEN excluded.first_marked "
+      "ELSE progress_tally.first_marked END, "
+      "last_marked = CASE WHEN excluded.last_marked IS NOT NULL AND (progress_tally.last_marked IS NULL "
+      "OR excluded.last_marked > progress_tally.last_marked) THEN excluded.last_marked "
+      "ELSE progress_tally.last_marked END";
 
 // A score leaving at time AT can take the first or the last time of its
 // question and school (KEY, a query of the two) with it: only then are
@@ -255,14 +255,14 @@ std::string retime(const std::string& key, const std::string& at, const std::str
 {
     auto of = [](const char* fn) {
         return std::string("(SELECT ") + fn
-               + "(sc.marked_at) FROM answers a JOIN results re ON re.id = a.result_id "
-                 "JOIN students st ON st.id = re.student_id JOIN classes c ON c.id = st.class_id "
-                 "JOIN scores sc ON sc.answer_id = a.id WHERE a.question_id = progress_tally.question_id "
-                 "AND c.school_id = progress_tally.school_id)";
+            + "(sc.marked_at) FROM answers a JOIN results re ON re.id = a.result_id "
+              "JOIN students st ON st.id = re.student_id JOIN classes c ON c.id = st.class_id "
+              "JOIN scores sc ON sc.answer_id = a.id WHERE a.question_id = progress_tally.question_id "
+              "AND c.school_id = progress_tally.school_id)";
     };
     return "UPDATE progress_tally SET first_marked = " + of("MIN") + ", last_marked = " + of("MAX")
-           + " WHERE (question_id, school_id) = (" + key + ") AND (first_marked = " + at + " OR last_marked = " + at
-           + ")" + unless + ";\n";
+        + " WHERE (question_id, school_id) = (" + key + ") AND (first_marked = " + at + " OR last_marked = " + at + ")"
+        + unless + ";\n";
 }
 
 // What one answer row R brings to the report tallies, with its score if
@@ -271,30 +271,38 @@ std::string answer_report_effect(const std::string& r, const std::string& sign)
 {
     const std::string score_of = " FROM scores WHERE answer_id = " + r + ".id)";
     const std::string school = " FROM results re JOIN students st ON st.id = re.student_id "
-                               "JOIN classes c ON c.id = st.class_id WHERE re.id = " + r + ".result_id";
-    std::string sql =
-        "INSERT INTO result_tally(result_id, answers, marked, written) SELECT " + r + ".result_id, " + sign + ", "
-        + sign + " * (SELECT COUNT(*)" + score_of + ", " + sign + " * COALESCE((SELECT SUM(score)" + score_of
-        + ", 0) FROM questions WHERE id = " + r + ".question_id AND objective = 0 "
+                               "JOIN classes c ON c.id = st.class_id WHERE re.id = "
+        + r + ".result_id";
+    std::string sql = "INSERT INTO result_tally(result_id, answers, marked, written) SELECT " + r + ".result_id, "
+        + sign + ", " + sign + " * (SELECT COUNT(*)" + score_of + ", " + sign + " * COALESCE((SELECT SUM(score)"
+        + score_of + ", 0) FROM questions WHERE id = " + r
+        + ".question_id AND objective = 0 "
           "ON CONFLICT(result_id) DO UPDATE SET answers = result_tally.answers + excluded.answers, "
           "marked = result_tally.marked + excluded.marked, written = result_tally.written + excluded.written;\n"
           "INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total) SELECT sc.teacher_id, "
-          "qu.subject_id, c.school_id, " + sign + ", " + sign + " * sc.score FROM scores sc JOIN questions qu ON qu.id = "
-        + r + ".question_id JOIN results re ON re.id = " + r + ".result_id JOIN students st ON st.id = re.student_id "
-          "JOIN classes c ON c.id = st.class_id WHERE sc.answer_id = " + r + ".id "
+          "qu.subject_id, c.school_id, "
+        + sign + ", " + sign + " * sc.score FROM scores sc JOIN questions qu ON qu.id = " + r
+        + ".question_id JOIN results re ON re.id = " + r
+        + ".result_id JOIN students st ON st.id = re.student_id "
+          "JOIN classes c ON c.id = st.class_id WHERE sc.answer_id = "
+        + r
+        + ".id "
           "ON CONFLICT(teacher_id, subject_id, school_id) DO UPDATE SET marked = marker_tally.marked + excluded.marked, "
           "total = marker_tally.total + excluded.total;\n";
     if (sign == "1")
-        return sql + "INSERT INTO progress_tally(question_id, school_id, answers, marked, first_marked, last_marked) "
-                     "SELECT " + r + ".question_id, c.school_id, 1, (SELECT COUNT(*)" + score_of + ", (SELECT marked_at"
-               + score_of + ", (SELECT marked_at" + score_of + school
-               + " ON CONFLICT(question_id, school_id) DO UPDATE SET answers = progress_tally.answers + 1, "
-                 "marked = progress_tally.marked + excluded.marked, " + kWidenTimes + ";\n";
+        return sql
+            + "INSERT INTO progress_tally(question_id, school_id, answers, marked, first_marked, last_marked) "
+              "SELECT "
+            + r + ".question_id, c.school_id, 1, (SELECT COUNT(*)" + score_of + ", (SELECT marked_at" + score_of
+            + ", (SELECT marked_at" + score_of + school
+            + " ON CONFLICT(question_id, school_id) DO UPDATE SET answers = progress_tally.answers + 1, "
+              "marked = progress_tally.marked + excluded.marked, "
+            + kWidenTimes + ";\n";
     return sql + "INSERT INTO progress_tally(question_id, school_id, answers, marked) SELECT " + r
-           + ".question_id, c.school_id, -1, -(SELECT COUNT(*)" + score_of + school
-           + " ON CONFLICT(question_id, school_id) DO UPDATE SET answers = progress_tally.answers - 1, "
-             "marked = progress_tally.marked + excluded.marked;\n"
-           + retime("SELECT " + r + ".question_id, c.school_id" + school, "(SELECT marked_at" + score_of, "");
+        + ".question_id, c.school_id, -1, -(SELECT COUNT(*)" + score_of + school
+        + " ON CONFLICT(question_id, school_id) DO UPDATE SET answers = progress_tally.answers - 1, "
+          "marked = progress_tally.marked + excluded.marked;\n"
+        + retime("SELECT " + r + ".question_id, c.school_id" + school, "(SELECT marked_at" + score_of, "");
 }
 
 // What one score row R adds to the report tallies ("1") or takes away
@@ -303,24 +311,26 @@ std::string mark_effect(const std::string& r, const std::string& sign, const std
 {
     const std::string path = " FROM answers a JOIN questions qu ON qu.id = a.question_id "
                              "JOIN results re ON re.id = a.result_id JOIN students st ON st.id = re.student_id "
-                             "JOIN classes c ON c.id = st.class_id WHERE a.id = " + r + ".answer_id";
-    std::string sql =
-        "INSERT INTO result_tally(result_id, marked, written) SELECT a.result_id, " + sign + ", " + sign + " * " + r
-        + ".score FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
+                             "JOIN classes c ON c.id = st.class_id WHERE a.id = "
+        + r + ".answer_id";
+    std::string sql = "INSERT INTO result_tally(result_id, marked, written) SELECT a.result_id, " + sign + ", " + sign
+        + " * " + r + ".score FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
         + ".answer_id AND qu.objective = 0 ON CONFLICT(result_id) DO UPDATE SET "
           "marked = result_tally.marked + excluded.marked, written = result_tally.written + excluded.written;\n"
-          "INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total) SELECT " + r
-        + ".teacher_id, qu.subject_id, c.school_id, " + sign + ", " + sign + " * " + r + ".score" + path
+          "INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total) SELECT "
+        + r + ".teacher_id, qu.subject_id, c.school_id, " + sign + ", " + sign + " * " + r + ".score" + path
         + " ON CONFLICT(teacher_id, subject_id, school_id) DO UPDATE SET marked = marker_tally.marked + excluded.marked, "
           "total = marker_tally.total + excluded.total;\n";
     if (sign == "1")
-        return sql + "INSERT INTO progress_tally(question_id, school_id, marked, first_marked, last_marked) "
-                     "SELECT a.question_id, c.school_id, 1, " + r + ".marked_at, " + r + ".marked_at" + path
-               + " ON CONFLICT(question_id, school_id) DO UPDATE SET marked = progress_tally.marked + 1, "
-               + kWidenTimes + ";\n";
+        return sql
+            + "INSERT INTO progress_tally(question_id, school_id, marked, first_marked, last_marked) "
+              "SELECT a.question_id, c.school_id, 1, "
+            + r + ".marked_at, " + r + ".marked_at" + path
+            + " ON CONFLICT(question_id, school_id) DO UPDATE SET marked = progress_tally.marked + 1, " + kWidenTimes
+            + ";\n";
     const std::string key = "SELECT a.question_id, c.school_id" + path;
     return sql + "UPDATE progress_tally SET marked = marked - 1 WHERE (question_id, school_id) = (" + key + ");\n"
-           + retime(key, r + ".marked_at", unless);
+        + retime(key, r + ".marked_at", unless);
 }
 
 // What one answer row R (NEW or OLD) adds to the tallies and open answers
@@ -332,9 +342,8 @@ std::string answer_effect(const std::string& r, const std::string& sign)
     const std::string scored = "(" + up + " AND EXISTS(SELECT 1 FROM scores WHERE answer_id = " + r + ".id))";
     // A truth as a count: CAST reads the same in both engines.
     auto n = [](const std::string& truth) { return "CAST(" + truth + " AS INTEGER)"; };
-    std::string sql =
-        "INSERT INTO question_tally(question_id, answers, uploaded, scored) VALUES(" + r + ".question_id, " + sign
-        + ", " + sign + " * " + n(up) + ", " + sign + " * " + n(scored)
+    std::string sql = "INSERT INTO question_tally(question_id, answers, uploaded, scored) VALUES(" + r
+        + ".question_id, " + sign + ", " + sign + " * " + n(up) + ", " + sign + " * " + n(scored)
         + ") ON CONFLICT(question_id) DO UPDATE SET answers = question_tally.answers + excluded.answers, "
           "uploaded = question_tally.uploaded + excluded.uploaded, scored = question_tally.scored + excluded.scored;\n"
           "INSERT INTO class_tally(subject_id, class_id, answers, uploaded, scored) SELECT r.subject_id, st.class_id, "
@@ -344,17 +353,21 @@ std::string answer_effect(const std::string& r, const std::string& sign)
         + ".result_id AND qu.objective = 0 ON CONFLICT(subject_id, class_id) DO UPDATE SET "
           "answers = class_tally.answers + excluded.answers, uploaded = class_tally.uploaded + excluded.uploaded, "
           "scored = class_tally.scored + excluded.scored;\n"
-          "INSERT INTO subject_tally(subject_id, uploaded) SELECT subject_id, " + sign + " FROM questions WHERE id = "
-        + r + ".question_id AND objective = 0 AND " + up
+          "INSERT INTO subject_tally(subject_id, uploaded) SELECT subject_id, "
+        + sign + " FROM questions WHERE id = " + r + ".question_id AND objective = 0 AND " + up
         + " ON CONFLICT(subject_id) DO UPDATE SET uploaded = subject_tally.uploaded + excluded.uploaded;\n";
     sql += answer_report_effect(r, sign);
     if (sign == "1")
         sql += "INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, "
-               "question_sort) SELECT " + r + ".id, " + r + ".result_id, " + r
-               + ".question_id, r.subject_id, st.class_id, st.kh, qu.sort FROM results r "
-                 "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = " + r + ".question_id "
-                 "WHERE r.id = " + r + ".result_id AND qu.objective = 0 AND " + up
-               + " AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = " + r + ".id) ON CONFLICT DO NOTHING;\n";
+               "question_sort) SELECT "
+            + r + ".id, " + r + ".result_id, " + r
+            + ".question_id, r.subject_id, st.class_id, st.kh, qu.sort FROM results r "
+              "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = "
+            + r
+            + ".question_id "
+              "WHERE r.id = "
+            + r + ".result_id AND qu.objective = 0 AND " + up
+            + " AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = " + r + ".id) ON CONFLICT DO NOTHING;\n";
     else
         sql += "DELETE FROM open_answers WHERE answer_id = " + r + ".id;\n";
     return sql;
@@ -363,41 +376,45 @@ std::string answer_effect(const std::string& r, const std::string& sign)
 // What one score row R adds ("1") or takes away ("-1").
 std::string score_effect(const std::string& r, const std::string& sign)
 {
-    std::string sql =
-        "INSERT INTO teacher_tally(teacher_id, subject_id, scored) SELECT " + r + ".teacher_id, qu.subject_id, " + sign
+    std::string sql = "INSERT INTO teacher_tally(teacher_id, subject_id, scored) SELECT " + r
+        + ".teacher_id, qu.subject_id, " + sign
         + " FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
         + ".answer_id ON CONFLICT(teacher_id, subject_id) DO UPDATE SET scored = teacher_tally.scored + excluded.scored;\n"
-          "UPDATE question_tally SET scored = scored + " + sign
-        + " WHERE question_id = (SELECT question_id FROM answers WHERE id = " + r + ".answer_id AND uploaded <> 0);\n"
-          "UPDATE class_tally SET scored = scored + " + sign
+          "UPDATE question_tally SET scored = scored + "
+        + sign + " WHERE question_id = (SELECT question_id FROM answers WHERE id = " + r
+        + ".answer_id AND uploaded <> 0);\n"
+          "UPDATE class_tally SET scored = scored + "
+        + sign
         + " WHERE (subject_id, class_id) = (SELECT r.subject_id, st.class_id FROM answers a "
           "JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
-          "JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
-        + ".answer_id AND a.uploaded <> 0 AND qu.objective = 0);\n";
+          "JOIN questions qu ON qu.id = a.question_id WHERE a.id = "
+        + r + ".answer_id AND a.uploaded <> 0 AND qu.objective = 0);\n";
     if (sign == "1")
         sql += "DELETE FROM open_answers WHERE answer_id = " + r + ".answer_id;\n";
     else
         sql += "INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, "
                "question_sort) SELECT a.id, a.result_id, a.question_id, r.subject_id, st.class_id, st.kh, qu.sort "
                "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
-               "JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
-               + ".answer_id AND a.uploaded <> 0 AND qu.objective = 0 "
-                 "AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = a.id) ON CONFLICT DO NOTHING;\n";
+               "JOIN questions qu ON qu.id = a.question_id WHERE a.id = "
+            + r
+            + ".answer_id AND a.uploaded <> 0 AND qu.objective = 0 "
+              "AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = a.id) ON CONFLICT DO NOTHING;\n";
     return sql;
 }
 
 std::string result_effect(const std::string& r, const std::string& sign)
 {
     return "INSERT INTO subject_tally(subject_id, results) VALUES(" + r + ".subject_id, " + sign
-           + ") ON CONFLICT(subject_id) DO UPDATE SET results = subject_tally.results + excluded.results;\n";
+        + ") ON CONFLICT(subject_id) DO UPDATE SET results = subject_tally.results + excluded.results;\n";
 }
 
 std::string trigger(Engine engine, const std::string& name, const std::string& when, const std::string& body)
 {
-    if (engine == Engine::Sqlite) return "CREATE TRIGGER IF NOT EXISTS " + name + " " + when + " BEGIN\n" + body + "END;\n";
+    if (engine == Engine::Sqlite)
+        return "CREATE TRIGGER IF NOT EXISTS " + name + " " + when + " BEGIN\n" + body + "END;\n";
     return "CREATE OR REPLACE FUNCTION " + name + "_fn() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN\n" + body
-           + "RETURN NULL; END $fn$;\nCREATE OR REPLACE TRIGGER " + name + " " + when + " FOR EACH ROW EXECUTE FUNCTION "
-           + name + "_fn();\n";
+        + "RETURN NULL; END $fn$;\nCREATE OR REPLACE TRIGGER " + name + " " + when + " FOR EACH ROW EXECUTE FUNCTION "
+        + name + "_fn();\n";
 }
 
 // Counted afresh at every start: a store written before the tallies
@@ -451,11 +468,13 @@ INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total)
 
 std::string schema_sql(Engine engine)
 {
-    if (engine == Engine::Sqlite) return kSchema;
+    if (engine == Engine::Sqlite)
+        return kSchema;
     // The same tables in PostgreSQL's types: ids are identities, every
     // whole number 64 bits, every mark a double.
     std::string s = kSchema;
-    s = std::regex_replace(s, std::regex(R"(\bid INTEGER PRIMARY KEY\b)"), "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    s = std::regex_replace(
+        s, std::regex(R"(\bid INTEGER PRIMARY KEY\b)"), "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
     s = std::regex_replace(s, std::regex(R"(\bINTEGER\b)"), "BIGINT");
     s = std::regex_replace(s, std::regex(R"(\bREAL\b)"), "DOUBLE PRECISION");
     return s;
@@ -467,24 +486,24 @@ std::string tally_triggers(Engine engine)
         return velmora::trigger(engine, name, when, body);
     };
     return trigger("answer_added", "AFTER INSERT ON answers", answer_effect("NEW", "1"))
-           + trigger("answer_removed", "AFTER DELETE ON answers", answer_effect("OLD", "-1"))
-           + trigger("answer_changed", "AFTER UPDATE OF uploaded, question_id, result_id ON answers",
-                     answer_effect("OLD", "-1") + answer_effect("NEW", "1"))
-           + trigger("score_added", "AFTER INSERT ON scores", score_effect("NEW", "1") + mark_effect("NEW", "1"))
-           + trigger("score_removed", "AFTER DELETE ON scores", score_effect("OLD", "-1") + mark_effect("OLD", "-1"))
-           + trigger("score_moved", "AFTER UPDATE OF answer_id, teacher_id ON scores",
-                     score_effect("OLD", "-1") + score_effect("NEW", "1"))
-           // A score given again later moves neither time of its question
-           // unless it was the first to be given.
-           + trigger("score_marked", "AFTER UPDATE OF answer_id, teacher_id, score, marked_at ON scores",
-                     mark_effect("OLD", "-1",
-                                 " AND NOT (NEW.answer_id = OLD.answer_id AND NEW.marked_at >= OLD.marked_at "
-                                 "AND (first_marked <> OLD.marked_at OR NEW.marked_at = OLD.marked_at))")
-                         + mark_effect("NEW", "1"))
-           + trigger("result_added", "AFTER INSERT ON results", result_effect("NEW", "1"))
-           + trigger("result_removed", "AFTER DELETE ON results", result_effect("OLD", "-1"))
-           + trigger("result_moved", "AFTER UPDATE OF subject_id ON results",
-                     result_effect("OLD", "-1") + result_effect("NEW", "1"));
+        + trigger("answer_removed", "AFTER DELETE ON answers", answer_effect("OLD", "-1"))
+        + trigger("answer_changed", "AFTER UPDATE OF uploaded, question_id, result_id ON answers",
+            answer_effect("OLD", "-1") + answer_effect("NEW", "1"))
+        + trigger("score_added", "AFTER INSERT ON scores", score_effect("NEW", "1") + mark_effect("NEW", "1"))
+        + trigger("score_removed", "AFTER DELETE ON scores", score_effect("OLD", "-1") + mark_effect("OLD", "-1"))
+        + trigger("score_moved", "AFTER UPDATE OF answer_id, teacher_id ON scores",
+            score_effect("OLD", "-1") + score_effect("NEW", "1"))
+        // A score given again later moves neither time of its question
+        // unless it was the first to be given.
+        + trigger("score_marked", "AFTER UPDATE OF answer_id, teacher_id, score, marked_at ON scores",
+            mark_effect("OLD", "-1",
+                " AND NOT (NEW.answer_id = OLD.answer_id AND NEW.marked_at >= OLD.marked_at "
+                "AND (first_marked <> OLD.marked_at OR NEW.marked_at = OLD.marked_at))")
+                + mark_effect("NEW", "1"))
+        + trigger("result_added", "AFTER INSERT ON results", result_effect("NEW", "1"))
+        + trigger("result_removed", "AFTER DELETE ON results", result_effect("OLD", "-1"))
+        + trigger("result_moved", "AFTER UPDATE OF subject_id ON results",
+            result_effect("OLD", "-1") + result_effect("NEW", "1"));
 }
 
 std::string recount_sql() { return kRecount; }
@@ -493,7 +512,8 @@ std::vector<std::string> upgrades(Engine engine)
 {
     // Columns added since a table was first made: each statement fails
     // harmlessly in SQLite when the column is there already.
-    if (engine == Engine::Postgres) return {"ALTER TABLE sessions ADD COLUMN IF NOT EXISTS n BIGINT NOT NULL DEFAULT 0"};
+    if (engine == Engine::Postgres)
+        return {"ALTER TABLE sessions ADD COLUMN IF NOT EXISTS n BIGINT NOT NULL DEFAULT 0"};
     return {"ALTER TABLE sessions ADD COLUMN n INTEGER NOT NULL DEFAULT 0"};
 }
 

@@ -12,16 +12,16 @@ std::int64_t add_school(Db& db, const std::string& name, const std::string& init
 }
 
 std::int64_t add_teacher(Db& db, std::int64_t school, const std::string& name, const std::string& initials,
-                         const std::string& password_digest)
+    const std::string& password_digest)
 {
     return *db.one_int("INSERT INTO teachers(school_id, name, initials, password) VALUES(?, ?, ?, ?) RETURNING id",
-                       school, name, initials, password_digest);
+        school, name, initials, password_digest);
 }
 
 std::int64_t add_exam(Db& db, const std::string& name, int state, bool hide_name, std::int64_t created_at)
 {
     return *db.one_int("INSERT INTO exams(name, state, hide_name, created_at) VALUES(?, ?, ?, ?) RETURNING id", name,
-                       state, hide_name ? 1 : 0, created_at);
+        state, hide_name ? 1 : 0, created_at);
 }
 
 void add_exam_school(Db& db, std::int64_t exam, std::int64_t school)
@@ -41,15 +41,16 @@ void add_leader(Db& db, std::int64_t subject, std::int64_t teacher)
 
 void add_sheet_region(Db& db, const SheetRegionRow& r)
 {
-    db.run("INSERT INTO sheet_regions(subject_id, x1, y1, x2, y2, layout, numbers, sort) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-           r.subject, r.x1, r.y1, r.x2, r.y2, r.layout, r.numbers, r.sort);
+    db.run(
+        "INSERT INTO sheet_regions(subject_id, x1, y1, x2, y2, layout, numbers, sort) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+        r.subject, r.x1, r.y1, r.x2, r.y2, r.layout, r.numbers, r.sort);
 }
 
 std::int64_t add_question(Db& db, const QuestionSeed& q)
 {
     return *db.one_int("INSERT INTO questions(subject_id, number, full_mark, objective, kind, options, answer_key, "
                        "partial_mark, sort) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                       q.subject, q.number, q.full, q.objective ? 1 : 0, q.kind, q.options, q.key, q.partial, q.sort);
+        q.subject, q.number, q.full, q.objective ? 1 : 0, q.kind, q.options, q.key, q.partial, q.sort);
 }
 
 std::optional<std::int64_t> question_id(Db& db, std::int64_t subject, const std::string& number)
@@ -71,12 +72,13 @@ std::vector<StudentRow> students(Db& db)
 {
     Stmt s = db.prepare("SELECT id, class_id, kh FROM students ORDER BY class_id, kh");
     std::vector<StudentRow> out;
-    while (s.step()) out.push_back({s.i64(0), s.i64(1), s.text(2)});
+    while (s.step())
+        out.push_back({s.i64(0), s.i64(1), s.text(2)});
     return out;
 }
 
 std::int64_t add_result(Db& db, std::int64_t subject, std::int64_t student, const std::string& objective_answers,
-                        const std::string& sheet_image)
+    const std::string& sheet_image)
 {
     return *db.one_int(
         "INSERT INTO results(subject_id, student_id, objective_answers, sheet_image) VALUES(?, ?, ?, ?) RETURNING id",
@@ -85,11 +87,11 @@ std::int64_t add_result(Db& db, std::int64_t subject, std::int64_t student, cons
 
 std::vector<ResultRow> results(Db& db)
 {
-    Stmt s = db.prepare(
-        "SELECT st.kh, r.subject_id, r.objective_answers, r.id FROM results r "
-        "JOIN students st ON st.id = r.student_id ORDER BY r.subject_id");
+    Stmt s = db.prepare("SELECT st.kh, r.subject_id, r.objective_answers, r.id FROM results r "
+                        "JOIN students st ON st.id = r.student_id ORDER BY r.subject_id");
     std::vector<ResultRow> out;
-    while (s.step()) out.push_back({s.text(0), s.i64(1), s.text(2), s.i64(3)});
+    while (s.step())
+        out.push_back({s.text(0), s.i64(1), s.text(2), s.i64(3)});
     return out;
 }
 
@@ -102,7 +104,7 @@ void copy_answers(Db& db, std::int64_t result, std::int64_t twin)
 {
     db.run("INSERT INTO answers(result_id, question_id, image) "
            "SELECT ?, question_id, image FROM answers WHERE result_id = ? ORDER BY question_id",
-           result, twin);
+        result, twin);
 }
 
 void assign_question(Db& db, std::int64_t subject, std::int64_t teacher, std::int64_t question)
@@ -126,8 +128,9 @@ std::vector<AnswerRow> answers(Db& db)
         "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id ORDER BY a.id");
     std::vector<AnswerRow> out;
     while (s.step()) {
-        AnswerRow a{s.i64(0), s.real(1), s.i64(2), s.i64(3), s.i64(4), s.text(5), s.text(6), std::nullopt};
-        if (!s.is_null(7)) a.marker = s.i64(7);
+        AnswerRow a {s.i64(0), s.real(1), s.i64(2), s.i64(3), s.i64(4), s.text(5), s.text(6), std::nullopt};
+        if (!s.is_null(7))
+            a.marker = s.i64(7);
         out.push_back(std::move(a));
     }
     return out;
@@ -135,16 +138,17 @@ std::vector<AnswerRow> answers(Db& db)
 
 void add_score(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t at)
 {
-    db.run("INSERT INTO scores(answer_id, teacher_id, score, marked_at) VALUES(?, ?, ?, ?)", answer, teacher, score, at);
-    db.run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, 'mark')", answer, teacher,
-           score, at);
+    db.run(
+        "INSERT INTO scores(answer_id, teacher_id, score, marked_at) VALUES(?, ?, ?, ?)", answer, teacher, score, at);
+    db.run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, 'mark')", answer,
+        teacher, score, at);
 }
 
 void add_score_unless_scored(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t at)
 {
     db.run("INSERT INTO scores(answer_id, teacher_id, score, marked_at) VALUES(?, ?, ?, ?) "
            "ON CONFLICT(answer_id) DO NOTHING",
-           answer, teacher, score, at);
+        answer, teacher, score, at);
 }
 
 void set_meta(Db& db, const std::string& key, const std::string& value)

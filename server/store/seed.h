@@ -16,7 +16,7 @@ namespace velmora::store::seed {
 bool any_school(Db& db);
 std::int64_t add_school(Db& db, const std::string& name, const std::string& initials);
 std::int64_t add_teacher(Db& db, std::int64_t school, const std::string& name, const std::string& initials,
-                         const std::string& password_digest);
+    const std::string& password_digest);
 std::int64_t add_exam(Db& db, const std::string& name, int state, bool hide_name, std::int64_t created_at);
 void add_exam_school(Db& db, std::int64_t exam, std::int64_t school);
 std::int64_t add_subject(Db& db, std::int64_t exam, const std::string& name, int sort);
@@ -52,7 +52,7 @@ struct StudentRow {
 std::vector<StudentRow> students(Db& db);
 
 std::int64_t add_result(Db& db, std::int64_t subject, std::int64_t student, const std::string& objective_answers,
-                        const std::string& sheet_image = {});
+    const std::string& sheet_image = {});
 struct ResultRow {
     std::string kh;
     std::int64_t subject = 0;

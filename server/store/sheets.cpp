@@ -12,7 +12,8 @@ namespace velmora {
 std::vector<SheetRegion> load_sheet_regions(Db& db, std::int64_t subject)
 {
     std::vector<SheetRegion> out;
-    Stmt s = db.prepare("SELECT x1, y1, x2, y2, layout, numbers FROM sheet_regions WHERE subject_id = ? ORDER BY sort, id");
+    Stmt s = db.prepare(
+        "SELECT x1, y1, x2, y2, layout, numbers FROM sheet_regions WHERE subject_id = ? ORDER BY sort, id");
     s.args(subject);
     while (s.step()) {
         SheetRegion r;
@@ -22,7 +23,8 @@ std::vector<SheetRegion> load_sheet_regions(Db& db, std::int64_t subject)
         r.y2 = int(s.i64(3));
         r.layout = int(s.i64(4));
         const QStringList numbers = QString::fromStdString(s.text(5)).split(u'|', Qt::SkipEmptyParts);
-        for (const QString& n : numbers) r.numbers.push_back(n.toStdString());
+        for (const QString& n : numbers)
+            r.numbers.push_back(n.toStdString());
         out.push_back(std::move(r));
     }
     for (SheetRegion& r : out) {
@@ -30,7 +32,8 @@ std::vector<SheetRegion> load_sheet_regions(Db& db, std::int64_t subject)
             Stmt q = db.prepare("SELECT kind, options, full_mark, partial_mark FROM questions "
                                 "WHERE subject_id = ? AND number = ? AND objective = 1");
             q.args(subject, number);
-            if (!q.step()) continue;
+            if (!q.step())
+                continue;
             if (r.kind.empty()) {
                 r.kind = q.text(0);
                 r.options = q.text(1);
@@ -42,7 +45,8 @@ std::vector<SheetRegion> load_sheet_regions(Db& db, std::int64_t subject)
     // A block naming a question the subject lacks is left out whole: its
     // marks would not line up with its numbers.
     std::erase_if(out, [](const SheetRegion& r) {
-        return r.numbers.empty() || r.full.size() != r.numbers.size() || r.options.empty() || r.x2 <= r.x1 || r.y2 <= r.y1;
+        return r.numbers.empty() || r.full.size() != r.numbers.size() || r.options.empty() || r.x2 <= r.x1
+            || r.y2 <= r.y1;
     });
     return out;
 }

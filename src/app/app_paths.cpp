@@ -9,10 +9,7 @@ namespace app {
 
 AppPaths::AppPaths(QString programDir) : dir_(QDir::cleanPath(std::move(programDir))) {}
 
-QString AppPaths::file(const QString& name) const
-{
-    return QDir(dir_).filePath(name);
-}
+QString AppPaths::file(const QString& name) const { return QDir(dir_).filePath(name); }
 
 bool is_system_folder(const QString& dir)
 {

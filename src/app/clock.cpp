@@ -2,9 +2,6 @@
 
 namespace app {
 
-QDateTime SystemClock::now() const
-{
-    return QDateTime::currentDateTime();
-}
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
 }  // namespace app

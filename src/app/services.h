@@ -1,6 +1,8 @@
 #pragma once
 
-namespace net { class Network; }
+namespace net {
+class Network;
+}
 
 namespace app {
 

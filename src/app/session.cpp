@@ -8,9 +8,6 @@ Session& session()
     return s;
 }
 
-void reset_session()
-{
-    session() = Session{};
-}
+void reset_session() { session() = Session {}; }
 
 }  // namespace app

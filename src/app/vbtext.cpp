@@ -9,8 +9,7 @@ namespace app {
 namespace {
 const QRegularExpression& numberPattern()
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
     return re;
 }
 }  // namespace
@@ -44,10 +43,7 @@ double to_double(const QString& text, bool* ok)
     return t.toDouble();
 }
 
-float to_single(const QString& text, bool* ok)
-{
-    return static_cast<float>(to_double(text, ok));
-}
+float to_single(const QString& text, bool* ok) { return static_cast<float>(to_double(text, ok)); }
 
 double round_half_even(double value)
 {
@@ -64,9 +60,6 @@ int to_int(const QString& text, bool* ok)
     return fits ? static_cast<int>(v) : 0;
 }
 
-QString format_percent(double ratio)
-{
-    return QString::number(ratio * 100.0, 'f', 2) + u'%';
-}
+QString format_percent(double ratio) { return QString::number(ratio * 100.0, 'f', 2) + u'%'; }
 
 }  // namespace app

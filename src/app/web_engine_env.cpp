@@ -30,7 +30,7 @@ bool helper_found()
     const QByteArray fromEnv = qgetenv("QTWEBENGINEPROCESS_PATH");
     if (!fromEnv.isEmpty())
         return QFileInfo::exists(QString::fromLocal8Bit(fromEnv));
-    QStringList candidates{QDir(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)).filePath(binary)};
+    QStringList candidates {QDir(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)).filePath(binary)};
     if (QCoreApplication::instance())
         candidates << QDir(QCoreApplication::applicationDirPath()).filePath(binary);
     for (const QString& c : candidates) {
@@ -44,7 +44,8 @@ bool helper_found()
 
 EngineEnvironment EngineEnvironment::current()
 {
-    return {running_as_root(), qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), helper_found()};
+    return {running_as_root(), qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+        helper_found()};
 }
 
 bool sandbox_refuses(const EngineEnvironment& env)
@@ -52,7 +53,7 @@ bool sandbox_refuses(const EngineEnvironment& env)
     // "0" counts as on: whether the engine reads the value or only its
     // presence, "1" is the one spelling that surely turns it off.
     const bool off = (!env.disableSandbox.isEmpty() && env.disableSandbox != "0")
-                     || env.chromiumFlags.split(' ').contains("--no-sandbox");
+        || env.chromiumFlags.split(' ').contains("--no-sandbox");
     return env.root && !off;
 }
 

@@ -43,8 +43,8 @@ bool write_whole_file_unsynced(const QString& path, const QByteArray& bytes, QSt
     };
     if (!f.open())
         return fail(f.errorString());
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                     | QFileDevice::ReadOther);
+    f.setPermissions(
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (f.write(bytes) != bytes.size() || !f.flush())
         return fail(f.errorString());
     f.close();

@@ -9,8 +9,7 @@ namespace app {
 // half-written file is ever left. With `ownerOnly` the file is readable by
 // its owner alone, narrowed before anything is written (the rename keeps
 // the rights). On failure `error` (when given) says why.
-bool write_whole_file(const QString& path, const QByteArray& bytes, bool ownerOnly = false,
-                      QString* error = nullptr);
+bool write_whole_file(const QString& path, const QByteArray& bytes, bool ownerOnly = false, QString* error = nullptr);
 
 // The same, whole or not at all, without waiting for the disk: for files a
 // power cut may take (a cache), where a sync would cost more than the write.

@@ -34,14 +34,13 @@ namespace marker = protocol::marker;
 
 QString CorrectionForm::title_text(const QString& examName, const QString& subjectName, const QString& teacher)
 {
-    return QStringLiteral("Velmora——《批阅主观试题》考试名称：") + examName + QStringLiteral("； 科目：")
-         + subjectName + QStringLiteral("； 当前用户：") + teacher;
+    return QStringLiteral("Velmora——《批阅主观试题》考试名称：") + examName + QStringLiteral("； 科目：") + subjectName
+        + QStringLiteral("； 当前用户：") + teacher;
 }
 
 CorrectionForm::CorrectionForm(app::Services& services, QWidget* parent)
-    : ui::WorkScreen(services,
-                     title_text(app::session().KS_Name, app::session().KM_Name, app::session().JS_Name),
-                     QStringLiteral("正在读取试题，请等待..."), QStringLiteral(" 当前状态 "), parent)
+    : ui::WorkScreen(services, title_text(app::session().KS_Name, app::session().KM_Name, app::session().JS_Name),
+        QStringLiteral("正在读取试题，请等待..."), QStringLiteral(" 当前状态 "), parent)
 {
     setObjectName(QStringLiteral("Form6"));
     web1_ = ui::named(new net::PageChannel(services.network, this), "WebBrowser1");
@@ -68,7 +67,7 @@ CorrectionForm::~CorrectionForm() = default;
 void CorrectionForm::open()
 {
     const app::Session& s = app::session();
-    state_ = CorrectionState{};
+    state_ = CorrectionState {};
     resize(1280, 860);
     setWindowState(windowState() | Qt::WindowMaximized);
     placeControls();
@@ -104,10 +103,7 @@ void CorrectionForm::placeControls()
         show_status(true, statusBox().text());
 }
 
-QRect CorrectionForm::statusArea() const
-{
-    return display_->view().geometry();
-}
+QRect CorrectionForm::statusArea() const { return display_->view().geometry(); }
 
 void CorrectionForm::on_page1(const net::PageResult& r)
 {
@@ -124,16 +120,27 @@ void CorrectionForm::on_page1(const net::PageResult& r)
     if (!pageReadable(r))
         return;
     switch (page) {
-    case Page::GetTh: list_th(r.text); break;
-    case Page::GetSt: lookup_reply(r.text); break;
+    case Page::GetTh:
+        list_th(r.text);
+        break;
+    case Page::GetSt:
+        lookup_reply(r.text);
+        break;
     case Page::SaveFs:
         state_.sentScore.clear();
         services_.dialogs.message(r.text);
         break;
-    case Page::DownSt: image_reply(r.text); break;
-    case Page::KsBox: read_box(r.text); break;
-    case Page::SaveKgtFs: objective_save_reply(r.text); break;
-    default: break;
+    case Page::DownSt:
+        image_reply(r.text);
+        break;
+    case Page::KsBox:
+        read_box(r.text);
+        break;
+    case Page::SaveKgtFs:
+        objective_save_reply(r.text);
+        break;
+    default:
+        break;
     }
 }
 
@@ -261,8 +268,7 @@ QString CorrectionForm::save_st_image(const QString& reply)
     const QString data = reply.left(reply.indexOf(QLatin1String(marker::image_end)));
     // The file goes first: a failed decode must not leave the last image
     // under this name.
-    if (!cache.make_cache_dirs() || (QFile::exists(path) && !QFile::remove(path))
-        || !net::base64_decode(data, path)) {
+    if (!cache.make_cache_dirs() || (QFile::exists(path) && !QFile::remove(path)) || !net::base64_decode(data, path)) {
         services_.dialogs.message(QStringLiteral("生成本地文件：") + path + QStringLiteral(" 出错！"));
         return {};
     }
@@ -277,12 +283,17 @@ void CorrectionForm::Command2_Click()
     switch (correction_page(web1_->pendingUrl())) {
     case Page::GetSt:
     case Page::DownSt:
-    case Page::KsBox: inFlight = InFlight::Lookup; break;
-    case Page::SaveFs: inFlight = InFlight::Save; break;
-    default: break;
+    case Page::KsBox:
+        inFlight = InFlight::Lookup;
+        break;
+    case Page::SaveFs:
+        inFlight = InFlight::Save;
+        break;
+    default:
+        break;
     }
-    const SaveCheck c = check_save(entry_->examNumber(), state_.fs_id, entry_->score(), state_.has_qx, inFlight,
-                                   state_.sentScore);
+    const SaveCheck c
+        = check_save(entry_->examNumber(), state_.fs_id, entry_->score(), state_.has_qx, inFlight, state_.sentScore);
     if (c.action == SaveCheck::Nothing)
         return;
     if (c.action == SaveCheck::Message) {

@@ -4,8 +4,13 @@
 
 #include <QString>
 
-namespace app { struct Services; }
-namespace net { class PageChannel; struct PageResult; }
+namespace app {
+struct Services;
+}
+namespace net {
+class PageChannel;
+struct PageResult;
+}  // namespace net
 
 namespace correction {
 

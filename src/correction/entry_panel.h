@@ -1,6 +1,6 @@
 #pragma once
-#include <QString>
 #include <QGroupBox>
+#include <QString>
 
 class QCheckBox;
 class QLabel;
@@ -33,7 +33,7 @@ public:
     void setLookupEnabled(bool enabled);
     // The objective sheet's controls, shown with the sheet only.
     void showSheetControls(bool shown);
-    void setRestoreEnabled(bool enabled);  // Command4
+    void setRestoreEnabled(bool enabled);      // Command4
     void setSheetStatus(const QString& text);  // Label8
 
 signals:

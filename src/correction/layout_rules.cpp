@@ -4,8 +4,7 @@
 
 namespace correction {
 
-CorrectionLayout correction_layout(int W, int H, const QRect& frame1, int frame6Width, int displayTop,
-                                   int displayLeft)
+CorrectionLayout correction_layout(int W, int H, const QRect& frame1, int frame6Width, int displayTop, int displayLeft)
 {
     CorrectionLayout l;
     l.frame1 = frame1;
@@ -14,8 +13,7 @@ CorrectionLayout correction_layout(int W, int H, const QRect& frame1, int frame6
     // Too low a window keeps the panel where it was rather than over the top.
     if (2 * frame1.height() < H - frame1.height() - 2)
         l.frame1.moveTop(H - frame1.height() - 2);
-    l.display = QRect(displayLeft, displayTop, std::max(100, W - 10),
-                      std::max(100, l.frame1.top() - displayTop - 5));
+    l.display = QRect(displayLeft, displayTop, std::max(100, W - 10), std::max(100, l.frame1.top() - displayTop - 5));
     l.frame6Left = W - frame6Width - 2;
     return l;
 }

@@ -126,8 +126,7 @@ QStringList split_box(const QString& region, int minX, int minY)
     const int n = app::to_int(f.at(5), &ok[4]);
     // Every item takes one of the region's question numbers: a larger count
     // is no region of this sheet (and would make that many items).
-    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || n < 1
-        || n > f.at(8).count(u'|') + 1)
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || n < 1 || n > f.at(8).count(u'|') + 1)
         return {};
     // A corner far beyond any sheet ("1e308", or infinity) is no region
     // either: its item coordinates would not be whole numbers.
@@ -294,8 +293,7 @@ QString close_status_text(qsizetype count)
 {
     if (count == 0)
         return QStringLiteral("涂卡都清楚，没有要核对的题。");
-    return QStringLiteral("有 %1 道题请核对（涂得浅、擦过或涂了两个），已在答题卡上标出。")
-        .arg(count);
+    return QStringLiteral("有 %1 道题请核对（涂得浅、擦过或涂了两个），已在答题卡上标出。").arg(count);
 }
 
 QString recognise_list(const recognition::ShiBie& sheet, const QString& item_str, qint16 CKK)
@@ -304,8 +302,8 @@ QString recognise_list(const recognition::ShiBie& sheet, const QString& item_str
     for (const QString& text : items_of(item_str)) {
         // An item that does not read still takes its row, with no letters.
         const std::optional<Item> item = parse_item(text);
-        list += QStringLiteral("T") + text.section(u',', 8, 8) + u'-' + (item ? sheet.read_answer(*item, CKK) : QString())
-            + u';';
+        list += QStringLiteral("T") + text.section(u',', 8, 8) + u'-'
+            + (item ? sheet.read_answer(*item, CKK) : QString()) + u';';
     }
     return list;
 }

@@ -30,10 +30,7 @@ ObjectiveSheet::ObjectiveSheet(QWidget* form) : QObject(form), view_(new SheetVi
     connect(&c, &SheetCanvas::released, this, &ObjectiveSheet::released);
 }
 
-SheetCanvas& ObjectiveSheet::canvas() const
-{
-    return view_->canvas();
-}
+SheetCanvas& ObjectiveSheet::canvas() const { return view_->canvas(); }
 
 bool ObjectiveSheet::loadPicture(const QString& path)
 {
@@ -133,20 +130,11 @@ void ObjectiveSheet::sum_kgt_fs()
     emit totalChanged(total_text(correction::sum_kgt_fs(item_str_, kgt_ans_, kgt_da_)));
 }
 
-void ObjectiveSheet::setAdjusting(bool on)
-{
-    adjusting_ = on;
-}
+void ObjectiveSheet::setAdjusting(bool on) { adjusting_ = on; }
 
-void ObjectiveSheet::setToggling(bool on)
-{
-    toggling_ = on;
-}
+void ObjectiveSheet::setToggling(bool on) { toggling_ = on; }
 
-void ObjectiveSheet::setZoom(int percent)
-{
-    canvas().setZoom(percent);
-}
+void ObjectiveSheet::setZoom(int percent) { canvas().setZoom(percent); }
 
 void ObjectiveSheet::pressed(QPoint point)
 {

@@ -41,25 +41,13 @@ bool PageDisplay::show_zg_image(const QString& img_path)
     return shown;
 }
 
-void PageDisplay::showBlank()
-{
-    view_->showPage(QStringLiteral("about:blank"));
-}
+void PageDisplay::showBlank() { view_->showPage(QStringLiteral("about:blank")); }
 
-void PageDisplay::hidePages()
-{
-    view_->hide();
-}
+void PageDisplay::hidePages() { view_->hide(); }
 
-void PageDisplay::setSavedPath(const QString& path)
-{
-    label3_->setText(path);
-}
+void PageDisplay::setSavedPath(const QString& path) { label3_->setText(path); }
 
-void PageDisplay::setZoomVisible(bool visible)
-{
-    frame6_->setVisible(visible);
-}
+void PageDisplay::setZoomVisible(bool visible) { frame6_->setVisible(visible); }
 
 void PageDisplay::resetZoom()
 {

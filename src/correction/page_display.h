@@ -6,7 +6,9 @@ class QGroupBox;
 class QLabel;
 class QSlider;
 
-namespace ui { class ImagePageView; }
+namespace ui {
+class ImagePageView;
+}
 
 namespace correction {
 

@@ -15,8 +15,8 @@ namespace marker = protocol::marker;
 protocol::Page correction_page(QStringView url)
 {
     using protocol::Page;
-    static constexpr Page kOrder[] = {Page::GetTh,  Page::GetSt, Page::SaveFs,
-                                      Page::DownSt, Page::KsBox, Page::SaveKgtFs};
+    static constexpr Page kOrder[]
+        = {Page::GetTh, Page::GetSt, Page::SaveFs, Page::DownSt, Page::KsBox, Page::SaveKgtFs};
     const QList<Page> named = protocol::pages_in(url);
     for (Page p : kOrder) {
         if (named.contains(p))
@@ -131,7 +131,7 @@ QString decimal_text(double v)
 }  // namespace
 
 SaveCheck check_save(const QString& examNumber, qint32 fs_id, const QString& score, bool has_qx, InFlight inFlight,
-                     const QString& scoreInFlight)
+    const QString& scoreInFlight)
 {
     if (app::trim(examNumber).isEmpty() || fs_id == 0)
         return {};
@@ -145,8 +145,8 @@ SaveCheck check_save(const QString& examNumber, qint32 fs_id, const QString& sco
     if (inFlight == InFlight::Lookup)
         return {SaveCheck::Message, QStringLiteral("正在查询学生的答卷，请在显示出来以后再保存得分。")};
     if (inFlight == InFlight::Save && sent != scoreInFlight)
-        return {SaveCheck::Message, QStringLiteral("上一次保存（得分 ") + scoreInFlight
-                                        + QStringLiteral("）还没有回音，请稍候再保存。")};
+        return {SaveCheck::Message,
+            QStringLiteral("上一次保存（得分 ") + scoreInFlight + QStringLiteral("）还没有回音，请稍候再保存。")};
     return {SaveCheck::Send, sent};
 }
 

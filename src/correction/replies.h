@@ -34,13 +34,13 @@ QString no_questions_text(const QString& examName, const QString& subjectName);
 
 // net_get_st.asp: "fs_id,school=folder\file.txt=score line[=answers=key]".
 struct Lookup {
-    bool found = false;       // the text holds "="; otherwise it is a message
-    QString message;          // the whole text when not found
-    qint32 fs_id = 0;         // 0 when the field is not a whole number in range
+    bool found = false;  // the text holds "="; otherwise it is a message
+    QString message;     // the whole text when not found
+    qint32 fs_id = 0;    // 0 when the field is not a whole number in range
     qint32 schoolId = 0;
-    QString ref;              // field 1 as it came: the image request sends it back
-    QString img_file;         // its second "\"-part, ".txt" made ".gif" (may be unsafe: check before use)
-    QString fs_text;          // the score line
+    QString ref;                // field 1 as it came: the image request sends it back
+    QString img_file;           // its second "\"-part, ".txt" made ".gif" (may be unsafe: check before use)
+    QString fs_text;            // the score line
     bool hasObjective = false;  // fields 3 and 4 came (the objective answers and their key)
     QString kgt_ans;
     QString kgt_da;
@@ -55,7 +55,7 @@ std::optional<QString> get_fs_text(const QString& line);
 // Command2: what a press of "保存得分" does.
 struct SaveCheck {
     enum Action { Nothing, Message, Send } action = Nothing;
-    QString text;   // the message, or the score as it is sent
+    QString text;  // the message, or the score as it is sent
 };
 enum class InFlight { None, Lookup, Save };
 // examNumber is Text1 trimmed, score Text2 as it is. A score is read by the
@@ -65,7 +65,7 @@ enum class InFlight { None, Lookup, Save };
 // a save is under way a different score would replace it unseen: both are
 // told, not sent.
 SaveCheck check_save(const QString& examNumber, qint32 fs_id, const QString& score, bool has_qx, InFlight inFlight,
-                     const QString& scoreInFlight = QString());
+    const QString& scoreInFlight = QString());
 
 // What the leader is told of an objective save: on success that the answers
 // were stored (and read from the sheet, when they were), then the server's

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-namespace app { struct Session; }
+namespace app {
+struct Session;
+}
 
 // Every request of the correction screen, one builder each: the address
 // goes to the server exactly as built. The typed exam number and the

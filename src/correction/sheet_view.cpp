@@ -164,10 +164,7 @@ void SheetCanvas::drawChecks(QPainter& p) const
     }
 }
 
-void SheetCanvas::mousePressEvent(QMouseEvent* event)
-{
-    emit pressed(picture_point(event));
-}
+void SheetCanvas::mousePressEvent(QMouseEvent* event) { emit pressed(picture_point(event)); }
 
 void SheetCanvas::mouseMoveEvent(QMouseEvent* event)
 {
@@ -175,10 +172,7 @@ void SheetCanvas::mouseMoveEvent(QMouseEvent* event)
         emit draggedTo(picture_point(event));
 }
 
-void SheetCanvas::mouseReleaseEvent(QMouseEvent* event)
-{
-    emit released(picture_point(event));
-}
+void SheetCanvas::mouseReleaseEvent(QMouseEvent* event) { emit released(picture_point(event)); }
 
 SheetView::SheetView(QWidget* parent) : QScrollArea(parent)
 {

@@ -2,7 +2,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace app { struct Session; }
+namespace app {
+struct Session;
+}
 
 // The work steps of the exam-selection screen and when a choice is complete
 // enough to open a work screen.

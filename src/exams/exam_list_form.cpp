@@ -30,28 +30,21 @@ namespace {
 
 enum Column { NumberColumn = 0, NameColumn = 1, IdColumn = 2, StateColumn = 3 };
 
-QString instruction_text()
-{
-    return QStringLiteral("请选取考试名称，考试科目，确定操作步骤，按 确定 继续...");
-}
+QString instruction_text() { return QStringLiteral("请选取考试名称，考试科目，确定操作步骤，按 确定 继续..."); }
 
 // Beside a subject the teacher has no marking work in: said before the
 // choice rather than by the marking screen after it.
-QString no_work_flag()
-{
-    return QStringLiteral("（无阅卷任务）");
-}
+QString no_work_flag() { return QStringLiteral("（无阅卷任务）"); }
 
 // A caption shown as it is: "&" would otherwise become a mnemonic.
-QString plain_caption(QString text)
-{
-    return text.replace(u'&', QLatin1String("&&"));
-}
+QString plain_caption(QString text) { return text.replace(u'&', QLatin1String("&&")); }
 
 }  // namespace
 
 ExamListForm::ExamListForm(app::Services& services, QWidget* parent)
-    : QWidget(parent), services_(services), channel_(new net::PageChannel(services.network, this)),
+    : QWidget(parent),
+      services_(services),
+      channel_(new net::PageChannel(services.network, this)),
       workProbe_(new net::PageChannel(services.network, this))
 {
     setObjectName(QStringLiteral("KS_list"));
@@ -65,7 +58,7 @@ ExamListForm::ExamListForm(app::Services& services, QWidget* parent)
     channel_->navigate(net::exam_list_url(s));
     s.WORK_id = 0;
     setWindowTitle(QStringLiteral("Velmora——《选取考试名称、科目和操作步骤》") + QStringLiteral("当前用户：")
-                   + s.JS_Name + QStringLiteral("【Ver：") + s.Tavix_Ver + QStringLiteral("】"));
+        + s.JS_Name + QStringLiteral("【Ver：") + s.Tavix_Ver + QStringLiteral("】"));
 }
 
 ExamListForm::~ExamListForm() = default;
@@ -82,7 +75,8 @@ void ExamListForm::buildControls()
     list_->setAllColumnsShowFocus(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("考试名称"), QStringLiteral("ID"), QStringLiteral("NET")});
+    list_->setHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("考试名称"), QStringLiteral("ID"), QStringLiteral("NET")});
     list_->setColumnWidth(NumberColumn, 64);
     list_->setColumnWidth(NameColumn, 300);
     list_->setColumnWidth(IdColumn, 56);
@@ -164,10 +158,7 @@ void ExamListForm::buildControls()
     resize(820, 480);
 }
 
-void ExamListForm::setWaiting(bool waiting)
-{
-    label2_->setVisible(waiting);
-}
+void ExamListForm::setWaiting(bool waiting) { label2_->setVisible(waiting); }
 
 void ExamListForm::onPageCompleted(const net::PageResult& result)
 {
@@ -182,9 +173,14 @@ void ExamListForm::onPageCompleted(const net::PageResult& result)
     // not only the first: this screen has always tested them one by one.
     for (const protocol::Page page : protocol::pages_in(result.url)) {
         switch (page) {
-        case protocol::Page::KsList: onExamList(result.text); break;
-        case protocol::Page::KsKm1: onSubjects(result.text); break;
-        default: break;
+        case protocol::Page::KsList:
+            onExamList(result.text);
+            break;
+        case protocol::Page::KsKm1:
+            onSubjects(result.text);
+            break;
+        default:
+            break;
         }
     }
 }

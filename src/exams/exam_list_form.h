@@ -12,8 +12,13 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
 
-namespace app { struct Services; }
-namespace net { class PageChannel; struct PageResult; }
+namespace app {
+struct Services;
+}
+namespace net {
+class PageChannel;
+struct PageResult;
+}  // namespace net
 
 namespace exams {
 

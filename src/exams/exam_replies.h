@@ -27,7 +27,7 @@ struct ExamListReply {
 ExamListReply parse_exam_list(const QString& text);
 
 struct Subject {
-    int id = 0;      // 999: the combined multi-subject paper
+    int id = 0;  // 999: the combined multi-subject paper
     QString name;
 };
 

@@ -22,7 +22,7 @@ LastLogin read_last_login(const QString& path)
     const QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         return {};
-    LastLogin last{name(ini, school_key), name(ini, teacher_key)};
+    LastLogin last {name(ini, school_key), name(ini, teacher_key)};
     if (last.school.isEmpty())
         return {};
     return last;

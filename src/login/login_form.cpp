@@ -50,7 +50,9 @@ QLabel* caption(const QString& name, const QString& text, QWidget* parent, QWidg
 }  // namespace
 
 LoginForm::LoginForm(app::Services& services, QWidget* parent)
-    : QWidget(parent), services_(services), channel_(new net::PageChannel(services.network, this)),
+    : QWidget(parent),
+      services_(services),
+      channel_(new net::PageChannel(services.network, this)),
       typingPause_(new QTimer(this))
 {
     setObjectName(QStringLiteral("login_form"));
@@ -189,12 +191,11 @@ void LoginForm::connectControls()
     connect(login_, &QPushButton::clicked, this, &LoginForm::onLoginClicked);
     connect(text3_, &QLineEdit::returnPressed, this, &LoginForm::onLoginClicked);
     connect(quit_, &QPushButton::clicked, this, &LoginForm::programEnd);
-    connect(upgrade_, &UpgradePanel::installerClicked, this, [this] {
-        openDownload(QStringLiteral("kssetup.exe"), installer_message());
-    });
+    connect(upgrade_, &UpgradePanel::installerClicked, this,
+        [this] { openDownload(QStringLiteral("kssetup.exe"), installer_message()); });
     connect(upgrade_, &UpgradePanel::programFileClicked, this, [this] {
-        openDownload(QStringLiteral("tavix.exe"),
-                     program_file_message(QDir::toNativeSeparators(services_.paths.programDir())));
+        openDownload(
+            QStringLiteral("tavix.exe"), program_file_message(QDir::toNativeSeparators(services_.paths.programDir())));
     });
 }
 
@@ -296,10 +297,7 @@ void LoginForm::onPortChanged(const QString& text)
 // The lookups share the channel with the login: a lookup sent while the
 // login is on its way (a full name written in when typing pauses) would
 // replace it, and the teacher's login would never be answered.
-bool LoginForm::loginPending() const
-{
-    return protocol::page_of(channel_->pendingUrl()) == protocol::Page::Login;
-}
+bool LoginForm::loginPending() const { return protocol::page_of(channel_->pendingUrl()) == protocol::Page::Login; }
 
 void LoginForm::onSchoolTextChanged()
 {
@@ -345,10 +343,14 @@ void LoginForm::onCompleted(const net::PageResult& result)
     if (result.replaced || result.url.isEmpty())
         return;
     switch (protocol::page_of(result.url)) {
-    case protocol::Page::GetSchool: return handleSchoolReply(result.text);
-    case protocol::Page::GetJs: return handleTeacherReply(result.text);
-    case protocol::Page::Login: return handleLoginReply(result);
-    default: return;
+    case protocol::Page::GetSchool:
+        return handleSchoolReply(result.text);
+    case protocol::Page::GetJs:
+        return handleTeacherReply(result.text);
+    case protocol::Page::Login:
+        return handleLoginReply(result);
+    default:
+        return;
     }
 }
 
@@ -444,7 +446,7 @@ void LoginForm::takeOverMatches()
     // looked up once more; the name the field holds already is left alone,
     // with its cursor and selection.
     auto takeOver = [this](std::optional<QString>& match, const std::optional<QString>& asked, QLineEdit* field,
-                           QListWidget* list) {
+                        QListWidget* list) {
         const std::optional<QString> name = std::exchange(match, std::nullopt);
         if (!name || !asked || *asked != app::trim(field->text()))
             return;

@@ -14,8 +14,13 @@ class QListWidgetItem;
 class QPushButton;
 class QTimer;
 
-namespace app { struct Services; }
-namespace net { class PageChannel; struct PageResult; }
+namespace app {
+struct Services;
+}
+namespace net {
+class PageChannel;
+struct PageResult;
+}  // namespace net
 
 namespace login {
 

@@ -2,7 +2,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace app { class Dialogs; }
+namespace app {
+class Dialogs;
+}
 
 // Rules of the login screen that need no widget.
 namespace login {

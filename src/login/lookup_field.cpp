@@ -7,10 +7,7 @@
 
 namespace login {
 
-LookupField::LookupField(const QString& objectName, QWidget* parent) : QLineEdit(parent)
-{
-    setObjectName(objectName);
-}
+LookupField::LookupField(const QString& objectName, QWidget* parent) : QLineEdit(parent) { setObjectName(objectName); }
 
 void LookupField::keyPressEvent(QKeyEvent* event)
 {

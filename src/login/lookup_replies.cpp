@@ -24,10 +24,7 @@ std::optional<QStringList> lookup_records(QString list, const QString& marker)
     return recs;
 }
 
-QStringList fields_of(const QString& record)
-{
-    return protocol::split(record, QStringLiteral(","));
-}
+QStringList fields_of(const QString& record) { return protocol::split(record, QStringLiteral(",")); }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ struct SchoolReply {
     bool marker = false;      // false: the server did not answer as one
     bool hasVersion = false;  // a "remote=" part was there
     QString version;
-    bool noMatch = false;     // marker, but no record at all
+    bool noMatch = false;         // marker, but no record at all
     QList<SchoolRecord> records;  // at most school_list_rows
     qsizetype dropped = 0;        // records beyond the table
 };

@@ -20,7 +20,8 @@ QString program_file_link(const QString& programDir)
 
 QString installer_message()
 {
-    return QStringLiteral("请运行下载的文件：kssetup.exe，重新安装阅卷客户端。\r\r注意：覆盖安装之前请先关闭此对话框！");
+    return QStringLiteral(
+        "请运行下载的文件：kssetup.exe，重新安装阅卷客户端。\r\r注意：覆盖安装之前请先关闭此对话框！");
 }
 
 QString program_file_message(const QString& programDir)

@@ -75,15 +75,9 @@ QString shift(const QString& text, int direction, bool* ok)
 
 }  // namespace
 
-QString pwd_encode(const QString& password, bool* ok)
-{
-    return shift(password, +1, ok);
-}
+QString pwd_encode(const QString& password, bool* ok) { return shift(password, +1, ok); }
 
-QString pwd_decode(const QString& shifted, bool* ok)
-{
-    return shift(shifted, -1, ok);
-}
+QString pwd_decode(const QString& shifted, bool* ok) { return shift(shifted, -1, ok); }
 
 UrlSettings parse_url_txt(const QByteArray& content)
 {
@@ -113,8 +107,8 @@ UrlSettings read_url_txt(const QString& path)
     return parse_url_txt(f.read(max_file_size));
 }
 
-QByteArray url_txt_bytes(const QString& address, const QString& port, bool remember,
-                         const QString& password, bool* passwordKept)
+QByteArray url_txt_bytes(
+    const QString& address, const QString& port, bool remember, const QString& password, bool* passwordKept)
 {
     QString text = address + crlf + port + crlf;
     bool kept = false;
@@ -129,7 +123,7 @@ QByteArray url_txt_bytes(const QString& address, const QString& port, bool remem
 }
 
 bool save_url_txt(const QString& path, const QString& address, const QString& port, bool remember,
-                  const QString& password, bool* passwordKept)
+    const QString& password, bool* passwordKept)
 {
     bool withPassword = false;
     const QByteArray bytes = url_txt_bytes(address, port, remember, password, &withPassword);

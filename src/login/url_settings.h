@@ -33,13 +33,13 @@ UrlSettings read_url_txt(const QString& path);
 
 // The file content. The password lines are written only when `remember`
 // is set and the password survives the shift (*passwordKept tells).
-QByteArray url_txt_bytes(const QString& address, const QString& port, bool remember,
-                         const QString& password, bool* passwordKept = nullptr);
+QByteArray url_txt_bytes(
+    const QString& address, const QString& port, bool remember, const QString& password, bool* passwordKept = nullptr);
 // Writes the file whole or not at all; with a password in it the file is
 // readable by its owner only.
 // `passwordKept`: whether the password went in (remember asked, and it
 // reads back as it was typed).
 bool save_url_txt(const QString& path, const QString& address, const QString& port, bool remember,
-                  const QString& password, bool* passwordKept = nullptr);
+    const QString& password, bool* passwordKept = nullptr);
 
 }  // namespace login

@@ -14,16 +14,26 @@ struct ColumnPlace {
 
 // The one place where both lists' columns are named.
 constexpr ColumnPlace kColumns[] = {
-    {Col::RowNo, 1, 1},     {Col::Question, 2, 2}, {Col::FullMark, 3, 3}, {Col::Score, 4, 4},
-    {Col::Name, 5, 6},      {Col::Candidate, 6, 5}, {Col::MarkedAt, 0, 7}, {Col::WorkId, 7, 10},
-    {Col::Flag, 8, 8},      {Col::CjId, 9, 9},     {Col::Downed, 10, 0},  {Col::XxId, 11, 11},
+    {Col::RowNo, 1, 1},
+    {Col::Question, 2, 2},
+    {Col::FullMark, 3, 3},
+    {Col::Score, 4, 4},
+    {Col::Name, 5, 6},
+    {Col::Candidate, 6, 5},
+    {Col::MarkedAt, 0, 7},
+    {Col::WorkId, 7, 10},
+    {Col::Flag, 8, 8},
+    {Col::CjId, 9, 9},
+    {Col::Downed, 10, 0},
+    {Col::XxId, 11, 11},
     {Col::BjId, 12, 12},
 };
 
 QString header_text(ListKind kind)
 {
-    return kind == ListKind::Buffer ? QStringLiteral("行号,题号,满分,得分,姓名,考号,work_id,flag,cj_id,downed,xx_id,BJ_ID")
-                                    : QStringLiteral("行号,题号,满分,得分,考号,姓名,阅卷时间,Flag,CJ_ID,Work_id,XX_ID,BJ_ID");
+    return kind == ListKind::Buffer
+        ? QStringLiteral("行号,题号,满分,得分,姓名,考号,work_id,flag,cj_id,downed,xx_id,BJ_ID")
+        : QStringLiteral("行号,题号,满分,得分,考号,姓名,阅卷时间,Flag,CJ_ID,Work_id,XX_ID,BJ_ID");
 }
 
 QList<int> widths_of(ListKind kind)
@@ -35,10 +45,7 @@ QList<int> widths_of(ListKind kind)
 
 }  // namespace
 
-AnswerListModel::AnswerListModel(ListKind kind, QObject* parent) : QAbstractTableModel(parent), kind_(kind)
-{
-    reset();
-}
+AnswerListModel::AnswerListModel(ListKind kind, QObject* parent) : QAbstractTableModel(parent), kind_(kind) { reset(); }
 
 void AnswerListModel::reset()
 {
@@ -182,19 +189,18 @@ void AnswerListModel::sortByColumn(int column, bool descending, bool digitsAsNum
         return;
     const int c = column - 1;
     emit layoutAboutToBeChanged();
-    std::stable_sort(rows_.begin(), rows_.end(), [c, descending, digitsAsNumbers](const QStringList& a, const QStringList& b) {
-        const QString x = a.value(c), y = b.value(c);
-        const int cmp = digitsAsNumbers && all_digits(x) && all_digits(y) ? compare_digits(x, y)
-                                                                          : QString::compare(x, y, Qt::CaseInsensitive);
-        return descending ? cmp > 0 : cmp < 0;
-    });
+    std::stable_sort(
+        rows_.begin(), rows_.end(), [c, descending, digitsAsNumbers](const QStringList& a, const QStringList& b) {
+            const QString x = a.value(c), y = b.value(c);
+            const int cmp = digitsAsNumbers && all_digits(x) && all_digits(y)
+                ? compare_digits(x, y)
+                : QString::compare(x, y, Qt::CaseInsensitive);
+            return descending ? cmp > 0 : cmp < 0;
+        });
     emit layoutChanged();
 }
 
-int AnswerListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(rows_.size());
-}
+int AnswerListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 int AnswerListModel::columnCount(const QModelIndex& parent) const
 {

@@ -72,10 +72,7 @@ BufferListPanel::BufferListPanel(AnswerListModel& buffer, QWidget* parent)
 
 // The buffer list's widths are in the twips of the frame it sits in; at 13
 // to a pixel an eight-digit candidate number still fits.
-void BufferListPanel::applyWidths()
-{
-    apply_widths(listView1_, buffer_, 13);
-}
+void BufferListPanel::applyWidths() { apply_widths(listView1_, buffer_, 13); }
 
 bool BufferListPanel::eventFilter(QObject* watched, QEvent* event)
 {
@@ -85,7 +82,7 @@ bool BufferListPanel::eventFilter(QObject* watched, QEvent* event)
         const auto* ke = static_cast<QKeyEvent*>(event);
         const QString text = ke->text();
         const bool scoreKey = text.size() == 1 && (text.at(0).isDigit() || text.at(0) == u'.')
-                           && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+            && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if (scoreKey) {
             pressedKey_ = 0;
             emit scoreKeyTyped(ke->key(), ke->modifiers(), text);
@@ -113,14 +110,11 @@ void BufferListPanel::select_buffer_row(int row)
 {
     if (row < 1 || row > buffer_.rows())
         return;
-    listView1_->selectionModel()->setCurrentIndex(buffer_.index(row - 1, 0),
-                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    listView1_->selectionModel()->setCurrentIndex(
+        buffer_.index(row - 1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void BufferListPanel::clearSelection()
-{
-    listView1_->selectionModel()->clear();
-}
+void BufferListPanel::clearSelection() { listView1_->selectionModel()->clear(); }
 
 void BufferListPanel::ListView1_KeyUp()
 {
@@ -145,7 +139,7 @@ WorkedListPanel::WorkedListPanel(MarkingContext& ctx, MarkingHost& host, QWidget
     connect(listView2_, &QTableView::clicked, this, [this](const QModelIndex& i) { emit rowClicked(i.row() + 1); });
     connect(listView2_, &QTableView::doubleClicked, this, [this] { ListView2_DblClick(); });
     connect(listView2_->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { ListView2_ColumnClick(section + 1); });
+        [this](int section) { ListView2_ColumnClick(section + 1); });
     connect(&ctx_.worked, &AnswerListModel::widthsChanged, this, &WorkedListPanel::applyWidths);
 
     frame14_ = named(new QFrame(screen), "Frame14");
@@ -166,20 +160,11 @@ WorkedListPanel::WorkedListPanel(MarkingContext& ctx, MarkingHost& host, QWidget
 }
 
 // The worked list's widths are pixels.
-void WorkedListPanel::applyWidths()
-{
-    apply_widths(listView2_, ctx_.worked, 1);
-}
+void WorkedListPanel::applyWidths() { apply_widths(listView2_, ctx_.worked, 1); }
 
-bool WorkedListPanel::isShown() const
-{
-    return !listView2_->isHidden();
-}
+bool WorkedListPanel::isShown() const { return !listView2_->isHidden(); }
 
-void WorkedListPanel::show() const
-{
-    listView2_->show();
-}
+void WorkedListPanel::show() const { listView2_->show(); }
 
 void WorkedListPanel::place(const QRect& v)
 {
@@ -259,8 +244,8 @@ void WorkedListPanel::ListView2_DblClick()
     const int row = buffer.rows() + 1;
     buffer.appendRow({});
     // Flag 1 (saved), not downloaded: the prefetch fetches its image.
-    for (const Col c : {Col::Question, Col::FullMark, Col::Score, Col::Name, Col::Candidate, Col::WorkId, Col::XxId,
-                        Col::BjId})
+    for (const Col c :
+        {Col::Question, Col::FullMark, Col::Score, Col::Name, Col::Candidate, Col::WorkId, Col::XxId, Col::BjId})
         buffer.setText(row, c, worked.text(src, c));
     buffer.setText(row, Col::RowNo, QString::number(row));
     buffer.setText(row, Col::Flag, QStringLiteral("1"));
@@ -294,7 +279,8 @@ void WorkedListPanel::showSortMenu()
     // The visible columns but the row number, as a header click allows.
     for (int c = 2; c <= ctx_.worked.columns(); ++c) {
         if (!listView2_->isColumnHidden(c - 1))
-            menu->addAction(QStringLiteral("按“%1”排序").arg(ctx_.worked.header(c)), this, [this, c] { ListView2_ColumnClick(c); });
+            menu->addAction(
+                QStringLiteral("按“%1”排序").arg(ctx_.worked.header(c)), this, [this, c] { ListView2_ColumnClick(c); });
     }
     menu->popup(listView2_->mapToGlobal(listView2_->viewport()->geometry().topLeft()));
 }
@@ -315,10 +301,7 @@ void WorkedListPanel::ListView2_MouseMove(const QPoint& pos)
     frame14_->raise();
 }
 
-void WorkedListPanel::hide_tool_tip()
-{
-    frame14_->hide();
-}
+void WorkedListPanel::hide_tool_tip() { frame14_->hide(); }
 
 void WorkedListPanel::Command4_Click()
 {

@@ -6,10 +6,7 @@
 
 namespace marking {
 
-int question_count(const QString& th_bj)
-{
-    return int(th_bj.count(u',')) + 1;
-}
+int question_count(const QString& th_bj) { return int(th_bj.count(u',')) + 1; }
 
 namespace {
 
@@ -29,10 +26,7 @@ AnswerGroup collect(const AnswerListModel& list, int first, int count)
     return g;
 }
 
-QString first_question(const QString& th_bj)
-{
-    return th_bj.section(u',', 0, 0);
-}
+QString first_question(const QString& th_bj) { return th_bj.section(u',', 0, 0); }
 
 }  // namespace
 

@@ -5,20 +5,11 @@
 
 namespace marking {
 
-bool fault_report_refused(const QString& cur_gif)
-{
-    return cur_gif.contains(u',');
-}
+bool fault_report_refused(const QString& cur_gif) { return cur_gif.contains(u','); }
 
-QString fault_refused_message()
-{
-    return QStringLiteral("   在同时批阅两道及以上试题时，无法反馈异常试题！   ");
-}
+QString fault_refused_message() { return QStringLiteral("   在同时批阅两道及以上试题时，无法反馈异常试题！   "); }
 
-QString report_status_text()
-{
-    return QStringLiteral(" 正在向服务器反馈信息，请等待... (report...)");
-}
+QString report_status_text() { return QStringLiteral(" 正在向服务器反馈信息，请等待... (report...)"); }
 
 FeedbackReply feedback_reply(const QString& reply)
 {

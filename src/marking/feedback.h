@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 
-
 // Reports on the answer on screen: a faulty image, a wrong full mark, an
 // excellent answer; and what their replies mean.
 namespace marking {
@@ -24,17 +23,17 @@ QString report_status_text();
 struct FeedbackReply {
     enum class Kind { ImageFault, FullMark, Failure };
     Kind kind = Kind::Failure;
-    QString deleteFile;     // the cached image to delete (a safe name), or empty
-    QString refusedName;    // a name that is not a safe file name: nothing deleted
-    QString message;        // the message box text
-    QString warning;        // shown too when refusedName is set
-    bool blankView = false; // the image view loads "about:blank"
+    QString deleteFile;      // the cached image to delete (a safe name), or empty
+    QString refusedName;     // a name that is not a safe file name: nothing deleted
+    QString message;         // the message box text
+    QString warning;         // shown too when refusedName is set
+    bool blankView = false;  // the image view loads "about:blank"
 };
 FeedbackReply feedback_reply(const QString& reply);
 
 // The reply of net_post_ok.asp.
 struct PostOkReply {
-    bool ok = false;        // hide the status box
+    bool ok = false;  // hide the status box
     QString message;
 };
 PostOkReply post_ok_reply(const QString& reply);

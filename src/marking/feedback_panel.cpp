@@ -128,15 +128,9 @@ void FeedbackPanel::report(QRadioButton* option, bool faultyImage)
     unselect(option);
 }
 
-void FeedbackPanel::Option3_Click()
-{
-    report(option3_, true);
-}
+void FeedbackPanel::Option3_Click() { report(option3_, true); }
 
-void FeedbackPanel::Option4_Click()
-{
-    report(option4_, false);
-}
+void FeedbackPanel::Option4_Click() { report(option4_, false); }
 
 void FeedbackPanel::Option5_Click()
 {
@@ -145,7 +139,7 @@ void FeedbackPanel::Option5_Click()
     unselect(option5_);
     hideFaultPanel();
     ctx_.services.dialogs.message(QStringLiteral("此道试题已经重新下载，请点击左侧《当前缓冲试题列表》中第 ")
-                                  + QString::number(row) + QStringLiteral(" 行，刷新......"));
+        + QString::number(row) + QStringLiteral(" 行，刷新......"));
 }
 
 void FeedbackPanel::Command3_Click()

@@ -20,10 +20,7 @@ namespace {
 constexpr qint64 kUsableSize = 50;  // bytes a usable image file exceeds
 }  // namespace
 
-QString image_stem(const QString& candidate, const QString& question)
-{
-    return candidate % u'_' % question;
-}
+QString image_stem(const QString& candidate, const QString& question) { return candidate % u'_' % question; }
 
 QString image_name(const QString& candidate, const QString& question)
 {
@@ -140,7 +137,8 @@ QString not_found_message(const QString& data)
 QString unsafe_name_message(const QString& name)
 {
     return QStringLiteral("试题图片的文件名“") + name
-         + QStringLiteral("”含有不能用于本地文件名的字符（路径分隔符或“..”），\r\r此试题图片不会缓存到本机，请与考试管理员联系。");
+        + QStringLiteral(
+            "”含有不能用于本地文件名的字符（路径分隔符或“..”），\r\r此试题图片不会缓存到本机，请与考试管理员联系。");
 }
 
 }  // namespace marking

@@ -45,10 +45,7 @@ bool ImageFetcher::make_cache_dirs()
 
 // An image the listing has is taken as cached (opening it checks the file
 // again); one it lacks is asked of the disk, as it may have come since.
-bool ImageFetcher::cached(const QString& path) const
-{
-    return listing_.usable(path) || img_file_ok(path);
-}
+bool ImageFetcher::cached(const QString& path) const { return listing_.usable(path) || img_file_ok(path); }
 
 void ImageFetcher::forgetListed(const QString& path)
 {
@@ -106,8 +103,8 @@ void ImageFetcher::Timer1_Timer()
         for (const QString& path : std::exchange(replacedSince_, {}))
             listing_.forget(path);
     }
-    const PrefetchStep step = prefetch_.next(prefetchRows(), ctx_.web3->busy(),
-                                             [this](const QString& path) { return cached(path); });
+    const PrefetchStep step
+        = prefetch_.next(prefetchRows(), ctx_.web3->busy(), [this](const QString& path) { return cached(path); });
     if (ctx_.cache.valid()) {
         for (const QString& name : step.unsafeNames)
             report_unsafe(name);
@@ -120,8 +117,7 @@ void ImageFetcher::Timer1_Timer()
         st.down_work_id = buffer.text(r, Col::WorkId);
         host_.setActivity(QStringLiteral("正在从服务器缓存试题图片....."));
         ctx_.web3->navigate(down_st_url(app::session(), buffer.text(r, Col::XxId),
-                                        server_ref(buffer.text(r, Col::BjId), buffer.text(r, Col::Candidate),
-                                                   buffer.text(r, Col::Question))));
+            server_ref(buffer.text(r, Col::BjId), buffer.text(r, Col::Candidate), buffer.text(r, Col::Question))));
     }
     host_.showDoneCount(step.scored);
 
@@ -211,8 +207,7 @@ void ImageFetcher::fetchWorked(int row)
     workedTarget_ = path;
     host_.setActivity(QStringLiteral("正在从服务器下载试题图片....."));
     ctx_.web3->navigate(down_sted_url(app::session(), worked.text(row, Col::XxId),
-                                      server_ref(worked.text(row, Col::BjId), worked.text(row, Col::Candidate),
-                                                 worked.text(row, Col::Question))));
+        server_ref(worked.text(row, Col::BjId), worked.text(row, Col::Candidate), worked.text(row, Col::Question))));
 }
 
 void ImageFetcher::save_down_sted(const QString& reply)
@@ -225,8 +220,8 @@ void ImageFetcher::save_down_sted(const QString& reply)
     // The target is a cache path built from a checked name (worked-list
     // click); anything else is not ours to write.
     const bool ours = !target.isEmpty() && ctx_.cache.valid()
-                   && QFileInfo(target).absolutePath() == QFileInfo(ctx_.cache.folder()).absoluteFilePath()
-                   && app::is_safe_file_name(QFileInfo(target).fileName());
+        && QFileInfo(target).absolutePath() == QFileInfo(ctx_.cache.folder()).absoluteFilePath()
+        && app::is_safe_file_name(QFileInfo(target).fileName());
     if (ours)
         forgetListed(target);
     if (img.notFound) {
@@ -251,7 +246,7 @@ void ImageFetcher::down_load_st(const QString& refs)
 {
     if (!refs.endsWith(QLatin1String(".txt")))
         return;
-    const QStringList list = refs.contains(u',') ? refs.split(u',') : QStringList{refs};
+    const QStringList list = refs.contains(u',') ? refs.split(u',') : QStringList {refs};
     QStringList paths;
     for (const QString& ref : list) {
         const QString name = image_name_of_ref(ref);

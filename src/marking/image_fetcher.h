@@ -76,7 +76,7 @@ private:
     QString workedTarget_;  // cache path of the worked answer whose download is out
     CacheListing listing_;
     std::future<CacheListing::Files> listingOut_;  // made for the batch on a worker thread
-    QStringList replacedSince_;                     // paths this program wrote since it began
+    QStringList replacedSince_;                    // paths this program wrote since it began
 };
 
 }  // namespace marking

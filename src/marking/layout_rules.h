@@ -18,7 +18,7 @@ FloatingPlaces floating_places(int W, int frame10Width, int frame11Width, int li
 // Slider1 moved: Frame6's caption and the path to load again (nothing while
 // shown_files is empty).
 struct SliderMove {
-    QString frame6Caption;            // "显示比例：" + value + "%"
+    QString frame6Caption;  // "显示比例：" + value + "%"
     std::optional<QString> reload;
 };
 SliderMove slider_moved(int value, const QString& shown_files);

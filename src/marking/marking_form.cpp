@@ -53,20 +53,19 @@ namespace {
 constexpr int kQrModule = 3;
 }  // namespace
 
-QString MarkingForm::title_text(const QString& examName, const QString& subjectName, const QString& teacher,
-                                const QString& version)
+QString MarkingForm::title_text(
+    const QString& examName, const QString& subjectName, const QString& teacher, const QString& version)
 {
     // The version as the login and exam windows show it.
     return QStringLiteral("Velmora——《批阅主观试题》 ") + QStringLiteral("考试名称：") + examName
-         + QStringLiteral("； 科目：") + subjectName + QStringLiteral("； 当前用户：") + teacher
-         + QStringLiteral("【Ver：") + version + QStringLiteral("】");
+        + QStringLiteral("； 科目：") + subjectName + QStringLiteral("； 当前用户：") + teacher
+        + QStringLiteral("【Ver：") + version + QStringLiteral("】");
 }
 
 MarkingForm::MarkingForm(app::Services& services, MarkingState& state, QWidget* parent)
     : ui::WorkScreen(services,
-                     title_text(app::session().KS_Name, app::session().KM_Name, app::session().JS_Name,
-                                app::session().Tavix_Ver),
-                     QStringLiteral("正在读取试题，请等待..."), QString(), parent),
+        title_text(app::session().KS_Name, app::session().KM_Name, app::session().JS_Name, app::session().Tavix_Ver),
+        QStringLiteral("正在读取试题，请等待..."), QString(), parent),
       ctx_(services, state)
 {
     setObjectName(QStringLiteral("Form4"));
@@ -172,7 +171,7 @@ void MarkingForm::open()
     // may carry over (their question may not be this teacher's work).
     const QString owner = QString::number(s.User_ID) + u'|' + s.ks_id + u'|' + QString::number(s.KM_id);
     if (!st.owner.isEmpty() && st.owner != owner)
-        st = MarkingState{};
+        st = MarkingState {};
     st.owner = owner;
     fetcher_->timer1().stop();
     // Never larger than the screen (a frame and a title bar taken off): a
@@ -244,15 +243,25 @@ void MarkingForm::on_page1(const net::PageResult& r)
         return;
     }
     switch (page) {
-    case Page::GetWork: get_work_reply(r.text); break;
+    case Page::GetWork:
+        get_work_reply(r.text);
+        break;
     case Page::SaveFs:
         show_status(true, QStringLiteral(" 正在读取批阅试题任务，请等待... (work...)"));
         request_batch();
         break;
-    case Page::UserWork: user_work_reply(r.text); break;
-    case Page::UserWorked: workedPanel_->fill_worked_list(r.text); break;
-    case Page::PostErr: feedback_->feedback_reply(r.text); break;
-    case Page::GetZtmsg: statusBar_->status_reply(r.text); break;
+    case Page::UserWork:
+        user_work_reply(r.text);
+        break;
+    case Page::UserWorked:
+        workedPanel_->fill_worked_list(r.text);
+        break;
+    case Page::PostErr:
+        feedback_->feedback_reply(r.text);
+        break;
+    case Page::GetZtmsg:
+        statusBar_->status_reply(r.text);
+        break;
     case Page::PostOk: {
         const PostOkReply ok = post_ok_reply(r.text);
         if (ok.ok)
@@ -260,7 +269,8 @@ void MarkingForm::on_page1(const net::PageResult& r)
         ctx_.services.dialogs.message(ok.message);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     statusBar_->clearActivity();
 }
@@ -288,8 +298,11 @@ void MarkingForm::on_page3(const net::PageResult& r)
         else
             fetcher_->save_down_sted(r.text);
         break;
-    case Page::SaveFs: saver_->mark_saved(r.text); break;
-    default: break;
+    case Page::SaveFs:
+        saver_->mark_saved(r.text);
+        break;
+    default:
+        break;
     }
     statusBar_->clearActivity();
 }
@@ -300,8 +313,8 @@ void MarkingForm::get_work_reply(const QString& reply)
     const Assignment a = parse_assignment(reply);
     if (a.kind == Assignment::NoSet || a.kind == Assignment::NoWork || a.items.isEmpty()) {
         // An assignment without a single item leaves nothing to pick.
-        const QString text = a.kind == Assignment::NoSet ? no_set_text(s.KS_Name, s.KM_Name)
-                                                         : no_work_text(s.KS_Name, s.KM_Name);
+        const QString text
+            = a.kind == Assignment::NoSet ? no_set_text(s.KS_Name, s.KM_Name) : no_work_text(s.KS_Name, s.KM_Name);
         selectors_->showNoWork(text);
         show_status(true, text);
         return;
@@ -391,7 +404,8 @@ void MarkingForm::ListView1_ItemClick(int row)
         score_->showRowScore(buffer.text(st.cur_row, Col::Score));
         st.help_on_top = false;
     } else {
-        ctx_.services.dialogs.message(QStringLiteral("当前试题没有下载！请等待......\r\r若较长时间没有完成，请检查网络是否正常？"));
+        ctx_.services.dialogs.message(
+            QStringLiteral("当前试题没有下载！请等待......\r\r若较长时间没有完成，请检查网络是否正常？"));
         // The teacher waits for this answer: one whose download failed is asked for again.
         fetcher_->waitFor(g.names);
     }
@@ -492,8 +506,8 @@ void MarkingForm::resizeEvent(QResizeEvent* event)
     // The panels in the window's layouts follow it by themselves; the ones
     // floating over the image view are placed by the rules.
     QWidget* list = workedPanel_->view();
-    const FloatingPlaces p =
-        floating_places(width(), feedback_->frame10()->width(), feedback_->frame11()->width(), list->width());
+    const FloatingPlaces p
+        = floating_places(width(), feedback_->frame10()->width(), feedback_->frame11()->width(), list->width());
     feedback_->frame10()->move(p.frame10Left, feedback_->frame10()->y());
     feedback_->frame11()->move(p.frame11Left, feedback_->frame11()->y());
     list->move(p.listView2Left, list->y());
@@ -502,79 +516,42 @@ void MarkingForm::resizeEvent(QResizeEvent* event)
 
 // --- what the rooms ask of the screen
 
-QRect MarkingForm::statusArea() const
-{
-    return ctx_.view->geometry();
-}
+QRect MarkingForm::statusArea() const { return ctx_.view->geometry(); }
 
-void MarkingForm::show_status(bool show, const QString& text)
-{
-    WorkScreen::show_status(show, text);
-}
+void MarkingForm::show_status(bool show, const QString& text) { WorkScreen::show_status(show, text); }
 
-void MarkingForm::setActivity(const QString& text)
-{
-    statusBar_->setActivity(text);
-}
+void MarkingForm::setActivity(const QString& text) { statusBar_->setActivity(text); }
 
-void MarkingForm::select_buffer_row(int row)
-{
-    bufferPanel_->select_buffer_row(row);
-}
+void MarkingForm::select_buffer_row(int row) { bufferPanel_->select_buffer_row(row); }
 
-int MarkingForm::selectedBufferRow() const
-{
-    return bufferPanel_->selectedRow();
-}
+int MarkingForm::selectedBufferRow() const { return bufferPanel_->selectedRow(); }
 
 bool MarkingForm::answerShown(int row) const
 {
     // With the folder separator and the extension, so that the answer of
     // question 3 is not taken for that of question 31 (…_3 is in …_31.gif).
-    const QString key =
-        u'/' + image_name(ctx_.buffer.text(row, Col::Candidate), ctx_.buffer.text(row, Col::Question));
+    const QString key = u'/' + image_name(ctx_.buffer.text(row, Col::Candidate), ctx_.buffer.text(row, Col::Question));
     return ctx_.view->text().contains(key);
 }
 
-void MarkingForm::showZoom()
-{
-    frame6_->show();
-}
+void MarkingForm::showZoom() { frame6_->show(); }
 
-void MarkingForm::request_batch()
-{
-    ctx_.web1->navigate(user_work_url(app::session(), ctx_.state.th_bj));
-}
+void MarkingForm::request_batch() { ctx_.web1->navigate(user_work_url(app::session(), ctx_.state.th_bj)); }
 
-void MarkingForm::request_worked()
-{
-    ctx_.web1->navigate(user_worked_url(app::session()));
-}
+void MarkingForm::request_worked() { ctx_.web1->navigate(user_worked_url(app::session())); }
 
-void MarkingForm::clear_score_box()
-{
-    score_->clearBox();
-}
+void MarkingForm::clear_score_box() { score_->clearBox(); }
 
 void MarkingForm::storeScore(int row, const QString& score, bool markUnsaved)
 {
     saver_->storeScore(row, score, markUnsaved);
 }
 
-void MarkingForm::journalRow(int row)
-{
-    saver_->journal_row(row);
-}
+void MarkingForm::journalRow(int row) { saver_->journal_row(row); }
 
-void MarkingForm::save_scores()
-{
-    saver_->save_scores();
-}
+void MarkingForm::save_scores() { saver_->save_scores(); }
 
-void MarkingForm::auto_save()
-{
-    saver_->auto_save();
-}
+void MarkingForm::auto_save() { saver_->auto_save(); }
 
 // The scored rows of the whole batch: the completed count and the
 // percentage beside it are one figure. (A prefetch tick counts only the
@@ -587,14 +564,8 @@ int MarkingForm::scoredRows() const
     return n;
 }
 
-void MarkingForm::show_progress()
-{
-    progress_->show_progress(scoredRows());
-}
+void MarkingForm::show_progress() { progress_->show_progress(scoredRows()); }
 
-void MarkingForm::showDoneCount(int)
-{
-    progress_->showDoneCount(scoredRows());
-}
+void MarkingForm::showDoneCount(int) { progress_->showDoneCount(scoredRows()); }
 
 }  // namespace marking

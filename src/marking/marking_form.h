@@ -8,9 +8,16 @@ class QGroupBox;
 class QSlider;
 class QTimer;
 
-namespace app { struct Services; }
-namespace net { class PageChannel; struct PageResult; }
-namespace ui { class ImagePageView; }
+namespace app {
+struct Services;
+}
+namespace net {
+class PageChannel;
+struct PageResult;
+}  // namespace net
+namespace ui {
+class ImagePageView;
+}
 
 namespace marking {
 
@@ -47,8 +54,8 @@ public:
     ~MarkingForm() override;
 
     // The title built at opening.
-    static QString title_text(const QString& examName, const QString& subjectName, const QString& teacher,
-                              const QString& version);
+    static QString title_text(
+        const QString& examName, const QString& subjectName, const QString& teacher, const QString& version);
 
     MarkingState& state() const { return ctx_.state; }
     AnswerListModel& bufferList() { return ctx_.buffer; }

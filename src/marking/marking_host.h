@@ -5,9 +5,15 @@
 
 #include <QString>
 
-namespace app { struct Services; }
-namespace net { class PageChannel; }
-namespace ui { class ImagePageView; }
+namespace app {
+struct Services;
+}
+namespace net {
+class PageChannel;
+}
+namespace ui {
+class ImagePageView;
+}
 
 namespace marking {
 
@@ -18,12 +24,12 @@ struct MarkingContext {
     MarkingContext(app::Services& services_, MarkingState& state_) : services(services_), state(state_) {}
     app::Services& services;
     MarkingState& state;
-    AnswerListModel buffer{ListKind::Buffer};
-    AnswerListModel worked{ListKind::Worked};
+    AnswerListModel buffer {ListKind::Buffer};
+    AnswerListModel worked {ListKind::Worked};
     app::SubjectCache cache;
-    net::PageChannel* web1 = nullptr;  // requests
-    net::PageChannel* web3 = nullptr;  // image downloads and the automatic save
-    ui::ImagePageView* view = nullptr; // the answer images (WebBrowser2)
+    net::PageChannel* web1 = nullptr;   // requests
+    net::PageChannel* web3 = nullptr;   // image downloads and the automatic save
+    ui::ImagePageView* view = nullptr;  // the answer images (WebBrowser2)
 };
 
 // What a room asks of the screen when it needs another room: the rooms

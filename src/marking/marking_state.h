@@ -9,11 +9,11 @@ namespace marking {
 // select it again. It belongs to one teacher, exam and subject: another one
 // starts afresh. The opening steps reset what they must.
 struct MarkingState {
-    QString owner;         // the teacher, exam and subject it belongs to
-    QString task_type;     // "TH" by question, "BJ" by class
-    QString th_bj;         // selection: question numbers joined by ",", or one class id
-    int cur_row = 0;       // 1-based buffer row being marked; 0 none since the last fill
-    int work_count = 0;    // the teacher's workload (progress record field 2)
+    QString owner;       // the teacher, exam and subject it belongs to
+    QString task_type;   // "TH" by question, "BJ" by class
+    QString th_bj;       // selection: question numbers joined by ",", or one class id
+    int cur_row = 0;     // 1-based buffer row being marked; 0 none since the last fill
+    int work_count = 0;  // the teacher's workload (progress record field 2)
     int zoom_pct = 100;
     int done_count = 0;    // answers the server counts as done (field 9)
     QString cur_gif;       // image name(s) of the answer(s) being marked, joined by ","
@@ -22,7 +22,7 @@ struct MarkingState {
     QString down_th;       // ... and question number,
     QString down_work_id;  // and the work id that names its row alone
     bool help_on_top = true;
-    int hide_name = 0;     // 1 hides the student names in both lists
+    int hide_name = 0;  // 1 hides the student names in both lists
 };
 
 }  // namespace marking

@@ -26,15 +26,9 @@ QString mobile_code_block(const app::Session& s, const QString& th_bj)
     return mobile_code_block(mobile_code_data(s, th_bj), QString::fromUtf8(app::site::qr_service));
 }
 
-bool mobile_code_drawn_locally(const QString& qrService)
-{
-    return qrService.trimmed().isEmpty();
-}
+bool mobile_code_drawn_locally(const QString& qrService) { return qrService.trimmed().isEmpty(); }
 
-bool mobile_code_drawn_locally()
-{
-    return mobile_code_drawn_locally(QString::fromUtf8(app::site::qr_service));
-}
+bool mobile_code_drawn_locally() { return mobile_code_drawn_locally(QString::fromUtf8(app::site::qr_service)); }
 
 QString refresh_mobile_code(const app::Session& s, const QString& th_bj)
 {

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-namespace app { struct Session; }
+namespace app {
+struct Session;
+}
 
 // The mobile-marking code under the answer images: a QR code of the
 // server's mobile marking page for this teacher and work selection.

@@ -2,8 +2,8 @@
 
 namespace marking {
 
-PrefetchStep PrefetchChoice::next(const QList<PrefetchRow>& rows, bool channelBusy,
-                                  const std::function<bool(const QString&)>& cached) const
+PrefetchStep PrefetchChoice::next(
+    const QList<PrefetchRow>& rows, bool channelBusy, const std::function<bool(const QString&)>& cached) const
 {
     PrefetchStep step;
     for (int i = 0; i < rows.size(); ++i) {

@@ -32,8 +32,8 @@ struct PrefetchStep {
 class PrefetchChoice final {
 public:
     // `cached` says whether a usable image file exists at a path.
-    PrefetchStep next(const QList<PrefetchRow>& rows, bool channelBusy,
-                      const std::function<bool(const QString&)>& cached) const;
+    PrefetchStep next(
+        const QList<PrefetchRow>& rows, bool channelBusy, const std::function<bool(const QString&)>& cached) const;
 
     // Downloads that failed since the list was filled.
     void failed(const QString& path) { failed_.insert(path); }

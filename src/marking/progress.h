@@ -3,7 +3,6 @@
 #include <QtGlobal>
 #include <optional>
 
-
 // The progress panels, the marking clock and the status poll of Timer2.
 namespace marking {
 
@@ -11,8 +10,8 @@ namespace marking {
 // fewer than ten fields fills what comes before the first missing field;
 // the rest stays as it was (nullopt).
 struct ProgressPanels {
-    QString frame7Caption;   // JS_Name + " 阅卷情况"
-    QString frame8Caption;   // KM_Name + " 试题量"
+    QString frame7Caption;  // JS_Name + " 阅卷情况"
+    QString frame8Caption;  // KM_Name + " 试题量"
     std::optional<QString> label7, label8, label9, label10;
     std::optional<int> done_count;
     std::optional<int> hide_name;

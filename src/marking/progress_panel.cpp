@@ -21,7 +21,7 @@ namespace {
 
 // A panel of two count lines and a close button.
 QGroupBox* counts_panel(QWidget* parent, const char* name, const QString& caption, const char* label1,
-                        const char* label2, const char* close, QLabel** first, QLabel** second)
+    const char* label2, const char* close, QLabel** first, QLabel** second)
 {
     auto* frame = named(new QGroupBox(caption, parent), name);
     auto* lay = new QGridLayout(frame);
@@ -51,16 +51,16 @@ ProgressPanel::ProgressPanel(MarkingState& state, QWidget* parent) : QWidget(par
     label5_ = named(new QLabel(QStringLiteral("工作进度"), this), "Label5");
     lay->addWidget(label5_);
     lay->addStretch(1);
-    frame8_ = counts_panel(this, "Frame8", QStringLiteral("学科试题量"), "Label9", "Label10", "Command5", &label9_,
-                           &label10_);
+    frame8_ = counts_panel(
+        this, "Frame8", QStringLiteral("学科试题量"), "Label9", "Label10", "Command5", &label9_, &label10_);
     lay->addWidget(frame8_);
-    frame7_ = counts_panel(this, "Frame7", QStringLiteral("阅卷任务情况"), "Label7", "Label8", "Command6", &label7_,
-                           &label8_);
+    frame7_ = counts_panel(
+        this, "Frame7", QStringLiteral("阅卷任务情况"), "Label7", "Label8", "Command6", &label7_, &label8_);
     lay->addWidget(frame7_);
     connect(frame8_->findChild<QPushButton*>(QStringLiteral("Command5")), &QPushButton::clicked, this,
-            &ProgressPanel::Command5_Click);
+        &ProgressPanel::Command5_Click);
     connect(frame7_->findChild<QPushButton*>(QStringLiteral("Command6")), &QPushButton::clicked, this,
-            &ProgressPanel::Command6_Click);
+        &ProgressPanel::Command6_Click);
 }
 
 void ProgressPanel::hideAll()
@@ -116,14 +116,8 @@ void ProgressPanel::showDoneCount(int scoredRows)
     }
 }
 
-void ProgressPanel::Command5_Click()
-{
-    frame8_->hide();
-}
+void ProgressPanel::Command5_Click() { frame8_->hide(); }
 
-void ProgressPanel::Command6_Click()
-{
-    frame7_->hide();
-}
+void ProgressPanel::Command6_Click() { frame7_->hide(); }
 
 }  // namespace marking

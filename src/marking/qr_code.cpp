@@ -12,8 +12,8 @@ QImage qr_code_image(const QString& text, int moduleSize)
         return {};
     const QByteArray bytes = text.toUtf8();
     std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          0, QR_ECLEVEL_M),
+        QRcode_encodeData(
+            static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M),
         &QRcode_free);
     if (!code)
         return {};

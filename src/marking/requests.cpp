@@ -8,20 +8,14 @@ namespace marking {
 
 namespace {
 
-QString page(const app::Session& s, const char* pathAndQuery)
-{
-    return s.Server_URL + QString::fromUtf8(pathAndQuery);
-}
+QString page(const app::Session& s, const char* pathAndQuery) { return s.Server_URL + QString::fromUtf8(pathAndQuery); }
 
 QString exam(const app::Session& s)
 {
     return QStringLiteral("ks_id=") + s.ks_id + QStringLiteral("&km_id=") + QString::number(s.KM_id);
 }
 
-QString teacher(const app::Session& s)
-{
-    return exam(s) + QStringLiteral("&js_id=") + QString::number(s.User_ID);
-}
+QString teacher(const app::Session& s) { return exam(s) + QStringLiteral("&js_id=") + QString::number(s.User_ID); }
 
 QString save_query(const app::Session& s)
 {
@@ -35,27 +29,20 @@ QString image_query(const app::Session& s, const QString& xx_id, const QString& 
 
 QString report_tail(const app::Session& s, const ReportedAnswer& a)
 {
-    return QStringLiteral("&cj_id=") + QString::number(a.cj_id) + QStringLiteral("&js_id=")
-         + QString::number(s.User_ID) + QStringLiteral("&img_str=") + a.cur_gif + QStringLiteral("&js_name=")
-         + net::url_encode(s.JS_Name);
+    return QStringLiteral("&cj_id=") + QString::number(a.cj_id) + QStringLiteral("&js_id=") + QString::number(s.User_ID)
+        + QStringLiteral("&img_str=") + a.cur_gif + QStringLiteral("&js_name=") + net::url_encode(s.JS_Name);
 }
 
 }  // namespace
 
-QString get_work_url(const app::Session& s)
-{
-    return page(s, "cj/net_get_work.asp?") + teacher(s);
-}
+QString get_work_url(const app::Session& s) { return page(s, "cj/net_get_work.asp?") + teacher(s); }
 
 QString user_work_url(const app::Session& s, const QString& th_bj)
 {
     return page(s, "cj/net_user_work.asp?") + teacher(s) + QStringLiteral("&th_bj=") + net::url_encode(th_bj);
 }
 
-QString user_worked_url(const app::Session& s)
-{
-    return page(s, "cj/net_user_worked.asp?") + teacher(s);
-}
+QString user_worked_url(const app::Session& s) { return page(s, "cj/net_user_worked.asp?") + teacher(s); }
 
 QString down_st_url(const app::Session& s, const QString& xx_id, const QString& ref)
 {
@@ -70,7 +57,7 @@ QString down_sted_url(const app::Session& s, const QString& xx_id, const QString
 QString status_url(const app::Session& s, const QString& th_bj, qint64 minutes, const QString& task_type)
 {
     return page(s, "cj/net_get_ztmsg.asp?") + teacher(s) + QStringLiteral("&th_bj=") + net::url_encode(th_bj)
-         + QStringLiteral("&n=") + QString::number(minutes) + QStringLiteral("&lb=") + task_type;
+        + QStringLiteral("&n=") + QString::number(minutes) + QStringLiteral("&lb=") + task_type;
 }
 
 QString manual_save_url(const app::Session& s, const QString& fs_str)
@@ -86,7 +73,7 @@ QString auto_save_url(const app::Session& s, const QString& elements)
 QString fault_image_url(const app::Session& s, const ReportedAnswer& a)
 {
     return page(s, "cj/net_post_err.asp?xx_id=") + QString::number(s.School_ID) + u'&' + exam(s)
-         + QStringLiteral("&bj_id=") + QString::number(a.bj_id) + report_tail(s, a);
+        + QStringLiteral("&bj_id=") + QString::number(a.bj_id) + report_tail(s, a);
 }
 
 QString wrong_full_mark_url(const app::Session& s, const ReportedAnswer& a)
@@ -97,12 +84,9 @@ QString wrong_full_mark_url(const app::Session& s, const ReportedAnswer& a)
 QString excellent_url(const app::Session& s, const ReportedAnswer& a)
 {
     return page(s, "cj/net_post_ok.asp?xx_id=-2&") + exam(s) + QStringLiteral("&bj_id=") + QString::number(a.bj_id)
-         + report_tail(s, a);
+        + report_tail(s, a);
 }
 
-QString help_url(const app::Session& s)
-{
-    return page(s, "cj/tavix_help.html");
-}
+QString help_url(const app::Session& s) { return page(s, "cj/tavix_help.html"); }
 
 }  // namespace marking

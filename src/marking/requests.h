@@ -2,7 +2,9 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace app { struct Session; }
+namespace app {
+struct Session;
+}
 
 // Every request of the marking screen, one builder each: the address goes
 // to the server exactly as built here. Free text is form-encoded; ids and

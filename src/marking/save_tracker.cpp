@@ -11,8 +11,8 @@ QList<SaveRow> save_rows(const AnswerListModel& list)
     QList<SaveRow> rows;
     rows.reserve(list.rows());
     for (int r = 1; r <= list.rows(); ++r)
-        rows << SaveRow{list.text(r, Col::FullMark), list.text(r, Col::Score), list.text(r, Col::WorkId),
-                        list.text(r, Col::Flag)};
+        rows << SaveRow {
+            list.text(r, Col::FullMark), list.text(r, Col::Score), list.text(r, Col::WorkId), list.text(r, Col::Flag)};
     return rows;
 }
 
@@ -65,7 +65,7 @@ std::optional<SaveTracker::Outgoing> SaveTracker::nextAutoSave() const
     AutoSave a;
     if (buffer_.rows() > 0)
         a = build_auto_save(save_rows(buffer_));
-    Outgoing out{a.elements, sent_scores(buffer_, a.workIds)};
+    Outgoing out {a.elements, sent_scores(buffer_, a.workIds)};
     // Scores of an earlier batch that the server never confirmed (a batch
     // that replaced the list before its save came back) go along.
     if (journal_) {
@@ -108,14 +108,14 @@ QList<JournalEntry> SaveTracker::journalReplied(const QString& reply)
 // A reply naming `ids` (nullopt: one that says nothing) to the save that
 // sent `sent`: rows whose score is still the one sent are marked saved (a
 // score changed while the save was out is not the one saved).
-QList<JournalEntry> SaveTracker::replied(const std::optional<QStringList>& ids, Sent& sent, bool onlyWhenSent,
-                                         bool settles)
+QList<JournalEntry> SaveTracker::replied(
+    const std::optional<QStringList>& ids, Sent& sent, bool onlyWhenSent, bool settles)
 {
     if (!ids)
         return {};
     const Sent taken = std::exchange(sent, {});
     markSaved(*ids, taken, onlyWhenSent);
-    return settles ? settle(taken, *ids) : QList<JournalEntry>{};
+    return settles ? settle(taken, *ids) : QList<JournalEntry> {};
 }
 
 // Flag 1 on the rows of these work ids whose score is the one sent. A work
@@ -170,7 +170,7 @@ QList<JournalEntry> SaveTracker::settle(const Sent& sent, const QStringList& sav
             refused << e.first();
             confirmed << id;  // answered: told to the teacher, not sent again from the journal
         } else if (e.isEmpty()) {
-            refused << JournalEntry{id, QString(), QString(), sent.value(id), 0};
+            refused << JournalEntry {id, QString(), QString(), sent.value(id), 0};
         }
     }
     journal_->confirm(confirmed);

@@ -1,7 +1,7 @@
 #include "marking/saving.h"
 
-#include <algorithm>
 #include "protocol/markers.h"
+#include <algorithm>
 
 #include "app/vbtext.h"
 
@@ -16,10 +16,7 @@ bool row_to_send(const SaveRow& row)
     return app::is_numeric(row.score) && flagOk && flag == 0;
 }
 
-QString fs_element(const QString& id, const QString& score)
-{
-    return id + u',' + score + u';';
-}
+QString fs_element(const QString& id, const QString& score) { return id + u',' + score + u';'; }
 
 ManualSave build_manual_save(const QList<SaveRow>& rows)
 {
@@ -121,6 +118,5 @@ std::optional<ProgressValue> show_progress(int done_count, int work_count)
     v.bar = whole < 1 ? 1 : whole > 100 ? 100 : static_cast<int>(whole);
     return v;
 }
-
 
 }  // namespace marking

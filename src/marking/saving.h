@@ -23,10 +23,10 @@ bool row_to_send(const SaveRow& row);
 QString fs_element(const QString& id, const QString& score);
 
 struct ManualSave {
-    int badRow = 0;        // 1-based row over its full mark; 0 when none
-    QString message;       // "第 i 行试题得分输入错误！请更正....." when badRow
-    QString fs_str;        // "0,;" + the elements, when badRow is 0
-    QStringList workIds;   // the work ids sent, in order
+    int badRow = 0;       // 1-based row over its full mark; 0 when none
+    QString message;      // "第 i 行试题得分输入错误！请更正....." when badRow
+    QString fs_str;       // "0,;" + the elements, when badRow is 0
+    QStringList workIds;  // the work ids sent, in order
 };
 // save_scores step 3 and the string of step 4 (for a non-empty list). The
 // screen then clears Text1 with the change handling muted: the row keeps
@@ -34,7 +34,7 @@ struct ManualSave {
 ManualSave build_manual_save(const QList<SaveRow>& rows);
 
 struct AutoSave {
-    QString elements;      // without "0,;"; empty: nothing to send
+    QString elements;  // without "0,;"; empty: nothing to send
     QStringList workIds;
 };
 // auto_save step 2: every unsaved numeric row, no full-mark check.
@@ -61,10 +61,9 @@ std::optional<QStringList> saved_ids_in(const QString& reply);
 // work_count is below 1 (label and bar keep their values). Never past
 // 100.00%: done_count may pass the workload, which is a share.
 struct ProgressValue {
-    QString label5;   // "37.50%"
-    int bar = 1;      // 1..100
+    QString label5;  // "37.50%"
+    int bar = 1;     // 1..100
 };
 std::optional<ProgressValue> show_progress(int done_count, int work_count);
-
 
 }  // namespace marking

@@ -112,10 +112,7 @@ private:
         if (!out_.commit)
             out_.markUnsaved = true;
     }
-    void fail(const QString& why)
-    {
-        out_.errorMessage = kErrorHead + u'\r' + why;
-    }
+    void fail(const QString& why) { out_.errorMessage = kErrorHead + u'\r' + why; }
     // Over the full mark, compared in single precision like the save does,
     // so a full mark of 7.7 admits a score of 7.7.
     bool above(double value) const { return static_cast<float>(value) - full_ > 0.0f; }
@@ -375,9 +372,6 @@ ModeControls score_mode_selected(bool integer, const QString& text2)
     return {true, true, ok && v != 0 ? text2 : QStringLiteral("1")};
 }
 
-int focus_caret(const QString& boxText)
-{
-    return static_cast<int>(app::trim(boxText).size());
-}
+int focus_caret(const QString& boxText) { return static_cast<int>(app::trim(boxText).size()); }
 
 }  // namespace marking

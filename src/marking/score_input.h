@@ -9,21 +9,21 @@ namespace marking {
 
 // The options panel Frame2, read at the moment of each check.
 struct ScoreOptions {
-    bool option1 = false;          // integer scores: every "." is removed
-    bool option2 = true;           // decimal scores, Text2 places
+    bool option1 = false;                 // integer scores: every "." is removed
+    bool option2 = true;                  // decimal scores, Text2 places
     QString text2 = QStringLiteral("1");  // decimal places
-    bool check2 = false;           // append Text3 to a text ending in "."
+    bool check2 = false;                  // append Text3 to a text ending in "."
     QString text3 = QStringLiteral("5");  // the completion text
-    bool check1 = false;           // smart switching: commit once complete
+    bool check1 = false;                  // smart switching: commit once complete
 };
 
 // What the change handling reads besides the options. The screen has
 // already made the checks that need the list and the image view (an answer
 // is open and the image on screen belongs to it).
 struct ScoreChange {
-    QString boxText;        // Text1 as it is now
-    QString storedScore;    // Col::Score of cur_row
-    QString fullMark;       // Col::FullMark of cur_row
+    QString boxText;           // Text1 as it is now
+    QString storedScore;       // Col::Score of cur_row
+    QString fullMark;          // Col::FullMark of cur_row
     int rowsAfterCurrent = 0;  // buffer rows − cur_row
 };
 
@@ -41,14 +41,14 @@ struct ScoreOutcome {
     Visibility label4 = Visibility::Leave;
     bool caretToEnd = false;
     bool showProgress = false;
-    bool commit = false;                // call commit_and_next()
-    QString errorMessage;               // message box text when the text can't be read
+    bool commit = false;   // call commit_and_next()
+    QString errorMessage;  // message box text when the text can't be read
 };
 
 // The Label4 messages.
-QString msg_enter_score();   // "请输入试题得分！"
-QString msg_digits_only();   // "只能输入数字！"
-QString msg_over_full();     // "输入分数大于满分！"
+QString msg_enter_score();  // "请输入试题得分！"
+QString msg_digits_only();  // "只能输入数字！"
+QString msg_over_full();    // "输入分数大于满分！"
 
 // A text the box may hold as a score: digits with at most one point (7,
 // 7.5, 7., .5); no blanks, sign or exponent.
@@ -85,18 +85,18 @@ enum class ScoreKey { Enter, Up, Down, Backspace, Other };
 
 struct KeyDecision {
     using Move = RowMove;
-    bool handled = false;          // false: nothing at all (no row select either)
-    bool suppressKey = false;      // the box must not act on the key itself
-    std::optional<QString> score;  // store the box text in Col::Score ...
-    bool markUnsaved = false;      // ... and Col::Flag = "0"
-    Move move = Move::None;        // then move (box text = Col::Score of the new row) or save
+    bool handled = false;            // false: nothing at all (no row select either)
+    bool suppressKey = false;        // the box must not act on the key itself
+    std::optional<QString> score;    // store the box text in Col::Score ...
+    bool markUnsaved = false;        // ... and Col::Flag = "0"
+    Move move = Move::None;          // then move (box text = Col::Score of the new row) or save
     std::optional<QString> boxText;  // Backspace: the new box text (its change handling follows)
-    bool selectRow = false;        // select row cur_row afterwards
-    bool showWrongImage = false;   // show wrong_image_message(cur_row), nothing else
+    bool selectRow = false;          // select row cur_row afterwards
+    bool showWrongImage = false;     // show wrong_image_message(cur_row), nothing else
 };
 
 struct RowPosition {
-    int curRow = 0;     // 1-based; 0 = none opened
+    int curRow = 0;  // 1-based; 0 = none opened
     int rowCount = 0;
 };
 
@@ -108,14 +108,14 @@ KeyDecision score_key_down(ScoreKey key, const QString& boxText, RowPosition row
 // The pad Number, buttons 0 to 14.
 struct PadDecision {
     using Move = RowMove;
-    bool openFirstRow = false;       // cur_row 0 → 1 and open_cur_row() first
-    std::optional<QString> boxText;  // new box text (its change handling follows)
-    std::optional<QString> score;    // pad Enter: Col::Score = box text (Col::Flag untouched)
-    bool markUnsaved = false;        // pad Back: Col::Flag = "0" after the new text
+    bool openFirstRow = false;          // cur_row 0 → 1 and open_cur_row() first
+    std::optional<QString> boxText;     // new box text (its change handling follows)
+    std::optional<QString> score;       // pad Enter: Col::Score = box text (Col::Flag untouched)
+    bool markUnsaved = false;           // pad Back: Col::Flag = "0" after the new text
     std::optional<QString> label4Text;  // pad Enter on an empty box
     bool showLabel4 = false;
     Move move = Move::None;
-    bool finish = false;             // cur_row 0 → 1, select row, focus, caret to end
+    bool finish = false;  // cur_row 0 → 1, select row, focus, caret to end
 };
 
 // firstDownloaded: Col::Downed of row 1 reads as 1 (looked at while cur_row is 0).
@@ -126,7 +126,7 @@ QString text2_after_focus_out(const QString& text);  // not a number or negative
 QString text3_after_focus_out(const QString& text);  // not a number or negative → "5"
 
 struct ModeControls {
-    bool padPointEnabled = true;   // Number(10) "."
+    bool padPointEnabled = true;  // Number(10) "."
     bool check2Enabled = true;
     QString text2;
 };

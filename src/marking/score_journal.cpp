@@ -42,38 +42,23 @@ bool sync_to_disk(int handle)
 #endif
 }
 
-qint64 write_to_file(QFile& file, const QByteArray& bytes)
-{
-    return file.write(bytes);
-}
+qint64 write_to_file(QFile& file, const QByteArray& bytes) { return file.write(bytes); }
 
 namespace {
 
-QByteArray field(const QString& text)
-{
-    return QUrl::toPercentEncoding(text);
-}
+QByteArray field(const QString& text) { return QUrl::toPercentEncoding(text); }
 
-QString unfield(const QByteArray& bytes)
-{
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
-}
+QString unfield(const QByteArray& bytes) { return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes)); }
 
-QByteArray with_crc(const QByteArray& body)
-{
-    return body + '\t' + QByteArray::number(qChecksum(body), 16) + '\n';
-}
+QByteArray with_crc(const QByteArray& body) { return body + '\t' + QByteArray::number(qChecksum(body), 16) + '\n'; }
 
 QByteArray score_line(const JournalEntry& e)
 {
-    return with_crc("S\t" + field(e.workId) + '\t' + field(e.cjId) + '\t' + field(e.question) + '\t'
-                    + field(e.score) + '\t' + QByteArray::number(e.userId));
+    return with_crc("S\t" + field(e.workId) + '\t' + field(e.cjId) + '\t' + field(e.question) + '\t' + field(e.score)
+        + '\t' + QByteArray::number(e.userId));
 }
 
-QByteArray clear_line(const QString& workId)
-{
-    return with_crc("C\t" + field(workId));
-}
+QByteArray clear_line(const QString& workId) { return with_crc("C\t" + field(workId)); }
 
 std::filesystem::path native_path(const QString& path)
 {
@@ -106,7 +91,7 @@ JournalContent read_journal(const QByteArray& all, int userId)
             continue;
         const QList<QByteArray> p = body.split('\t');
         if (p.at(0) == "S" && p.size() == 6) {
-            JournalEntry e{unfield(p.at(1)), unfield(p.at(2)), unfield(p.at(3)), unfield(p.at(4)), p.at(5).toInt()};
+            JournalEntry e {unfield(p.at(1)), unfield(p.at(2)), unfield(p.at(3)), unfield(p.at(4)), p.at(5).toInt()};
             if (e.userId != userId)
                 continue;
             drop(e.workId);
@@ -250,7 +235,7 @@ private:
         // data can leave an empty journal after a power cut.
         auto aside = std::make_shared<QFile>(asidePath_);
         bool ok = aside->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
-               && write_(*aside, lines) == lines.size() && sync_(aside->handle());
+            && write_(*aside, lines) == lines.size() && sync_(aside->handle());
         lock.lock();
         rewriting_ = false;
         if (generation != generation_) {
@@ -273,7 +258,7 @@ private:
         }
         file_ = std::move(aside);  // appends go on at its end, whole
         torn_ = false;
-        ++written_;                // and the tail it took is synced
+        ++written_;  // and the tail it took is synced
     }
 
     const QString folder_;
@@ -290,13 +275,13 @@ private:
     quint64 generation_ = 0;       // of the latest rewrite asked for
     QByteArray rewriteLines_;
     bool rewriteWanted_ = false;
-    bool rewriting_ = false;       // written aside now
-    QByteArray tail_;              // appended since the rewrite was asked for
-    QByteArray unwritten_;         // lines the disk refused, owed to the file
-    bool torn_ = false;            // the file may end in a fragment
+    bool rewriting_ = false;  // written aside now
+    QByteArray tail_;         // appended since the rewrite was asked for
+    QByteArray unwritten_;    // lines the disk refused, owed to the file
+    bool torn_ = false;       // the file may end in a fragment
     QString failure_;
     bool stop_ = false;
-    std::thread thread_;           // last: it starts once the rest is set
+    std::thread thread_;  // last: it starts once the rest is set
 };
 
 ScoreJournal::ScoreJournal(const QString& folder, int userId, DiskSync sync, DiskWrite write)
@@ -310,10 +295,7 @@ ScoreJournal::ScoreJournal(const QString& folder, int userId, DiskSync sync, Dis
 
 ScoreJournal::~ScoreJournal() = default;
 
-QString ScoreJournal::fileName(int userId)
-{
-    return QStringLiteral("scores_%1.journal").arg(userId);
-}
+QString ScoreJournal::fileName(int userId) { return QStringLiteral("scores_%1.journal").arg(userId); }
 
 void ScoreJournal::load()
 {
@@ -345,10 +327,7 @@ bool ScoreJournal::rewrite()
     return told(file_->rewrite(lines, &error_));
 }
 
-bool ScoreJournal::append(const QByteArray& line)
-{
-    return told(file_->append(line, &error_));
-}
+bool ScoreJournal::append(const QByteArray& line) { return told(file_->append(line, &error_)); }
 
 bool ScoreJournal::told(bool ok)
 {

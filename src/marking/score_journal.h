@@ -53,8 +53,7 @@ public:
     // folder: the session's cache folder (ks_data/<ks_id>/<KM_id>); each
     // teacher has a file of their own there. Reads what an earlier run left
     // and rewrites it without confirmed or torn lines.
-    ScoreJournal(const QString& folder, int userId, DiskSync sync = sync_to_disk,
-                 DiskWrite write = write_to_file);
+    ScoreJournal(const QString& folder, int userId, DiskSync sync = sync_to_disk, DiskWrite write = write_to_file);
     // Waits for the outstanding sync and rewrite (usually long done).
     ~ScoreJournal();
     ScoreJournal(const ScoreJournal&) = delete;

@@ -8,9 +8,9 @@
 #include "marking/score_options_box.h"
 #include "ui/widget_names.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,16 +57,18 @@ QWidget* ScorePanel::buildScoreBox()
     connect(command1, &QPushButton::clicked, this, [this] { host_.save_scores(); });
     f3->addWidget(command1, 0, 4);
 
-    const QStringList pad{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                          QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
-                          QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("."), QStringLiteral("Enter"),
-                          QStringLiteral("上一题"), QStringLiteral("下一题"), QStringLiteral("Back")};
+    const QStringList pad {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+        QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+        QStringLiteral("9"), QStringLiteral("."), QStringLiteral("Enter"), QStringLiteral("上一题"),
+        QStringLiteral("下一题"), QStringLiteral("Back")};
     // A calculator's keypad: 7 8 9 on top, Back and Enter on the right,
     // the two moves below.
-    struct Place { int row, col, rows, cols; };
-    const Place place[15] = {{3, 0, 1, 1}, {2, 0, 1, 1}, {2, 1, 1, 1}, {2, 2, 1, 1}, {1, 0, 1, 1},
-                             {1, 1, 1, 1}, {1, 2, 1, 1}, {0, 0, 1, 1}, {0, 1, 1, 1}, {0, 2, 1, 1},
-                             {3, 1, 1, 2}, {2, 3, 2, 1}, {4, 0, 1, 2}, {4, 2, 1, 2}, {0, 3, 2, 1}};
+    struct Place {
+        int row, col, rows, cols;
+    };
+    const Place place[15] = {{3, 0, 1, 1}, {2, 0, 1, 1}, {2, 1, 1, 1}, {2, 2, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1},
+        {1, 2, 1, 1}, {0, 0, 1, 1}, {0, 1, 1, 1}, {0, 2, 1, 1}, {3, 1, 1, 2}, {2, 3, 2, 1}, {4, 0, 1, 2}, {4, 2, 1, 2},
+        {0, 3, 2, 1}};
     auto* padBox = new QWidget(frame3);
     auto* padLay = new QGridLayout(padBox);
     padLay->setContentsMargins(0, 0, 0, 0);
@@ -113,10 +115,7 @@ bool ScorePanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QString ScorePanel::boxText() const
-{
-    return text1_->text();
-}
+QString ScorePanel::boxText() const { return text1_->text(); }
 
 void ScorePanel::showScore(const QString& score)
 {
@@ -152,10 +151,7 @@ void ScorePanel::clearBox()
     muteChange_ = false;
 }
 
-void ScorePanel::finish_caret()
-{
-    text1_->setCursorPosition(int(text1_->text().size()));
-}
+void ScorePanel::finish_caret() { text1_->setCursorPosition(int(text1_->text().size())); }
 
 void ScorePanel::Text1_Change()
 {
@@ -187,8 +183,8 @@ void ScorePanel::Text1_Change()
     host_.select_buffer_row(st.cur_row);
     label4_->clear();
     label4_->show();
-    const ScoreChange change{box, buffer.text(st.cur_row, Col::Score), buffer.text(st.cur_row, Col::FullMark),
-                             n - st.cur_row};
+    const ScoreChange change {
+        box, buffer.text(st.cur_row, Col::Score), buffer.text(st.cur_row, Col::FullMark), n - st.cur_row};
     apply_score_outcome(score_text_changed(change, options_->options()));
 }
 
@@ -267,10 +263,17 @@ void ScorePanel::move_row(int delta)
 void ScorePanel::applyMove(RowMove move)
 {
     switch (move) {
-    case RowMove::Next: move_row(+1); break;
-    case RowMove::Previous: move_row(-1); break;
-    case RowMove::Save: host_.save_scores(); break;
-    case RowMove::None: break;
+    case RowMove::Next:
+        move_row(+1);
+        break;
+    case RowMove::Previous:
+        move_row(-1);
+        break;
+    case RowMove::Save:
+        host_.save_scores();
+        break;
+    case RowMove::None:
+        break;
     }
 }
 
@@ -299,8 +302,8 @@ bool ScorePanel::Text1_KeyDown(int key)
     else if (key == Qt::Key_Backspace)
         k = ScoreKey::Backspace;
     const bool open = st.cur_row >= 1 && st.cur_row <= n;
-    const KeyDecision d = score_key_down(k, text1_->text(), {open ? st.cur_row : 0, n},
-                                         open && host_.answerShown(st.cur_row));
+    const KeyDecision d
+        = score_key_down(k, text1_->text(), {open ? st.cur_row : 0, n}, open && host_.answerShown(st.cur_row));
     if (!d.handled)
         return false;
     if (d.showWrongImage) {

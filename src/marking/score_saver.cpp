@@ -69,7 +69,7 @@ void ScoreSaver::journal_row(int row)
         // The scores still go out with the saves; only the crash protection is gone.
         journalWarned_ = true;
         ctx_.services.dialogs.message(QStringLiteral("无法写入本地得分记录：") + journal_->lastError()
-                                      + QStringLiteral("\r\r请及时保存已输入的得分。"));
+            + QStringLiteral("\r\r请及时保存已输入的得分。"));
     }
 }
 
@@ -117,10 +117,7 @@ void ScoreSaver::auto_save()
     ctx_.web3->navigate(auto_save_url(s, out->elements));
 }
 
-void ScoreSaver::manualSaveReplied(const QString& reply)
-{
-    tell(tracker_.manualSaveReplied(reply));
-}
+void ScoreSaver::manualSaveReplied(const QString& reply) { tell(tracker_.manualSaveReplied(reply)); }
 
 void ScoreSaver::manualSaveFailed(const net::PageResult& r)
 {
@@ -131,15 +128,9 @@ void ScoreSaver::manualSaveFailed(const net::PageResult& r)
         ctx_.services.dialogs.message(why);
 }
 
-void ScoreSaver::batchArrived()
-{
-    tell(tracker_.batchArrived());
-}
+void ScoreSaver::batchArrived() { tell(tracker_.batchArrived()); }
 
-void ScoreSaver::mark_saved(const QString& reply)
-{
-    tell(tracker_.autoSaveReplied(reply));
-}
+void ScoreSaver::mark_saved(const QString& reply) { tell(tracker_.autoSaveReplied(reply)); }
 
 void ScoreSaver::autoSaveReplaced()
 {

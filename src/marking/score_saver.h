@@ -4,7 +4,10 @@
 #include <QObject>
 #include <memory>
 
-namespace net { class PageChannel; struct PageResult; }
+namespace net {
+class PageChannel;
+struct PageResult;
+}  // namespace net
 
 namespace marking {
 

@@ -91,10 +91,7 @@ void SelectorBar::showNoWork(const QString& text)
     captions_.first()->setText(text);
 }
 
-void SelectorBar::setFirstCaption(const QString& text)
-{
-    captions_.first()->setText(text);
-}
+void SelectorBar::setFirstCaption(const QString& text) { captions_.first()->setText(text); }
 
 void SelectorBar::showAssignment(const Assignment& a)
 {

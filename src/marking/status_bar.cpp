@@ -56,15 +56,9 @@ void StatusBar::setActivity(const QString& text)
     label3_->setText(text);
 }
 
-void StatusBar::clearActivity()
-{
-    label3_->clear();
-}
+void StatusBar::clearActivity() { label3_->clear(); }
 
-void StatusBar::resetClock()
-{
-    zt_msg_->setText(QStringLiteral("阅卷时长:0时0分0秒；"));
-}
+void StatusBar::resetClock() { zt_msg_->setText(QStringLiteral("阅卷时长:0时0分0秒；")); }
 
 void StatusBar::Timer2_Timer()
 {
@@ -95,9 +89,9 @@ bool StatusBar::status_page(const net::PageResult& r)
     QString error;
     if (!r.replaced) {
         error = net::page_error_message(r.url, r.text);
-        outcome = !error.isEmpty()              ? StatusOutcome::ErrorPage
-                : status_reply_accepted(r.text) ? StatusOutcome::Accepted
-                                                : StatusOutcome::NoMarker;
+        outcome = !error.isEmpty()          ? StatusOutcome::ErrorPage
+            : status_reply_accepted(r.text) ? StatusOutcome::Accepted
+                                            : StatusOutcome::NoMarker;
     }
     const StatusDecision d = status_decision(outcome, statusErrorOpen_);
     if (d.updateMessage)
@@ -132,14 +126,8 @@ void StatusBar::status_reply(const QString& reply)
     host_.show_status(false, QString());
 }
 
-void StatusBar::status_poll_failed()
-{
-    timer2_->start();
-}
+void StatusBar::status_poll_failed() { timer2_->start(); }
 
-void StatusBar::Command7_Click()
-{
-    ctx_.view->showPage(help_url(app::session()));
-}
+void StatusBar::Command7_Click() { ctx_.view->showPage(help_url(app::session())); }
 
 }  // namespace marking

@@ -5,7 +5,9 @@
 class QLabel;
 class QTimer;
 
-namespace net { struct PageResult; }
+namespace net {
+struct PageResult;
+}
 
 namespace marking {
 

@@ -38,7 +38,8 @@ Assignment parse_assignment(const QString& reply)
 
 QString no_set_text(const QString& examName, const QString& subjectName)
 {
-    return QStringLiteral("考试创建者还没有就 ") + examName + u' ' + subjectName + QStringLiteral(" 进行阅卷任务分配！");
+    return QStringLiteral("考试创建者还没有就 ") + examName + u' ' + subjectName
+        + QStringLiteral(" 进行阅卷任务分配！");
 }
 
 QString no_work_text(const QString& examName, const QString& subjectName)
@@ -88,8 +89,8 @@ QString work_end_status(const WorkEnd& end, const QString& taskType, const QStri
         // come back if a lease runs out.
         if (end.heldByOthers > 0)
             return (byClass ? classCaption : QStringLiteral("第") + t + QStringLiteral("题"))
-                 + QStringLiteral("已上传的试题都已分发，其余 ") + QString::number(end.heldByOthers)
-                 + QStringLiteral(" 道正由其他老师批阅。");
+                + QStringLiteral("已上传的试题都已分发，其余 ") + QString::number(end.heldByOthers)
+                + QStringLiteral(" 道正由其他老师批阅。");
         if (!byClass)
             return QStringLiteral("第") + t + QStringLiteral("题已上传的试题已批阅完成。");
         return classCaption + QStringLiteral("已上传的试题已批阅完成。");
@@ -117,9 +118,8 @@ Batch parse_batch(const QString& reply)
     for (qsizetype i = 1; i + 1 < recs.size(); ++i) {
         const QStringList f = recs.at(i).split(u',');
         // 行号,题号,满分,得分,姓名,考号,work_id,flag,cj_id,downed,xx_id,BJ_ID
-        b.rows << QStringList{QString::number(i), piece(f, 3), piece(f, 4), shown_score(piece(f, 6)),
-                              piece(f, 2), piece(f, 5), piece(f, 0), piece(f, 7), piece(f, 1),
-                              QStringLiteral("0"), piece(f, 8), piece(f, 9)};
+        b.rows << QStringList {QString::number(i), piece(f, 3), piece(f, 4), shown_score(piece(f, 6)), piece(f, 2),
+            piece(f, 5), piece(f, 0), piece(f, 7), piece(f, 1), QStringLiteral("0"), piece(f, 8), piece(f, 9)};
     }
     return b;
 }
@@ -133,9 +133,8 @@ QList<QStringList> parse_worked(const QString& reply)
     for (qsizetype i = 0; i < recs.size(); ++i) {
         const QStringList f = recs.at(i).split(u',');
         // 行号,题号,满分,得分,考号,姓名,阅卷时间,Flag,CJ_ID,Work_id,XX_ID,BJ_ID
-        rows << QStringList{QString::number(i + 1), piece(f, 3), piece(f, 4), piece(f, 6), piece(f, 5),
-                            piece(f, 2), piece(f, 8), piece(f, 7), piece(f, 1), piece(f, 0),
-                            piece(f, 9), piece(f, 10)};
+        rows << QStringList {QString::number(i + 1), piece(f, 3), piece(f, 4), piece(f, 6), piece(f, 5), piece(f, 2),
+            piece(f, 8), piece(f, 7), piece(f, 1), piece(f, 0), piece(f, 9), piece(f, 10)};
     }
     return rows;
 }

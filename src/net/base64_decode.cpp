@@ -13,7 +13,7 @@ constexpr unsigned char kBad = 0xFF;
 // The 6-bit value of each ASCII character of the standard alphabet; kBad
 // for the rest ('=' included: padding is placed by the length, not here).
 constexpr std::array<unsigned char, 128> kValue = [] {
-    std::array<unsigned char, 128> t{};
+    std::array<unsigned char, 128> t {};
     t.fill(kBad);
     const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (unsigned char v = 0; v < 64; ++v)

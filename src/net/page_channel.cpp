@@ -13,10 +13,7 @@
 
 namespace net {
 
-QString unreachable_page_text()
-{
-    return QStringLiteral("无法显示网页：无法连接到服务器，或服务器没有应答。");
-}
+QString unreachable_page_text() { return QStringLiteral("无法显示网页：无法连接到服务器，或服务器没有应答。"); }
 
 QString too_large_page_text(qint64 limit)
 {
@@ -36,8 +33,7 @@ bool CookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QU
     return taken;
 }
 
-Network::Network(QObject* parent)
-    : QObject(parent), manager_(new QNetworkAccessManager(this)), cookies_(new CookieJar)
+Network::Network(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)), cookies_(new CookieJar)
 {
     manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     manager_->setCookieJar(cookies_);  // owned by the manager from here on
@@ -102,7 +98,7 @@ void PageChannel::onFinished(QNetworkReply* reply)
     // body cut short: it is no reply, whatever the status said.
     const QNetworkReply::NetworkError error = reply->error();
     const bool broken = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-                        || error == QNetworkReply::ProtocolFailure;
+        || error == QNetworkReply::ProtocolFailure;
     if (reply->property("tooLarge").toBool()) {
         r.httpStatus = 0;
         r.text = too_large_page_text(network_.maxReplyBytes());
@@ -113,8 +109,8 @@ void PageChannel::onFinished(QNetworkReply* reply)
         r.text = unreachable_page_text();
     } else {
         QString charset;
-        static const QRegularExpression cs(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9_\\-]+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression cs(
+            QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9_\\-]+)"), QRegularExpression::CaseInsensitiveOption);
         const auto m = cs.match(reply->header(QNetworkRequest::ContentTypeHeader).toString());
         if (m.hasMatch())
             charset = m.captured(1);

@@ -12,8 +12,8 @@
 
 namespace net {
 
-PageFileJob::PageFileJob(Network& network, const QString& filename, const QString& url, const QString& postData,
-                         QObject* parent)
+PageFileJob::PageFileJob(
+    Network& network, const QString& filename, const QString& url, const QString& postData, QObject* parent)
     : QObject(parent)
 {
     result_.filename = filename;
@@ -55,7 +55,7 @@ void PageFileJob::onFinished()
     // An HTTP error status still brought a whole body; a broken or timed-out
     // connection did not, whatever status it began with.
     const bool httpError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-                        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
     const bool complete = result_.httpStatus > 0 && (error == QNetworkReply::NoError || httpError);
     if (!complete) {
         result_.error = reply->errorString();

@@ -30,7 +30,7 @@ class PageFileJob final : public QObject {
     Q_DISABLE_COPY_MOVE(PageFileJob)
 public:
     PageFileJob(Network& network, const QString& filename, const QString& url, const QString& postData,
-                QObject* parent = nullptr);
+        QObject* parent = nullptr);
     ~PageFileJob() override;
 
 signals:
@@ -45,7 +45,7 @@ private:
 
 // Starts the fetch; the job reports once through finished() and then
 // deletes itself.
-PageFileJob* GetPageToFile(Network& network, const QString& filename, const QString& Url,
-                           const QString& PostData = QString());
+PageFileJob* GetPageToFile(
+    Network& network, const QString& filename, const QString& Url, const QString& PostData = QString());
 
 }  // namespace net

@@ -26,7 +26,7 @@ QString school_lookup_url(const app::Session& s, const QString& name)
 QString teacher_lookup_url(const app::Session& s, const QString& name)
 {
     return page(s, protocol::Page::GetJs) + QStringLiteral("?q=") + protocol::url_encode(name)
-           + QStringLiteral("&xx_id=") + QString::number(s.School_ID);
+        + QStringLiteral("&xx_id=") + QString::number(s.School_ID);
 }
 
 QString login_url(const app::Session& s, const QString& name, const QString& password)
@@ -34,8 +34,8 @@ QString login_url(const app::Session& s, const QString& name, const QString& pas
     // The password is form-encoded like the name: "&", "+", "%", "#" or a
     // blank would otherwise reach the server changed.
     return page(s, protocol::Page::Login) + QStringLiteral("?xx_id=") + QString::number(s.School_ID)
-           + QStringLiteral("&js_name=") + protocol::url_encode(name) + QStringLiteral("&password=")
-           + protocol::url_encode(password);
+        + QStringLiteral("&js_name=") + protocol::url_encode(name) + QStringLiteral("&password=")
+        + protocol::url_encode(password);
 }
 
 QString download_url(const app::Session& s, const QString& file)
@@ -46,18 +46,15 @@ QString download_url(const app::Session& s, const QString& file)
 QString exam_list_url(const app::Session& s)
 {
     return page(s, protocol::Page::KsList) + QStringLiteral("?user_id=") + QString::number(s.User_ID)
-           + QStringLiteral("&user_lb=0");
+        + QStringLiteral("&user_lb=0");
 }
 
 QString subject_url(const app::Session& s)
 {
     return page(s, protocol::Page::KsKm1) + QStringLiteral("?ks_id=") + s.ks_id + QStringLiteral("&xx_id=")
-           + QString::number(s.School_ID) + QStringLiteral("&js_id=") + QString::number(s.User_ID);
+        + QString::number(s.School_ID) + QStringLiteral("&js_id=") + QString::number(s.User_ID);
 }
 
-QString logout_url(const app::Session& s)
-{
-    return page(s, protocol::Page::Logout);
-}
+QString logout_url(const app::Session& s) { return page(s, protocol::Page::Logout); }
 
 }  // namespace net

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-namespace app { struct Session; }
+namespace app {
+struct Session;
+}
 
 // The addresses the login and exam-selection screens ask for, and the
 // logout; one function per request. Each starts with Server_URL; free text

@@ -27,8 +27,7 @@ void SessionEnd::send(const app::Session& s)
 
 bool SessionEnd::holdsSession(const app::Session& s) const
 {
-    return !s.Server_URL.isEmpty()
-           && !network_.cookieJar()->cookiesForUrl(QUrl(logout_url(s))).isEmpty();
+    return !s.Server_URL.isEmpty() && !network_.cookieJar()->cookiesForUrl(QUrl(logout_url(s))).isEmpty();
 }
 
 void SessionEnd::atProgramEnd(const app::Session& s, int waitMs)

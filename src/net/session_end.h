@@ -1,7 +1,9 @@
 #pragma once
 #include <QObject>
 
-namespace app { struct Session; }
+namespace app {
+struct Session;
+}
 
 namespace net {
 

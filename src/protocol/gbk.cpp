@@ -58,10 +58,7 @@ QByteArray form_encode(QByteArrayView bytes)
     return out;
 }
 
-QString url_encode(const QString& text)
-{
-    return QString::fromLatin1(form_encode(gbk_bytes(text)));
-}
+QString url_encode(const QString& text) { return QString::fromLatin1(form_encode(gbk_bytes(text))); }
 
 namespace {
 int hex_value(char c)

@@ -11,14 +11,27 @@ QString field(const QString& text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u',': out += u'，'; break;
-        case u';': out += u'；'; break;
-        case u'<': out += u'＜'; break;
-        case u'>': out += u'＞'; break;
-        case u'&': out += u'＆'; break;
+        case u',':
+            out += u'，';
+            break;
+        case u';':
+            out += u'；';
+            break;
+        case u'<':
+            out += u'＜';
+            break;
+        case u'>':
+            out += u'＞';
+            break;
+        case u'&':
+            out += u'＆';
+            break;
         case u'\r':
-        case u'\n': out += u' '; break;
-        default: out += c;
+        case u'\n':
+            out += u' ';
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -39,10 +52,7 @@ QStringList records(const QString& text, const QString& sep)
     return pieces;
 }
 
-QString piece(const QStringList& pieces, qsizetype i)
-{
-    return i >= 0 && i < pieces.size() ? pieces.at(i) : QString();
-}
+QString piece(const QStringList& pieces, qsizetype i) { return i >= 0 && i < pieces.size() ? pieces.at(i) : QString(); }
 
 namespace {
 const QRegularExpression& entity_before_end()
@@ -93,8 +103,8 @@ QString plain_text(const QString& html)
                 replacement = QString::fromUcs4(&c, 1);
             }
         } else {
-            static const QHash<QString, QString> named{{"amp", "&"},   {"lt", "<"},   {"gt", ">"},
-                                                       {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
+            static const QHash<QString, QString> named {
+                {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
             replacement = named.value(name);
         }
         out += replacement;

@@ -76,8 +76,7 @@ QString marked_letters(bool oneAnswer, const QVector<qint16>& values, const QStr
 bool reading_is_close(bool oneAnswer, const QVector<qint16>& values, qint16 CKK)
 {
     if (!oneAnswer) {
-        return std::any_of(values.begin(), values.end(),
-                           [CKK](qint16 v) { return in_close_band(int(CKK) - int(v)); });
+        return std::any_of(values.begin(), values.end(), [CKK](qint16 v) { return in_close_band(int(CKK) - int(v)); });
     }
     if (values.size() < 2)
         return false;
@@ -186,10 +185,7 @@ qint16 ShiBie::cell_grey(int x, int y, int w, int h, int m) const
     return qint16(std::min<Wide>(value, std::numeric_limits<qint16>::max()));
 }
 
-QString ShiBie::read_answer(const Item& item, qint16 CKK) const
-{
-    return read_item(item, CKK).letters;
-}
+QString ShiBie::read_answer(const Item& item, qint16 CKK) const { return read_item(item, CKK).letters; }
 
 Reading ShiBie::read_item(const Item& item, qint16 CKK) const
 {

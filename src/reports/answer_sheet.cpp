@@ -46,19 +46,19 @@ QString piece_markup(const SheetPiece& piece, const QString& localPath, int top)
     QString m = QStringLiteral("<IMG src=") + localPath + QStringLiteral("><br>\r");
     const bool objective = piece.question == u"00";
     const QString text = objective
-                             ? QStringLiteral("客观题得:") + piece.score + QStringLiteral(" 分，阅卷人:") + piece.marker
-                             : piece.question + QStringLiteral("小题得:") + piece.score
-                                   + QStringLiteral(" 分，阅卷人:") + piece.marker;
+        ? QStringLiteral("客观题得:") + piece.score + QStringLiteral(" 分，阅卷人:") + piece.marker
+        : piece.question + QStringLiteral("小题得:") + piece.score + QStringLiteral(" 分，阅卷人:") + piece.marker;
     m += QStringLiteral("<div style='position:absolute;top:%1;left:%2;z-index:10;font-size:36pt;color:red;"
                         "white-space:nowrap;'>")
              .arg(top)
              .arg(left)
-         + text + QStringLiteral("</div>");
+        + text + QStringLiteral("</div>");
     if (objective && !piece.extra.isEmpty()) {
-        m += QStringLiteral("<div style='position:absolute;top:%1;left:%2;z-index:10;font-size:16pt;white-space:nowrap;'>")
+        m += QStringLiteral(
+                 "<div style='position:absolute;top:%1;left:%2;z-index:10;font-size:16pt;white-space:nowrap;'>")
                  .arg(top + 70)
                  .arg(left)
-             + piece.extra + QStringLiteral("</div>");
+            + piece.extra + QStringLiteral("</div>");
     }
     return m;
 }

@@ -35,8 +35,8 @@ QString piece_file_name(const QString& record);
 QString piece_markup(const SheetPiece& piece, const QString& localPath, int top);
 
 // The notice shown instead of pieces when nothing is marked.
-inline const QString kNothingMarked =
-    QStringLiteral("<br><br><br><br><font size=6 color=red>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;此学生的主观试题还没批阅！</font>\r");
+inline const QString kNothingMarked = QStringLiteral(
+    "<br><br><br><br><font size=6 color=red>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;此学生的主观试题还没批阅！</font>\r");
 
 class AnswerSheet {
 public:
@@ -44,9 +44,9 @@ public:
     explicit AnswerSheet(QString cacheDir = {});
 
     struct Step {
-        QString markup;      // to write into the view, in order
-        QString fetch;       // the record whose image to request; empty when none
-        bool done = false;   // the walk came to its end; `markup` closes the page
+        QString markup;     // to write into the view, in order
+        QString fetch;      // the record whose image to request; empty when none
+        bool done = false;  // the walk came to its end; `markup` closes the page
         QStringList messages;
     };
 

@@ -14,8 +14,8 @@ namespace {
 const QRegularExpression& rowEnd()
 {
     // "</TD></TR>", and the same with blanks a browser keeps between them.
-    static const QRegularExpression re(QStringLiteral("</td\\s*>\\s*</tr\\s*>"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("</td\\s*>\\s*</tr\\s*>"), QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -78,7 +78,9 @@ QString cellText(QStringView raw)
     // The inner HTML escapes what the page shows; the sheet wants the text.
     static const QRegularExpression nbsp(QStringLiteral("&nbsp;"), QRegularExpression::CaseInsensitiveOption);
     t.replace(nbsp, QStringLiteral(" "));
-    t.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    t.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
     t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     return t;
 }
@@ -156,9 +158,9 @@ ExportTable export_table(const QString& url, const QString& innerHtml, const std
     auto Cell_Merge = [&t](int row, int col, int count, int direction) {
         // From (row, col) to `count` cells further down (direction 1) or right.
         if (direction == 1)
-            t.merges << Merge{row, col, row + count, col};
+            t.merges << Merge {row, col, row + count, col};
         else
-            t.merges << Merge{row, col, row, col + count};
+            t.merges << Merge {row, col, row, col + count};
     };
 
     bool stopped = false;
@@ -190,7 +192,7 @@ ExportTable export_table(const QString& url, const QString& innerHtml, const std
             const int s = colspanOf(attrs);
             const QString text = cellText(row.mid(textStart, textEnd - textStart));
 
-            t.cells << Cell{r + 1, c + 1, text};
+            t.cells << Cell {r + 1, c + 1, text};
             if (s < 1) {
                 c += 1;
             } else {
@@ -260,10 +262,10 @@ ExportTable with_title(ExportTable table, const QString& title)
         ++m.firstRow;
         ++m.lastRow;
     }
-    table.cells.prepend(Cell{1, 1, title});
+    table.cells.prepend(Cell {1, 1, title});
     // A sheet merges no single cell.
     if (columns > 1)
-        table.merges.prepend(Merge{1, 1, 1, columns});
+        table.merges.prepend(Merge {1, 1, 1, columns});
     return table;
 }
 

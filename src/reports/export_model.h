@@ -52,8 +52,7 @@ struct ExportTable {
 // "<a" and "&nbsp;" are matched in any case; blanks between tags make
 // neither cells nor rows; blanks around a cell's text are dropped.
 // `rowDone`, when given, hears each row's progress figure as it is read.
-ExportTable export_table(const QString& url, const QString& innerHtml,
-                         const std::function<void(int)>& rowDone = {});
+ExportTable export_table(const QString& url, const QString& innerHtml, const std::function<void(int)>& rowDone = {});
 
 // The table under a title row: every cell and merge one row down, the
 // title in row 1 merged across the columns that hold text.

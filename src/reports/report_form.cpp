@@ -33,10 +33,18 @@ struct Button {
 
 // Command1..Command13 in order; Command8 is the export.
 constexpr Button kButtons[] = {
-    {u"答题情况", Page::CjAnswer},   {u"试卷图片", Page::CjScore},   {u"考试进度", Page::CjWorking},
-    {u"得分情况", Page::CjShitifs},  {u"优秀答题卡", Page::CjYxdtk}, {u"考生答题卡", Page::CjXsdtk},
-    {u"试题难度", Page::CjStnd},     {u"保存到Excel", Page::Unknown}, {u"成绩名次表", Page::CjMc},
-    {u"成绩分数段", Page::CjFsd},    {u"试卷分析", Page::CjSjfx},    {u"试题区分度", Page::CjStqfd},
+    {u"答题情况", Page::CjAnswer},
+    {u"试卷图片", Page::CjScore},
+    {u"考试进度", Page::CjWorking},
+    {u"得分情况", Page::CjShitifs},
+    {u"优秀答题卡", Page::CjYxdtk},
+    {u"考生答题卡", Page::CjXsdtk},
+    {u"试题难度", Page::CjStnd},
+    {u"保存到Excel", Page::Unknown},
+    {u"成绩名次表", Page::CjMc},
+    {u"成绩分数段", Page::CjFsd},
+    {u"试卷分析", Page::CjSjfx},
+    {u"试题区分度", Page::CjStqfd},
     {u"成绩分析表", Page::CjFx},
 };
 constexpr int kButtonCount = int(std::size(kButtons));
@@ -210,7 +218,7 @@ QString ReportForm::reportName() const
 QString ReportForm::suggestedFileName() const
 {
     const app::Session& s = app::session();
-    QString name = QStringList{reportName(), s.KS_Name, s.KM_Name}.join(u'_');
+    QString name = QStringList {reportName(), s.KS_Name, s.KM_Name}.join(u'_');
     static const QRegularExpression bad(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
     name.replace(bad, QStringLiteral("_"));
     return name + QStringLiteral(".xlsx");
@@ -225,8 +233,8 @@ void ReportForm::Command8_Click()
         services_.dialogs.message(QStringLiteral("答题卡图片不方便导入到 Excel 中！"));
         return;
     }
-    QString path = services_.dialogs.saveFileName(QStringLiteral("保存到Excel"), suggestedFileName(),
-                                                  QStringLiteral("电子表格 (*.xlsx)"));
+    QString path = services_.dialogs.saveFileName(
+        QStringLiteral("保存到Excel"), suggestedFileName(), QStringLiteral("电子表格 (*.xlsx)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
@@ -245,7 +253,7 @@ void ReportForm::Command8_Click()
         return;
     }
     const app::Session& s = app::session();
-    const QString title = QStringList{s.KS_Name, s.KM_Name, reportName()}.join(QStringLiteral("　"));
+    const QString title = QStringList {s.KS_Name, s.KM_Name, reportName()}.join(QStringLiteral("　"));
     QString error;
     const bool written = write_xlsx(with_title(table, title), path, &error);
     show_status(false);

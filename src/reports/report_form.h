@@ -7,18 +7,25 @@
 
 class QPushButton;
 
-namespace app { struct Services; }
-namespace net { class PageChannel; struct PageResult; }
-namespace ui { class WebPageView; }
+namespace app {
+struct Services;
+}
+namespace net {
+class PageChannel;
+struct PageResult;
+}  // namespace net
+namespace ui {
+class WebPageView;
+}
 
 namespace reports {
 
 // The report screen ("Form5"): a row of buttons (Command1..Command13) over
 // the visible page view WebBrowser1, in which the server's report pages
 // show as they come; the status box (Frame5, Label6, shadow Frame4, from
-// WorkScreen) in the middle of the window while a page loads. Command8 exports the shown table to an .xlsx file; a page of
-// cj_xsdtk.asp becomes the assembled answer sheet, whose pieces come one
-// at a time over the request channel WebBrowser2.
+// WorkScreen) in the middle of the window while a page loads. Command8 exports the shown table to an .xlsx file; a page
+// of cj_xsdtk.asp becomes the assembled answer sheet, whose pieces come one at a time over the request channel
+// WebBrowser2.
 class ReportForm final : public ui::WorkScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReportForm)

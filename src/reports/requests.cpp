@@ -8,7 +8,7 @@ namespace reports {
 QString report_url(const app::Session& s, protocol::Page page)
 {
     QString url = s.Server_URL + QStringLiteral("cj/") + protocol::page_name(page) + QStringLiteral("?ks_id=") + s.ks_id
-                  + QStringLiteral("&km_id=") + QString::number(s.KM_id);
+        + QStringLiteral("&km_id=") + QString::number(s.KM_id);
     if (page != protocol::Page::CjWorking)
         url += QStringLiteral("&xx_id=") + QString::number(s.School_ID);
     return url + QStringLiteral("&u_id=") + QString::number(s.User_ID);

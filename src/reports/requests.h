@@ -3,7 +3,9 @@
 
 #include <QString>
 
-namespace app { struct Session; }
+namespace app {
+struct Session;
+}
 
 // The addresses the report screen asks for, one function per request.
 namespace reports {

@@ -3,8 +3,8 @@
 #include "app/vbtext.h"
 
 #include <QDir>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -20,8 +20,8 @@ namespace {
 bool isWide(char32_t u)
 {
     return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3)
-           || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60)
-           || (u >= 0xFFE0 && u <= 0xFFE6) || (u >= 0x20000 && u <= 0x3FFFD);
+        || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60)
+        || (u >= 0xFFE0 && u <= 0xFFE6) || (u >= 0x20000 && u <= 0x3FFFD);
 }
 
 // A text the sheet should hold as a number: numeric and written plainly,
@@ -86,7 +86,7 @@ QList<double> column_widths(const ExportTable& table)
     auto spansColumns = [&table](int row, int col) {
         return std::any_of(table.merges.cbegin(), table.merges.cend(), [&](const Merge& m) {
             return m.firstCol != m.lastCol && row >= m.firstRow && row <= m.lastRow && col >= m.firstCol
-                   && col <= m.lastCol;
+                && col <= m.lastCol;
         });
     };
     for (const Cell& c : table.cells) {
@@ -141,8 +141,8 @@ bool write_xlsx(const ExportTable& table, const QString& path, QString* error)
         lxw_format*& f = percent[isCentred][decimals];
         if (!f) {
             f = workbook_add_format(wb);
-            const QString code = decimals == 0 ? QStringLiteral("0%")
-                                               : QStringLiteral("0.") + QString(decimals, u'0') + u'%';
+            const QString code
+                = decimals == 0 ? QStringLiteral("0%") : QStringLiteral("0.") + QString(decimals, u'0') + u'%';
             format_set_num_format(f, code.toLatin1().constData());
             if (isCentred) {
                 format_set_align(f, LXW_ALIGN_CENTER);
@@ -183,8 +183,8 @@ bool write_xlsx(const ExportTable& table, const QString& path, QString* error)
         put(c.row, c.col, c.text, nullptr);
     }
     for (const Merge& m : merges) {
-        lxw_error e = worksheet_merge_range(ws, m.firstRow - 1, m.firstCol - 1, m.lastRow - 1, m.lastCol - 1, "",
-                                            centred);
+        lxw_error e
+            = worksheet_merge_range(ws, m.firstRow - 1, m.firstCol - 1, m.lastRow - 1, m.lastCol - 1, "", centred);
         if (e != LXW_NO_ERROR && err == LXW_NO_ERROR)
             err = e;
         const QString text = textAt(m.firstRow, m.firstCol);
@@ -202,12 +202,12 @@ bool write_xlsx(const ExportTable& table, const QString& path, QString* error)
         return fail(QString::fromUtf8(lxw_strerror(err)));
 
     // A temporary file is private to its owner; the export is an ordinary file.
-    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
+    part.setPermissions(
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // Renaming replaces the chosen file in one step.
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(partName.toStdString()),
-                            std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).toStdString()), ec);
+        std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).toStdString()), ec);
     if (ec)
         return fail(QString::fromStdString(ec.message()));
     part.setAutoRemove(false);

@@ -31,9 +31,9 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("data-dir"),
-                      QStringLiteral("Program folder for url.txt and the image cache ks_data/ "
-                                     "(default: the program's folder when writable, else the user's data folder)."),
-                      QStringLiteral("DIR")});
+        QStringLiteral("Program folder for url.txt and the image cache ks_data/ "
+                       "(default: the program's folder when writable, else the user's data folder)."),
+        QStringLiteral("DIR")});
     parser.process(app);  // --help and --version print and end here
 
     app::AppPaths paths = app::AppPaths::fromArguments(QApplication::arguments());
@@ -41,15 +41,14 @@ int main(int argc, char** argv)
     ui::QtDialogs dialogs;
     app::SystemClock clock;
     shell::ProgramFlow flow;
-    app::Services services{network, dialogs, clock, paths, flow};
+    app::Services services {network, dialogs, clock, paths, flow};
     flow.setServices(services);
 
     login::LoginForm loginScreen(services);
     flow.setLoginScreen(&loginScreen);
     // Queued: the login screen may end the program while it loads, before
     // the event loop runs.
-    QObject::connect(&loginScreen, &login::LoginForm::programEnd, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&loginScreen, &login::LoginForm::programEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     loginScreen.show();
     const int rc = app.exec();
     flow.finish();  // while the services the windows hold still exist

@@ -24,10 +24,7 @@ ProgramFlow::ProgramFlow(WorkScreenFactory factory)
 {
 }
 
-ProgramFlow::~ProgramFlow()
-{
-    deleteWindows();
-}
+ProgramFlow::~ProgramFlow() { deleteWindows(); }
 
 void ProgramFlow::setServices(app::Services& services)
 {

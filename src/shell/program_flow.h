@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 
-namespace net { class SessionEnd; }
+namespace net {
+class SessionEnd;
+}
 
 namespace shell {
 

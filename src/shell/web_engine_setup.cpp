@@ -12,8 +12,8 @@ void prepare_web_engine()
     if (!app::sandbox_refuses(app::EngineEnvironment::current()))
         return;
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    std::fputs("tavix: running as root: the embedded browser (help page, reports) starts without its sandbox\n",
-               stderr);
+    std::fputs(
+        "tavix: running as root: the embedded browser (help page, reports) starts without its sandbox\n", stderr);
 }
 
 }  // namespace shell

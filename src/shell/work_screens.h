@@ -3,7 +3,9 @@
 
 class QWidget;
 
-namespace app { struct Services; }
+namespace app {
+struct Services;
+}
 
 namespace shell {
 

@@ -27,10 +27,7 @@ namespace {
 bool g_webEnabled = true;
 }
 
-void ImagePageView::setWebContentEnabled(bool enabled)
-{
-    g_webEnabled = enabled;
-}
+void ImagePageView::setWebContentEnabled(bool enabled) { g_webEnabled = enabled; }
 
 ImagePageView::ImagePageView(QWidget* parent)
     : QWidget(parent), stack_(new QStackedLayout(this)), scroll_(new QScrollArea(this)), blank_(new QLabel(this))
@@ -54,7 +51,7 @@ ImagePageView::~ImagePageView() = default;
 QSize ImagePageView::zoomed(const QSize& size, int pct)
 {
     return {int(app::round_half_even(double(pct) * size.width() / 100.0)),
-            int(app::round_half_even(double(pct) * size.height() / 100.0))};
+        int(app::round_half_even(double(pct) * size.height() / 100.0))};
 }
 
 void ImagePageView::clearContent()
@@ -108,7 +105,7 @@ void ImagePageView::startDecodingAhead()
             continue;
         }
         kept.push_back({path, zoom_, file.size(), file.lastModified(),
-                        std::async(std::launch::async, decoded, path, zoom_).share()});
+            std::async(std::launch::async, decoded, path, zoom_).share()});
     }
     ahead_ = std::move(kept);
 }
@@ -144,8 +141,9 @@ QLabel* ImagePageView::imageLabel(const QString& path)
         img = decoded(path, zoom_);
     }
     if (img.isNull()) {
-        label->setText(QFileInfo::exists(path) ? QStringLiteral("（图片无法显示：%1）").arg(QFileInfo(path).fileName())
-                                               : QStringLiteral("（图片文件不存在：%1）").arg(QFileInfo(path).fileName()));
+        label->setText(QFileInfo::exists(path)
+                ? QStringLiteral("（图片无法显示：%1）").arg(QFileInfo(path).fileName())
+                : QStringLiteral("（图片文件不存在：%1）").arg(QFileInfo(path).fileName()));
     } else {
         label->setPixmap(QPixmap::fromImage(img));
     }
@@ -242,10 +240,10 @@ void ImagePageView::showPage(const QString& url)
                 auto* view = new QWebEngineView(this);
                 view->setObjectName(QStringLiteral("WebPage"));
                 connect(view, &QWebEngineView::renderProcessTerminated, this,
-                        [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                            if (status != QWebEnginePage::NormalTerminationStatus && web_)
-                                showEngineProblem(QStringLiteral("浏览器组件的页面进程意外结束"));
-                        });
+                    [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                        if (status != QWebEnginePage::NormalTerminationStatus && web_)
+                            showEngineProblem(QStringLiteral("浏览器组件的页面进程意外结束"));
+                    });
                 webView_ = view;
                 stack_->addWidget(view);
             }
@@ -296,10 +294,7 @@ void ImagePageView::setFooter(const QString& markup, const QImage& picture, cons
         rebuild();
 }
 
-void ImagePageView::clearFooter()
-{
-    setFooter({}, {}, {});
-}
+void ImagePageView::clearFooter() { setFooter({}, {}, {}); }
 
 void ImagePageView::setZoomPercent(int pct)
 {

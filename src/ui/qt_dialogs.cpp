@@ -13,17 +13,14 @@ std::unique_ptr<QMessageBox> QtDialogs::messageBox(const QString& text, QWidget*
 {
     QString shown = text;
     shown.replace(u'\r', u'\n');
-    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("Velmora网上阅卷"), QString(),
-                                             QMessageBox::Ok, parent);
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::NoIcon, QStringLiteral("Velmora网上阅卷"), QString(), QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     box->setText(shown);
     return box;
 }
 
-void QtDialogs::message(const QString& text)
-{
-    messageBox(text, QApplication::activeWindow())->exec();
-}
+void QtDialogs::message(const QString& text) { messageBox(text, QApplication::activeWindow())->exec(); }
 
 QString QtDialogs::openFileName(const QString& caption, const QString& filter)
 {
@@ -35,9 +32,6 @@ QString QtDialogs::saveFileName(const QString& caption, const QString& suggested
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter);
 }
 
-bool QtDialogs::openUrl(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}
+bool QtDialogs::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 }  // namespace ui

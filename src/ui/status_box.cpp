@@ -3,8 +3,8 @@
 #include "app/vbtext.h"
 
 #include <QFrame>
-#include <QVBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace ui {
 
@@ -70,14 +70,8 @@ void StatusBox::setCaption(const QString& caption)
     caption_->setVisible(!caption.isEmpty());
 }
 
-bool StatusBox::isShown() const
-{
-    return !frame_->isHidden();
-}
+bool StatusBox::isShown() const { return !frame_->isHidden(); }
 
-QString StatusBox::text() const
-{
-    return label_->text();
-}
+QString StatusBox::text() const { return label_->text(); }
 
 }  // namespace ui

@@ -20,17 +20,11 @@ namespace {
 bool g_engineEnabled = true;
 
 #ifdef TAVIX_HAVE_WEBENGINE
-QWebEngineView* asEngine(QWidget* w)
-{
-    return static_cast<QWebEngineView*>(w);
-}
+QWebEngineView* asEngine(QWidget* w) { return static_cast<QWebEngineView*>(w); }
 #endif
 }  // namespace
 
-void WebPageView::setEngineEnabled(bool enabled)
-{
-    g_engineEnabled = enabled;
-}
+void WebPageView::setEngineEnabled(bool enabled) { g_engineEnabled = enabled; }
 
 WebPageView::WebPageView(net::Network& network, QWidget* parent)
     : QWidget(parent),
@@ -94,7 +88,8 @@ WebPageView::WebPageView(net::Network& network, QWidget* parent)
                 return;
             const QString url = url_;
             const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
-            const int status = http ? info.errorCode() : (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ? 200 : 0);
+            const int status
+                = http ? info.errorCode() : (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ? 200 : 0);
             if (http && status == 404) {
                 finish(url, net::not_found_page_text(), status);
             } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && !http) {
@@ -102,10 +97,10 @@ WebPageView::WebPageView(net::Network& network, QWidget* parent)
             } else {
                 // Another server error passes its page through, as a page does.
                 view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : ''"),
-                                            [this, url, status](const QVariant& v) {
-                                                if (url == url_ && loading_)
-                                                    finish(url, v.toString(), status);
-                                            });
+                    [this, url, status](const QVariant& v) {
+                        if (url == url_ && loading_)
+                            finish(url, v.toString(), status);
+                    });
             }
         });
         connect(timeout_, &QTimer::timeout, this, [this, view] {
@@ -142,7 +137,7 @@ void WebPageView::finish(const QString& url, const QString& text, int status)
     loading_ = false;
     timeout_->stop();
     html_ = text;
-    emit completed(net::PageResult{url, text, false, status});
+    emit completed(net::PageResult {url, text, false, status});
 }
 
 void WebPageView::onPlainCompleted(const net::PageResult& result)

@@ -11,7 +11,7 @@
 namespace ui {
 
 WorkScreen::WorkScreen(app::Services& services, const QString& title, const QString& statusText,
-                       const QString& statusCaption, QWidget* parent)
+    const QString& statusCaption, QWidget* parent)
     : QWidget(parent), services_(services), status_(std::make_unique<StatusBox>(this, statusText))
 {
     setWindowTitle(title);
@@ -21,10 +21,7 @@ WorkScreen::WorkScreen(app::Services& services, const QString& title, const QStr
 
 WorkScreen::~WorkScreen() = default;
 
-void WorkScreen::show_status(bool show, const QString& text)
-{
-    status_->show_status(show, text, statusArea());
-}
+void WorkScreen::show_status(bool show, const QString& text) { status_->show_status(show, text, statusArea()); }
 
 bool WorkScreen::pageReadable(const net::PageResult& r)
 {

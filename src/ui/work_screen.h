@@ -4,8 +4,12 @@
 #include <QWidget>
 #include <memory>
 
-namespace app { struct Services; }
-namespace net { struct PageResult; }
+namespace app {
+struct Services;
+}
+namespace net {
+struct PageResult;
+}
 
 namespace ui {
 
@@ -27,7 +31,7 @@ protected:
     // `statusText` is the box's first text; no caption when `statusCaption`
     // is empty.
     WorkScreen(app::Services& services, const QString& title, const QString& statusText,
-               const QString& statusCaption = QString(), QWidget* parent = nullptr);
+        const QString& statusCaption = QString(), QWidget* parent = nullptr);
 
     // Shows or hides the status box, with that text, over statusArea().
     void show_status(bool show, const QString& text);

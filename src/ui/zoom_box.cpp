@@ -8,8 +8,7 @@
 namespace ui {
 
 ZoomBox::ZoomBox(int sliderWidth, QWidget* parent)
-    : QGroupBox(QStringLiteral("试题显示比例"), parent),
-      slider1_(named(new QSlider(Qt::Horizontal, this), "Slider1"))
+    : QGroupBox(QStringLiteral("试题显示比例"), parent), slider1_(named(new QSlider(Qt::Horizontal, this), "Slider1"))
 {
     setObjectName(QStringLiteral("Frame6"));
     slider1_->setRange(1, 200);

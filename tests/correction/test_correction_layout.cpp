@@ -20,8 +20,8 @@ private slots:
         QTest::newRow("a usual window") << QSize(1000, 700) << QRect(5, 0, 300, 90) << QRect(5, 608, 990, 90)
                                         << QRect(5, 50, 990, 553) << 778;
         // 2 × 90 is not below 250 − 90 − 2: the panel stays where it was.
-        QTest::newRow("too low: the panel stays") << QSize(1000, 250) << QRect(5, 150, 300, 90)
-                                                  << QRect(5, 150, 990, 90) << QRect(5, 50, 990, 100) << 778;
+        QTest::newRow("too low: the panel stays")
+            << QSize(1000, 250) << QRect(5, 150, 300, 90) << QRect(5, 150, 990, 90) << QRect(5, 50, 990, 100) << 778;
         QTest::newRow("too narrow: the width stays, the display keeps 100")
             << QSize(11, 700) << QRect(5, 0, 300, 90) << QRect(5, 608, 300, 90) << QRect(5, 50, 100, 553) << -211;
     }

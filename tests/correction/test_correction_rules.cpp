@@ -25,10 +25,7 @@ app::Session leader()
     return s;
 }
 
-QString example_reply(const char* name)
-{
-    return testsupport::protocol_example(QString::fromUtf8(name)).reply;
-}
+QString example_reply(const char* name) { return testsupport::protocol_example(QString::fromUtf8(name)).reply; }
 
 }  // namespace
 
@@ -44,8 +41,7 @@ private slots:
         QTest::newRow("question list") << "question list" << question_list_url(s);
         QTest::newRow("lookup") << "lookup" << lookup_url(s, "26010101", "13");
         QTest::newRow("correction, name encoded") << "correction" << modi_save_url(s, modi_score_string(1, "3.5"));
-        QTest::newRow("image of the lookup")
-            << "image" << image_url(s, 1, QStringLiteral("1\\26010101_13.txt"));
+        QTest::newRow("image of the lookup") << "image" << image_url(s, 1, QStringLiteral("1\\26010101_13.txt"));
         app::Session math = s;  // the objective examples are of subject 2
         math.KM_id = 2;
         QTest::newRow("objective lookup") << "objective lookup" << lookup_url(math, "26010101", "00");
@@ -63,17 +59,21 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("digits unchanged") << "26010101" << "26010101";
-        QTest::newRow("ampersand") << "1&th=00" << "1%26th%3D00";
-        QTest::newRow("hash") << "12#3" << "12%233";
-        QTest::newRow("blank and Chinese") << "张 3" << "%D5%C5+3";
+        QTest::newRow("digits unchanged") << "26010101"
+                                          << "26010101";
+        QTest::newRow("ampersand") << "1&th=00"
+                                   << "1%26th%3D00";
+        QTest::newRow("hash") << "12#3"
+                              << "12%233";
+        QTest::newRow("blank and Chinese") << "张 3"
+                                           << "%D5%C5+3";
     }
     void theExamNumberIsEncoded()
     {
         QFETCH(QString, typed);
         QFETCH(QString, sent);
         QCOMPARE(lookup_url(leader(), typed, "13"),
-                 "http://h:9090/cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=" + sent + "&th=13&js_id=5");
+            "http://h:9090/cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=" + sent + "&th=13&js_id=5");
     }
 
     void scoreString()
@@ -92,10 +92,9 @@ private slots:
         QTest::newRow("image") << image_url(leader(), 1, "1\\2.txt") << int(Page::DownSt);
         QTest::newRow("save") << modi_save_url(leader(), "0,0;1,2;") << int(Page::SaveFs);
         // Saves come before images here, whatever the other screens test first.
-        QTest::newRow("save naming the image page") << "http://h/cj/net_save_fs.asp?x=net_down_st.asp"
-                                                    << int(Page::SaveFs);
-        QTest::newRow("exam number naming a page") << lookup_url(leader(), "net_save_fs.asp", "3")
-                                                   << int(Page::GetSt);
+        QTest::newRow("save naming the image page")
+            << "http://h/cj/net_save_fs.asp?x=net_down_st.asp" << int(Page::SaveFs);
+        QTest::newRow("exam number naming a page") << lookup_url(leader(), "net_save_fs.asp", "3") << int(Page::GetSt);
         QTest::newRow("regions") << box_url(leader()) << int(Page::KsBox);
         QTest::newRow("objective save") << kgt_save_url(leader(), "T1='A',T2='BD';5312") << int(Page::SaveKgtFs);
         QTest::newRow("another screen's page") << "http://h/cj/net_get_work.asp" << int(Page::Unknown);
@@ -115,15 +114,14 @@ private slots:
         QTest::addColumn<QStringList>("numbers");
         const QStringList none;
         QTest::newRow("example") << example_reply("question list") << int(QuestionList::Questions)
-                                 << QStringList{"13", "14", "15", "16", "17", "00"};
-        QTest::newRow("first field unused") << "x,3,4,00" << int(QuestionList::Questions)
-                                            << QStringList{"3", "4", "00"};
+                                 << QStringList {"13", "14", "15", "16", "17", "00"};
+        QTest::newRow("first field unused")
+            << "x,3,4,00" << int(QuestionList::Questions) << QStringList {"3", "4", "00"};
         QTest::newRow("no rights") << example_reply("question list no rights") << int(QuestionList::NoRights) << none;
         QTest::newRow("no questions") << example_reply("question list no questions") << int(QuestionList::NoQuestions)
                                       << none;
         QTest::newRow("no_qx over no_st") << "no_st,no_qx" << int(QuestionList::NoRights) << none;
-        QTest::newRow("empty pieces left out") << "x,,3,,4," << int(QuestionList::Questions)
-                                               << QStringList{"3", "4"};
+        QTest::newRow("empty pieces left out") << "x,,3,,4," << int(QuestionList::Questions) << QStringList {"3", "4"};
         QTest::newRow("empty text") << "" << int(QuestionList::Questions) << none;
         QTest::newRow("one field") << "x" << int(QuestionList::Questions) << none;
     }
@@ -156,18 +154,27 @@ private slots:
         QTest::addColumn<bool>("objective");
         QTest::newRow("example") << example_reply("lookup") << true << 1 << 1 << "26010101_13.gif"
                                  << "第13题，得分3；阅卷人：张明；学生：王欣怡；" << false;
-        QTest::newRow("school id past 16 bits") << "5312,40000=2021\\15.txt=第3题，得分6；" << true << 5312 << 40000
-                                                << "15.gif" << "第3题，得分6；" << false;
-        QTest::newRow("every .txt made .gif") << "1,1=a\\x.txt.txt=" << true << 1 << 1 << "x.gif.gif" << "" << false;
-        QTest::newRow("upper-case .TXT kept") << "1,1=a\\x.TXT=" << true << 1 << 1 << "x.TXT" << "" << false;
+        QTest::newRow("school id past 16 bits")
+            << "5312,40000=2021\\15.txt=第3题，得分6；" << true << 5312 << 40000 << "15.gif"
+            << "第3题，得分6；" << false;
+        QTest::newRow("every .txt made .gif") << "1,1=a\\x.txt.txt=" << true << 1 << 1 << "x.gif.gif"
+                                              << "" << false;
+        QTest::newRow("upper-case .TXT kept") << "1,1=a\\x.TXT=" << true << 1 << 1 << "x.TXT"
+                                              << "" << false;
         QTest::newRow("objective fields kept") << "7,1=a\\b.txt=line=T1-A;=T1-B;" << true << 7 << 1 << "b.gif"
                                                << "line" << true;
-        QTest::newRow("message") << example_reply("lookup unknown student") << false << 0 << 0 << "" << "" << false;
-        QTest::newRow("only =") << "=" << true << 0 << 0 << "" << "" << false;
-        QTest::newRow("ids not numbers") << "x,y=a\\b.txt=s" << true << 0 << 0 << "b.gif" << "s" << false;
-        QTest::newRow("id past 32 bits") << "4294967296,1=a\\b.txt=s" << true << 0 << 1 << "b.gif" << "s" << false;
-        QTest::newRow("no backslash") << "1,1=b.txt=s" << true << 1 << 1 << "" << "s" << false;
-        QTest::newRow("empty text") << "" << false << 0 << 0 << "" << "" << false;
+        QTest::newRow("message") << example_reply("lookup unknown student") << false << 0 << 0 << ""
+                                 << "" << false;
+        QTest::newRow("only =") << "=" << true << 0 << 0 << ""
+                                << "" << false;
+        QTest::newRow("ids not numbers") << "x,y=a\\b.txt=s" << true << 0 << 0 << "b.gif"
+                                         << "s" << false;
+        QTest::newRow("id past 32 bits") << "4294967296,1=a\\b.txt=s" << true << 0 << 1 << "b.gif"
+                                         << "s" << false;
+        QTest::newRow("no backslash") << "1,1=b.txt=s" << true << 1 << 1 << ""
+                                      << "s" << false;
+        QTest::newRow("empty text") << "" << false << 0 << 0 << ""
+                                    << "" << false;
     }
     void lookup()
     {
@@ -244,28 +251,27 @@ private slots:
         QTest::newRow("zero is a score") << "2601" << 5 << "0" << true << idle << int(SaveCheck::Send) << "0";
         QTest::newRow("decimal") << "2601" << 5 << "7.5" << true << idle << int(SaveCheck::Send) << "7.5";
         QTest::newRow("blanks around") << "2601" << 5 << " 5" << true << idle << int(SaveCheck::Send) << "5";
-        QTest::newRow("exponent read as a number") << "2601" << 5 << "1e3" << true << idle << int(SaveCheck::Send)
-                                                   << "1000";
+        QTest::newRow("exponent read as a number")
+            << "2601" << 5 << "1e3" << true << idle << int(SaveCheck::Send) << "1000";
         QTest::newRow("trailing zeros") << "2601" << 5 << "7.50" << true << idle << int(SaveCheck::Send) << "7.5";
         QTest::newRow("minus zero") << "2601" << 5 << "-0" << true << idle << int(SaveCheck::Send) << "0";
         QTest::newRow("negative") << "2601" << 5 << "-1" << true << idle << int(SaveCheck::Message) << scoreMsg;
         QTest::newRow("letters") << "2601" << 5 << "abc" << true << idle << int(SaveCheck::Message) << scoreMsg;
         QTest::newRow("hex") << "2601" << 5 << "0x10" << true << idle << int(SaveCheck::Message) << scoreMsg;
         QTest::newRow("NaN") << "2601" << 5 << "NaN" << true << idle << int(SaveCheck::Message) << scoreMsg;
-        QTest::newRow("full-width digit") << "2601" << 5 << "５" << true << idle << int(SaveCheck::Message)
-                                          << scoreMsg;
-        QTest::newRow("too large to be finite") << "2601" << 5 << "1e999" << true << idle
-                                                << int(SaveCheck::Message) << scoreMsg;
+        QTest::newRow("full-width digit") << "2601" << 5 << "５" << true << idle << int(SaveCheck::Message) << scoreMsg;
+        QTest::newRow("too large to be finite")
+            << "2601" << 5 << "1e999" << true << idle << int(SaveCheck::Message) << scoreMsg;
         QTest::newRow("empty score") << "2601" << 5 << "" << true << idle << int(SaveCheck::Message) << scoreMsg;
         QTest::newRow("before any lookup") << "2601" << 0 << "5" << true << idle << int(SaveCheck::Nothing) << "";
         QTest::newRow("no exam number") << "  " << 5 << "5" << true << idle << int(SaveCheck::Nothing) << "";
-        QTest::newRow("no rights, after the score check") << "2601" << 5 << "5" << false << idle
-                                                           << int(SaveCheck::Message) << rightsMsg;
-        QTest::newRow("a lookup under way") << "2601" << 5 << "5" << true << int(InFlight::Lookup)
-                                            << int(SaveCheck::Message)
-                                            << "正在查询学生的答卷，请在显示出来以后再保存得分。";
-        QTest::newRow("the same save again") << "2601" << 5 << "6" << true << int(InFlight::Save)
-                                             << int(SaveCheck::Send) << "6";
+        QTest::newRow("no rights, after the score check")
+            << "2601" << 5 << "5" << false << idle << int(SaveCheck::Message) << rightsMsg;
+        QTest::newRow("a lookup under way")
+            << "2601" << 5 << "5" << true << int(InFlight::Lookup) << int(SaveCheck::Message)
+            << "正在查询学生的答卷，请在显示出来以后再保存得分。";
+        QTest::newRow("the same save again")
+            << "2601" << 5 << "6" << true << int(InFlight::Save) << int(SaveCheck::Send) << "6";
         QTest::newRow("another score while a save is under way")
             << "2601" << 5 << "5" << true << int(InFlight::Save) << int(SaveCheck::Message)
             << "上一次保存（得分 6）还没有回音，请稍候再保存。";
@@ -291,8 +297,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << "   " << true << "   请输入“学生考号”！                      ";
         QTest::newRow("empty without rights") << "" << false << "   请输入“学生考号”！                      ";
-        QTest::newRow("no rights") << "2601" << false
-                                   << "    你无权修改试题得分！等待考试创建者赋权......          ";
+        QTest::newRow("no rights") << "2601" << false << "    你无权修改试题得分！等待考试创建者赋权......          ";
         QTest::newRow("one character goes") << "7" << true << "";
     }
     void lookupRefusals()
@@ -310,14 +315,22 @@ private slots:
     {
         QTest::addColumn<QString>("ref");
         QTest::addColumn<QString>("file");  // under the subject's folder; empty: none
-        QTest::newRow("plain") << "2021\\15.txt" << "15.gif";
-        QTest::newRow("parts beyond the second") << "2021\\15.txt\\x" << "15.gif";
-        QTest::newRow("parent") << "1\\.." << "";
-        QTest::newRow("up and out") << "1\\../../x.txt" << "";
-        QTest::newRow("slash") << "1\\a/b.txt" << "";
-        QTest::newRow("absolute") << "1\\/etc/x.txt" << "";
-        QTest::newRow("empty") << "1\\" << "";
-        QTest::newRow("no folder part") << "x.txt" << "";
+        QTest::newRow("plain") << "2021\\15.txt"
+                               << "15.gif";
+        QTest::newRow("parts beyond the second") << "2021\\15.txt\\x"
+                                                 << "15.gif";
+        QTest::newRow("parent") << "1\\.."
+                                << "";
+        QTest::newRow("up and out") << "1\\../../x.txt"
+                                    << "";
+        QTest::newRow("slash") << "1\\a/b.txt"
+                               << "";
+        QTest::newRow("absolute") << "1\\/etc/x.txt"
+                                  << "";
+        QTest::newRow("empty") << "1\\"
+                               << "";
+        QTest::newRow("no folder part") << "x.txt"
+                                        << "";
     }
     void imageNames()
     {

@@ -1,12 +1,12 @@
 // The correction screen against the stub server: the question list and its
 // refusals, selecting and looking up, the lookup and image replies, the
 // save and its checks, the page display with several images and the zoom.
-#include "test_images.h"
 #include "correction/correction_form.h"
 #include "correction/page_display.h"
 #include "correction/replies.h"
 #include "net/url_encode.h"
 #include "screen_test.h"
+#include "test_images.h"
 #include "ui/image_page_view.h"
 #include "ui/status_box.h"
 
@@ -86,11 +86,11 @@ private slots:
         f.open();
         QCOMPARE(f.form->objectName(), QStringLiteral("Form6"));
         QCOMPARE(f.form->windowTitle(),
-                 QStringLiteral("Velmora——《批阅主观试题》考试名称：期末考试； 科目：数学； 当前用户：陈静"));
+            QStringLiteral("Velmora——《批阅主观试题》考试名称：期末考试； 科目：数学； 当前用户：陈静"));
         QCOMPARE(f.stub.lastRequestFor("net_get_th.asp"), QByteArray("/cj/net_get_th.asp?ks_id=7&km_id=2&js_id=5"));
         for (const char* name : {"Frame1", "Label1", "WorkBJ_0", "ST_TH_0", "Label4", "Text1", "Command1", "Label5",
-                                 "Text2", "Label7", "Command2", "Command3", "Check1", "Check2", "Frame6", "Slider1",
-                                 "Label2", "Label3", "Frame5", "Frame4", "Label6", "WebBrowser2", "Picture2"})
+                 "Text2", "Label7", "Command2", "Command3", "Check1", "Check2", "Frame6", "Slider1", "Label2", "Label3",
+                 "Frame5", "Frame4", "Label6", "WebBrowser2", "Picture2"})
             QVERIFY2(f.form->findChild<QObject*>(name), name);
         QVERIFY(f.form->findChild<QObject*>("WebBrowser1"));
         QCOMPARE(f.control<QAbstractButton>(*f.form, "Command1")->text(), QStringLiteral("确定"));
@@ -123,9 +123,12 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("lookupEnabled");
-        QTest::newRow("no rights") << "no_qx" << "你没有修改 期末考试 数学 成绩的权限！" << true;
-        QTest::newRow("no_qx over no_st") << "no_st no_qx" << "你没有修改 期末考试 数学 成绩的权限！" << true;
-        QTest::newRow("no questions") << "no_st" << "期末考试，数学 没有试题！" << false;
+        QTest::newRow("no rights") << "no_qx"
+                                   << "你没有修改 期末考试 数学 成绩的权限！" << true;
+        QTest::newRow("no_qx over no_st") << "no_st no_qx"
+                                          << "你没有修改 期末考试 数学 成绩的权限！" << true;
+        QTest::newRow("no questions") << "no_st"
+                                      << "期末考试，数学 没有试题！" << false;
     }
     void refusedLists()
     {
@@ -146,7 +149,7 @@ private slots:
         f.typeExamNumber("26010203");
         f.press("Command1");
         if (lookupEnabled)
-            QCOMPARE(f.messages(), QStringList{"    你无权修改试题得分！等待考试创建者赋权......          "});
+            QCOMPARE(f.messages(), QStringList {"    你无权修改试题得分！等待考试创建者赋权......          "});
         QVERIFY(f.stub.requestsFor("net_get_st.asp").isEmpty());
     }
 
@@ -156,15 +159,15 @@ private slots:
         f.open();
         f.lookUp(" 26010203 ");
         QCOMPARE(f.stub.lastRequestFor("net_get_st.asp"),
-                 QByteArray("/cj/net_get_st.asp?xx_id=1&ks_id=7&km_id=2&xs_kh=26010203&th=3&js_id=5"));
+            QByteArray("/cj/net_get_st.asp?xx_id=1&ks_id=7&km_id=2&xs_kh=26010203&th=3&js_id=5"));
         // The school of the reply (past 16 bits) and its reference as it
         // came (the backslash goes on the wire as %5C, as a browser sends it).
         QCOMPARE(f.stub.lastRequestFor("net_down_st.asp"),
-                 QByteArray("/cj/net_down_st.asp?xx_id=40000&ks_id=7&km_id=2&img_txt=2021%5C15.txt"));
+            QByteArray("/cj/net_down_st.asp?xx_id=40000&ks_id=7&km_id=2&img_txt=2021%5C15.txt"));
         const QString path = f.cacheFolder() + QStringLiteral("/15.gif");
         QVERIFY(QFile::exists(path));
         QCOMPARE(f.label("Label3")->text(), path);
-        QCOMPARE(f.form->display().view().imagePaths(), QStringList{path});
+        QCOMPARE(f.form->display().view().imagePaths(), QStringList {path});
         QCOMPARE(f.form->state().fs_id, 5312);
         QCOMPARE(f.edit("Text2")->text(), QStringLiteral("6"));
         QCOMPARE(f.label("Label7")->text(), QStringLiteral("第3题，得分6；阅卷人：张明；"));
@@ -179,7 +182,7 @@ private slots:
         f.open();
         f.lookUp("12&th=00#");
         QCOMPARE(f.stub.lastRequestFor("net_get_st.asp"),
-                 QByteArray("/cj/net_get_st.asp?xx_id=1&ks_id=7&km_id=2&xs_kh=12%26th%3D00%23&th=3&js_id=5"));
+            QByteArray("/cj/net_get_st.asp?xx_id=1&ks_id=7&km_id=2&xs_kh=12%26th%3D00%23&th=3&js_id=5"));
     }
 
     void selectingAnotherQuestionLooksUpAgain_data()
@@ -215,7 +218,7 @@ private slots:
         f.open();
         f.typeExamNumber("   ");
         f.press("Command1");
-        QCOMPARE(f.messages(), QStringList{"   请输入“学生考号”！                      "});
+        QCOMPARE(f.messages(), QStringList {"   请输入“学生考号”！                      "});
         QVERIFY(f.stub.requestsFor("net_get_st.asp").isEmpty());
     }
 
@@ -227,7 +230,7 @@ private slots:
         f.stub.setReply("net_get_st.asp", "查询失败：本校本科目没有考号为 9 的学生。");
         f.typeExamNumber("99");
         f.press("Command1");
-        QTRY_COMPARE(f.messages(), QStringList{"查询失败：本校本科目没有考号为 9 的学生。"});
+        QTRY_COMPARE(f.messages(), QStringList {"查询失败：本校本科目没有考号为 9 的学生。"});
         QCOMPARE(f.form->state().fs_id, 0);
         QVERIFY(!f.form->display().view().showsImages());
         // Nothing of the student before stays in view: not their score line
@@ -272,7 +275,8 @@ private slots:
             QVERIFY(f.stub.requestsFor("net_save_fs.asp").isEmpty());
         } else {
             QTRY_COMPARE(f.stub.requestsFor("net_save_fs.asp").size(), 1);
-            QVERIFY(f.stub.lastRequestFor("net_save_fs.asp").endsWith(QStringLiteral("&fs_str=0,0;%1,1;").arg(named).toLatin1()));
+            QVERIFY(f.stub.lastRequestFor("net_save_fs.asp")
+                        .endsWith(QStringLiteral("&fs_str=0,0;%1,1;").arg(named).toLatin1()));
         }
     }
 
@@ -280,9 +284,12 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("text2");
-        QTest::newRow("a score") << "第3题，得分6；" << "6";
-        QTest::newRow("unscored empties the box") << "第3题，得分；尚未评分；" << "";
-        QTest::newRow("no ，得分 leaves the box") << "第3题 没有得分" << "keep";
+        QTest::newRow("a score") << "第3题，得分6；"
+                                 << "6";
+        QTest::newRow("unscored empties the box") << "第3题，得分；尚未评分；"
+                                                  << "";
+        QTest::newRow("no ，得分 leaves the box") << "第3题 没有得分"
+                                                  << "keep";
     }
     void scoreLines()
     {
@@ -304,10 +311,10 @@ private slots:
         f.lookUp();
         f.edit("Text2")->setText("7.5");
         f.press("Command2");
-        QTRY_COMPARE(f.messages(), QStringList{"第3题得分已由 6 改为 7.5。"});
+        QTRY_COMPARE(f.messages(), QStringList {"第3题得分已由 6 改为 7.5。"});
         QCOMPARE(f.stub.lastRequestFor("net_save_fs.asp"),
-                 QByteArray("/cj/net_save_fs.asp?modi_fs=1&ks_id=7&km_id=2&js_id=5&js_name=")
-                     + net::url_encode("陈静").toLatin1() + "&fs_str=0,0;5312,7.5;");
+            QByteArray("/cj/net_save_fs.asp?modi_fs=1&ks_id=7&km_id=2&js_id=5&js_name=")
+                + net::url_encode("陈静").toLatin1() + "&fs_str=0,0;5312,7.5;");
     }
 
     void saveChecks_data()
@@ -316,14 +323,25 @@ private slots:
         QTest::addColumn<QString>("sent");
         QTest::addColumn<QString>("message");
         const QString scoreMsg = "    请输入本试题正确得分！             ";
-        QTest::newRow("zero") << "0" << "0" << "";
-        QTest::newRow("minus one") << "-1" << "" << scoreMsg;
-        QTest::newRow("abc") << "abc" << "" << scoreMsg;
-        QTest::newRow("exponent") << "1e3" << "1000" << "";
-        QTest::newRow("blank before") << " 5" << "5" << "";
-        QTest::newRow("hex") << "0x10" << "" << scoreMsg;
-        QTest::newRow("NaN") << "NaN" << "" << scoreMsg;
-        QTest::newRow("full-width") << "５" << "" << scoreMsg;
+        QTest::newRow("zero") << "0"
+                              << "0"
+                              << "";
+        QTest::newRow("minus one") << "-1"
+                                   << "" << scoreMsg;
+        QTest::newRow("abc") << "abc"
+                             << "" << scoreMsg;
+        QTest::newRow("exponent") << "1e3"
+                                  << "1000"
+                                  << "";
+        QTest::newRow("blank before") << " 5"
+                                      << "5"
+                                      << "";
+        QTest::newRow("hex") << "0x10"
+                             << "" << scoreMsg;
+        QTest::newRow("NaN") << "NaN"
+                             << "" << scoreMsg;
+        QTest::newRow("full-width") << "５"
+                                    << "" << scoreMsg;
     }
     void saveChecks()
     {
@@ -337,10 +355,10 @@ private slots:
         f.edit("Text2")->setText(score);
         f.press("Command2");
         if (sent.isEmpty()) {
-            QCOMPARE(f.messages(), QStringList{message});
+            QCOMPARE(f.messages(), QStringList {message});
             QVERIFY(f.stub.requestsFor("net_save_fs.asp").isEmpty());
         } else {
-            QTRY_COMPARE(f.messages(), QStringList{"ok"});
+            QTRY_COMPARE(f.messages(), QStringList {"ok"});
             QVERIFY(f.stub.lastRequestFor("net_save_fs.asp").endsWith("&fs_str=0,0;5312," + sent.toLatin1() + ";"));
         }
     }
@@ -369,7 +387,7 @@ private slots:
         QVERIFY(f.stub.waitForRequest("net_get_st.asp") || f.stub.requestsFor("net_get_st.asp").size() == 2);
         f.edit("Text2")->setText("2");
         f.press("Command2");
-        QCOMPARE(f.messages(), QStringList{"正在查询学生的答卷，请在显示出来以后再保存得分。"});
+        QCOMPARE(f.messages(), QStringList {"正在查询学生的答卷，请在显示出来以后再保存得分。"});
         QVERIFY(f.stub.requestsFor("net_save_fs.asp").isEmpty());
         QVERIFY(f.form->webBrowser1().busy());  // the lookup goes on
     }
@@ -387,7 +405,7 @@ private slots:
         QVERIFY(f.stub.waitForRequest("net_save_fs.asp") || f.stub.requestsFor("net_save_fs.asp").size() == 1);
         f.edit("Text2")->setText("3");
         f.press("Command2");
-        QCOMPARE(f.messages(), QStringList{"上一次保存（得分 7）还没有回音，请稍候再保存。"});
+        QCOMPARE(f.messages(), QStringList {"上一次保存（得分 7）还没有回音，请稍候再保存。"});
         QCOMPARE(f.stub.requestsFor("net_save_fs.asp").size(), 1);
     }
 
@@ -403,7 +421,7 @@ private slots:
         f.press("Command2");
         QVERIFY(f.stub.waitForRequest("net_save_fs.asp") || f.stub.requestsFor("net_save_fs.asp").size() == 1);
         QTest::mouseClick(f.label("ST_TH_1"), Qt::LeftButton);  // looks the student up again
-        QTRY_COMPARE(f.messages(), QStringList{correction::save_unconfirmed_message()});
+        QTRY_COMPARE(f.messages(), QStringList {correction::save_unconfirmed_message()});
         QTRY_VERIFY(!f.form->webBrowser1().busy());
         QCOMPARE(f.stub.requestsFor("net_get_st.asp").size(), 2);
     }
@@ -412,9 +430,10 @@ private slots:
     {
         QTest::addColumn<QString>("imageReply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no separator") << "garbage" << "从服务器读取图片文件出错！";
-        QTest::newRow("not-found report is no image")
-            << "img_txt_file:2021\\15.txt not find!,,,,," << "生成本地文件：%1 出错！";
+        QTest::newRow("no separator") << "garbage"
+                                      << "从服务器读取图片文件出错！";
+        QTest::newRow("not-found report is no image") << "img_txt_file:2021\\15.txt not find!,,,,,"
+                                                      << "生成本地文件：%1 出错！";
     }
     void imageFailures()
     {
@@ -425,7 +444,7 @@ private slots:
         f.open();
         f.lookUp();
         const QString path = f.cacheFolder() + QStringLiteral("/15.gif");
-        QTRY_COMPARE(f.messages(), QStringList{message.contains("%1") ? message.arg(path) : message});
+        QTRY_COMPARE(f.messages(), QStringList {message.contains("%1") ? message.arg(path) : message});
         QVERIFY(!QFile::exists(path));
         QVERIFY(!f.form->display().view().showsImages());
         // The score line is kept when the decode failed.
@@ -480,11 +499,11 @@ private slots:
         QImage(10, 10, QImage::Format_RGB32).save(a, "PNG");
         QImage(10, 10, QImage::Format_RGB32).save(b, "PNG");
         QVERIFY(f.form->display().show_zg_image(a + "," + b));
-        QCOMPARE(f.form->display().view().imagePaths(), (QStringList{a, b}));
+        QCOMPARE(f.form->display().view().imagePaths(), (QStringList {a, b}));
         QCOMPARE(f.form->display().view().text(), "<IMG src=" + a + "><br><hr><IMG src=" + b + "><br><hr>");
         // A first file that is not there leaves the display as it was.
         QVERIFY(!f.form->display().show_zg_image(f.t.paths.programDir() + "/none.gif," + a));
-        QCOMPARE(f.form->display().view().imagePaths(), (QStringList{a, b}));
+        QCOMPARE(f.form->display().view().imagePaths(), (QStringList {a, b}));
     }
 
     void zoomThenBack()
@@ -539,7 +558,7 @@ private slots:
         Fixture f;
         f.open();
         f.form->close();
-        QCOMPARE(f.t.flow.calls, QStringList{"exams"});
+        QCOMPARE(f.t.flow.calls, QStringList {"exams"});
     }
 };
 

@@ -6,27 +6,26 @@
 // gets no questions and changes nothing.
 #include "app/clock.h"
 #include "app/session.h"
+#include "app/velmora_server.h"
 #include "correction/correction_form.h"
 #include "correction/objective_rules.h"
 #include "correction/objective_sheet.h"
 #include "correction/page_display.h"
 #include "correction/replies.h"
 #include "correction/requests.h"
-#include "net/page_channel.h"
-#include "protocol/markers.h"
 #include "correction/sheet_view.h"
 #include "login/login_form.h"
+#include "net/page_channel.h"
+#include "protocol/markers.h"
 #include "recorders.h"
+#include "server_login.h"
 #include "shell/program_flow.h"
 #include "shell/work_screens.h"
 #include "ui/image_page_view.h"
-#include "server_login.h"
-#include "app/velmora_server.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
-#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -34,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -62,8 +62,8 @@ class CorrectionServerTest : public QObject {
     testsupport::TestServices t;
     shell::WorkScreenMemory memory;
 
-    std::unique_ptr<QWidget> openAs(int teacher, const QString& name, int subject = 1,
-                                    const QString& subjectName = QStringLiteral("语文"))
+    std::unique_ptr<QWidget> openAs(
+        int teacher, const QString& name, int subject = 1, const QString& subjectName = QStringLiteral("语文"))
     {
         app::reset_session();
         app::Session& s = app::session();
@@ -113,7 +113,7 @@ private slots:
         app::SystemClock clock;
         app::AppPaths paths(programDir.path());
         shell::ProgramFlow flow;
-        app::Services services{network, t.dialogs, clock, paths, flow};
+        app::Services services {network, t.dialogs, clock, paths, flow};
         flow.setServices(services);
         app::reset_session();
         auto login = std::make_unique<login::LoginForm>(services);
@@ -153,7 +153,7 @@ private slots:
         press(f, "Command1");
         QTRY_VERIFY_WITH_TIMEOUT(static_cast<correction::CorrectionForm&>(f).display().view().showsImages(), 15000);
         QVERIFY2(label(f, "Label7")->text().startsWith(QStringLiteral("第13题，得分；尚未评分")),
-                 qPrintable(label(f, "Label7")->text()));
+            qPrintable(label(f, "Label7")->text()));
         QVERIFY2(t.dialogs.messages.isEmpty(), qPrintable(t.dialogs.messages.join(" | ")));
         flow.deleteWindows();
     }
@@ -185,19 +185,19 @@ private slots:
         QCOMPARE(f.state().fs_id, qint32(answer));
         const QString was = QString::number(*before);
         QCOMPARE(edit(f, "Text2")->text(), was);
-        QVERIFY2(label(f, "Label7")->text().contains(QStringLiteral("阅卷人：赵强")), qPrintable(label(f, "Label7")->text()));
+        QVERIFY2(label(f, "Label7")->text().contains(QStringLiteral("阅卷人：赵强")),
+            qPrintable(label(f, "Label7")->text()));
         if (qEnvironmentVariableIsSet("TAVIX_SCREENSHOT"))  // a picture of the screen for a reviewer
             f.grab().save(qEnvironmentVariable("TAVIX_SCREENSHOT"));
 
         edit(f, "Text2")->setText(QStringLiteral("9.5"));
         press(f, "Command2");
         QTRY_COMPARE_WITH_TIMEOUT(t.dialogs.messages,
-                                  QStringList{QStringLiteral("第16题得分已由 ") + was + QStringLiteral(" 改为 9.5。")},
-                                  10000);
+            QStringList {QStringLiteral("第16题得分已由 ") + was + QStringLiteral(" 改为 9.5。")}, 10000);
         QCOMPARE(*server->score_of(answer), 9.5);
         QCOMPARE(server->query_int("SELECT COUNT(*) FROM corrections WHERE answer_id = " + std::to_string(answer)
-                                   + " AND teacher_id = 5"),
-                 1);
+                     + " AND teacher_id = 5"),
+            1);
 
         // A second lookup reads the new score back.
         edit(f, "Text2")->clear();
@@ -259,7 +259,7 @@ private slots:
         f.findChild<QCheckBox*>("Check2")->setChecked(true);
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent e(type, cell.center(), canvas->mapToGlobal(cell.center()), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(canvas, &e);
         }
         const QString changed = correction::answer_of(sheet.kgt_ans(), first->key());
@@ -274,11 +274,12 @@ private slots:
         // Read from the sheet, then the server's own account of the total.
         QTRY_COMPARE_WITH_TIMEOUT(t.dialogs.messages.size(), 1, 10000);
         const QString saidSaved = t.dialogs.messages.first();
-        QVERIFY2(saidSaved.startsWith(QStringLiteral("此考生的选择题已重新识别，本学科得分更新成功！\r")), qPrintable(saidSaved));
+        QVERIFY2(saidSaved.startsWith(QStringLiteral("此考生的选择题已重新识别，本学科得分更新成功！\r")),
+            qPrintable(saidSaved));
         QVERIFY2(saidSaved.contains(QStringLiteral("改为 ") + newTotal), qPrintable(saidSaved));
         QCOMPARE(server->query_int("SELECT COUNT(*) FROM objective_corrections WHERE teacher_id = 5 AND result_id = "
-                                   + std::to_string(f.state().fs_id)),
-                 1);
+                     + std::to_string(f.state().fs_id)),
+            1);
 
         // Looked up again: the saved answers, and the server's total is the
         // one the screen worked out.
@@ -299,7 +300,7 @@ private slots:
     void aTeacherWhoLeadsNothingChangesNothing()
     {
         auto stored = [this] {
-            return std::vector<std::int64_t>{
+            return std::vector<std::int64_t> {
                 server->query_int("SELECT COUNT(*) FROM scores"),
                 server->query_int("SELECT CAST(SUM(score) * 100 AS INTEGER) FROM scores"),
                 server->query_int("SELECT COUNT(*) FROM corrections"),
@@ -310,15 +311,15 @@ private slots:
         const std::vector<std::int64_t> before = stored();
         auto form = openAs(kZhangMing, QStringLiteral("张明"));
         QVERIFY(form);
-        QTRY_COMPARE_WITH_TIMEOUT(label(*form, "ST_TH_0")->text(),
-                                  QStringLiteral("你没有修改 2026年秋季期末考试 语文 成绩的权限！"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            label(*form, "ST_TH_0")->text(), QStringLiteral("你没有修改 2026年秋季期末考试 语文 成绩的权限！"), 10000);
         QVERIFY(!form->findChild<QWidget*>("WorkBJ_0")->isVisible());
         edit(*form, "Text1")->setText(QStringLiteral("26010101"));
         press(*form, "Command1");
         edit(*form, "Text2")->setText(QStringLiteral("1"));
         press(*form, "Command2");
         QCOMPARE(t.dialogs.messages,
-                 QStringList{QStringLiteral("    你无权修改试题得分！等待考试创建者赋权......          ")});
+            QStringList {QStringLiteral("    你无权修改试题得分！等待考试创建者赋权......          ")});
         QVERIFY(!static_cast<correction::CorrectionForm&>(*form).webBrowser1().busy());
         form->close();
 
@@ -346,8 +347,8 @@ private slots:
             // Refused for what he is, not for a missing session.
             QVERIFY2(!r.text.contains(QLatin1String(protocol::marker::log_in_again)), qPrintable(r.text));
             QVERIFY2(!r.text.contains(QStringLiteral("=")) && !r.text.contains(QStringLiteral("modify_kgt_ok"))
-                         && !r.text.contains(QStringLiteral("改为")),
-                     qPrintable(url + QStringLiteral(" -> ") + r.text.left(200)));
+                    && !r.text.contains(QStringLiteral("改为")),
+                qPrintable(url + QStringLiteral(" -> ") + r.text.left(200)));
         }
         QCOMPARE(stored(), before);
     }

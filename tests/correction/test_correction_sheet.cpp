@@ -16,10 +16,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <algorithm>
 
@@ -32,22 +32,26 @@ namespace {
 // questions 1 and 2 as rows of A to D, question 3 with several answers,
 // questions 4 and 5 as columns of options stacked down. The picture is the
 // page cropped 50 left of and 40 above the first region (at 100, 100).
-const QString kRegions = QStringLiteral(
-    "DAXT,100,100,340,180,2,4,0,1|2,A|B|C|D,2|2;"
-    "DXDX,100,200,340,240,1,4,0,3,A|B|C|D,4,2;"
-    "DAXT,400,100,480,260,2,4,1,4|5,A|B|C|D,2|2;"
-    "CKK,260,260,0;");
+const QString kRegions = QStringLiteral("DAXT,100,100,340,180,2,4,0,1|2,A|B|C|D,2|2;"
+                                        "DXDX,100,200,340,240,1,4,0,3,A|B|C|D,4,2;"
+                                        "DAXT,400,100,480,260,2,4,1,4|5,A|B|C|D,2|2;"
+                                        "CKK,260,260,0;");
 
 // The cells on the picture: rows of 60×40 for questions 1 to 3, columns of
 // 40×40 for questions 4 and 5.
 QRect cell(int question, int option)
 {
     switch (question) {
-    case 1: return {50 + 60 * option, 40, 60, 40};
-    case 2: return {50 + 60 * option, 80, 60, 40};
-    case 3: return {50 + 60 * option, 140, 60, 40};
-    case 4: return {350, 40 + 40 * option, 40, 40};
-    default: return {390, 40 + 40 * option, 40, 40};
+    case 1:
+        return {50 + 60 * option, 40, 60, 40};
+    case 2:
+        return {50 + 60 * option, 80, 60, 40};
+    case 3:
+        return {50 + 60 * option, 140, 60, 40};
+    case 4:
+        return {350, 40 + 40 * option, 40, 40};
+    default:
+        return {390, 40 + 40 * option, 40, 40};
     }
 }
 
@@ -75,9 +79,8 @@ QByteArray sheet_bytes(const QList<QPair<int, int>>& marks = kAsTheKey, const QL
 
 // The student as the server has them (total 6: 1 right, 2 wrong, 3 partly,
 // 4 right, 5 blank) and the key.
-const QString kLookup = QStringLiteral(
-    "5312,1=1\\26010203_00.txt=选择题，得分6；阅卷人：识别；"
-    "=T1-B;T2-A;T3-B;T4-A;T5-;=T1-B;T2-C;T3-BD;T4-A;T5-D;");
+const QString kLookup = QStringLiteral("5312,1=1\\26010203_00.txt=选择题，得分6；阅卷人：识别；"
+                                       "=T1-B;T2-A;T3-B;T4-A;T5-;=T1-B;T2-C;T3-BD;T4-A;T5-D;");
 
 struct Fixture : testsupport::ScreenTest {
     std::unique_ptr<CorrectionForm> form;
@@ -151,7 +154,7 @@ QList<QRect> cells_of(const QList<QPair<int, int>>& list)
 QList<QRect> sorted(QList<QRect> rects)
 {
     std::sort(rects.begin(), rects.end(),
-              [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+        [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
     return rects;
 }
 
@@ -167,17 +170,18 @@ private slots:
         f.open();
         f.lookUp();
         QCOMPARE(f.stub.lastRequestFor("net_ks_box.asp"),
-                 QByteArray("/cj/net_ks_box.asp?ks_id=7&km_id=2&xx_id=1&user_id=5"));
+            QByteArray("/cj/net_ks_box.asp?ks_id=7&km_id=2&xx_id=1&user_id=5"));
         QVERIFY(f.canvas().isVisible());
         QCOMPARE(f.canvas().size(), QSize(500, 260));
         QVERIFY(!f.control<QWidget>(*f.form, "WebBrowser2")->isVisible());
         for (const char* name : {"Command3", "Check1", "Check2"})
             QVERIFY2(f.control<QWidget>(*f.form, name)->isVisible(), name);
         QCOMPARE(f.form->sheet().CKK(), qint16(260));
-        QCOMPARE(f.items(), QStringLiteral("DAXT,50,40,290,80,1,4,0,1,A|B|C|D,2;DAXT,50,80,290,120,1,4,0,2,A|B|C|D,2;"
-                                           "DXDX,50,140,290,180,1,4,0,3,A|B|C|D,4,2;"
-                                           "DAXT,350,40,390,200,1,4,1,4,A|B|C|D,2;"
-                                           "DAXT,390,40,430,200,1,4,1,5,A|B|C|D,2;"));
+        QCOMPARE(f.items(),
+            QStringLiteral("DAXT,50,40,290,80,1,4,0,1,A|B|C|D,2;DAXT,50,80,290,120,1,4,0,2,A|B|C|D,2;"
+                           "DXDX,50,140,290,180,1,4,0,3,A|B|C|D,4,2;"
+                           "DAXT,350,40,390,200,1,4,1,4,A|B|C|D,2;"
+                           "DAXT,390,40,430,200,1,4,1,5,A|B|C|D,2;"));
         QList<QRect> outlines;
         for (int q = 1; q <= 5; ++q)
             for (int o = 0; o < 4; ++o)
@@ -186,7 +190,7 @@ private slots:
         // The answers of the lookup, not yet read from the sheet; a tick
         // where one is right: (x2 - 20, y2 - 20) on a row, x2 - 18 on a column.
         QCOMPARE(f.canvas().markers(), cells_of({{1, 1}, {2, 0}, {3, 1}, {4, 0}}));
-        QCOMPARE(f.canvas().ticks(), (QList<QPoint>{{270, 60}, {372, 180}}));
+        QCOMPARE(f.canvas().ticks(), (QList<QPoint> {{270, 60}, {372, 180}}));
         QCOMPARE(f.total(), QStringLiteral("6"));
         QVERIFY(f.messages().isEmpty());
 
@@ -218,7 +222,7 @@ private slots:
     {
         Fixture f;
         f.stub.setReply("net_down_st.asp",
-                        testsupport::image_reply(sheet_bytes({{1, 0}, {1, 1}, {2, 2}, {3, 1}, {4, 0}, {5, 3}}, {{3, 3}})));
+            testsupport::image_reply(sheet_bytes({{1, 0}, {1, 1}, {2, 2}, {3, 1}, {4, 0}, {5, 3}}, {{3, 3}})));
         f.open();
         f.lookUp();
         const QList<QRect> boxes {QRect(QPoint(50, 40), QPoint(290, 80)), QRect(QPoint(50, 140), QPoint(290, 180))};
@@ -233,7 +237,7 @@ private slots:
         // A clear sheet has nothing to check, and says so.
         f.stub.setReply("net_down_st.asp", testsupport::image_reply(sheet_bytes()));
         f.lookUp(QStringLiteral("26010204"));
-        QCOMPARE(f.canvas().checks(), QList<QRect>{});
+        QCOMPARE(f.canvas().checks(), QList<QRect> {});
         QCOMPARE(f.control<QLabel>(*f.form, "Label8")->text(), correction::close_status_text(0));
         QVERIFY(correction::close_status_text(2).contains(QStringLiteral("2 道题")));
         QVERIFY(correction::close_status_text(2) != correction::close_status_text(0));
@@ -270,7 +274,7 @@ private slots:
         f.stub.setReply("net_ks_box.asp", QStringLiteral("no regions"));
         f.open();
         f.lookUp();
-        QTRY_COMPARE(f.messages(), QStringList{QStringLiteral("此科目的识别、裁剪区块没有设置！\r\r此步骤不能进行!")});
+        QTRY_COMPARE(f.messages(), QStringList {QStringLiteral("此科目的识别、裁剪区块没有设置！\r\r此步骤不能进行!")});
         QVERIFY(f.items().isEmpty());
         QVERIFY(f.canvas().outlines().isEmpty() && f.canvas().markers().isEmpty());
         // Recognition and the total do nothing; the score of the lookup stays.
@@ -289,7 +293,7 @@ private slots:
         f.open();
         f.lookUp("26010203", "net_down_st.asp");
         const QString path = f.cacheFolder() + QStringLiteral("/26010203_00.gif");
-        QTRY_COMPARE(f.messages(), QStringList{QStringLiteral("读取文件：") + path + QStringLiteral("出错！")});
+        QTRY_COMPARE(f.messages(), QStringList {QStringLiteral("读取文件：") + path + QStringLiteral("出错！")});
         QVERIFY(f.stub.requestsFor("net_ks_box.asp").isEmpty());
         QVERIFY(!f.canvas().isVisible());
     }
@@ -300,10 +304,14 @@ private slots:
         QTest::addColumn<int>("option");
         QTest::addColumn<QString>("once");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("a blank answer gets D") << 5 << 3 << "8" << "D";
-        QTest::newRow("a right answer loses B") << 1 << 1 << "4" << "";
-        QTest::newRow("a partial answer gets D") << 3 << 3 << "8" << "BD";
-        QTest::newRow("a column question loses A") << 4 << 0 << "4" << "";
+        QTest::newRow("a blank answer gets D") << 5 << 3 << "8"
+                                               << "D";
+        QTest::newRow("a right answer loses B") << 1 << 1 << "4"
+                                                << "";
+        QTest::newRow("a partial answer gets D") << 3 << 3 << "8"
+                                                 << "BD";
+        QTest::newRow("a column question loses A") << 4 << 0 << "4"
+                                                   << "";
     }
     void aClickTogglesTheOptionAndTheTotal()
     {
@@ -376,9 +384,9 @@ private slots:
     void aMouseUpThatMovesNothingKeepsTheHandCorrection_data()
     {
         QTest::addColumn<QList<QPoint>>("moves");
-        QTest::newRow("past the edge") << QList<QPoint>{{110, 70}, {180, 60}};
-        QTest::newRow("a click") << QList<QPoint>{};
-        QTest::newRow("one pixel") << QList<QPoint>{{101, 61}};
+        QTest::newRow("past the edge") << QList<QPoint> {{110, 70}, {180, 60}};
+        QTest::newRow("a click") << QList<QPoint> {};
+        QTest::newRow("one pixel") << QList<QPoint> {{101, 61}};
     }
     void aMouseUpThatMovesNothingKeepsTheHandCorrection()
     {
@@ -495,15 +503,15 @@ private slots:
         const QString recognised = "此考生的选择题已重新识别，本学科得分更新成功！";
         const QString stored = "此考生的选择题答案已保存，本学科得分更新成功！";
         QTest::newRow("read and saved") << true << testsupport::protocol_example("objective save").reply << read
-                                        << QStringList{recognised + "\r选择题得分已由 37 改为 42。"};
+                                        << QStringList {recognised + "\r选择题得分已由 37 改为 42。"};
         QTest::newRow("read, unchanged") << true << testsupport::protocol_example("objective save unchanged").reply
-                                         << read << QStringList{recognised + "\r答案没有改变，选择题得分仍为 37。"};
+                                         << read << QStringList {recognised + "\r答案没有改变，选择题得分仍为 37。"};
         QTest::newRow("as looked up") << false << testsupport::protocol_example("objective save").reply << looked
-                                      << QStringList{stored + "\r选择题得分已由 37 改为 42。"};
-        QTest::newRow("the marker alone") << false << "modify_kgt_ok" << looked << QStringList{stored};
+                                      << QStringList {stored + "\r选择题得分已由 37 改为 42。"};
+        QTest::newRow("the marker alone") << false << "modify_kgt_ok" << looked << QStringList {stored};
         QTest::newRow("refused") << true << "修改失败：你不是本学科的学科组长。" << read
-                                 << QStringList{"修改失败：你不是本学科的学科组长。"};
-        QTest::newRow("empty") << true << "" << read << QStringList{};
+                                 << QStringList {"修改失败：你不是本学科的学科组长。"};
+        QTest::newRow("empty") << true << "" << read << QStringList {};
     }
     void theSaveSendsTheAnswers()
     {
@@ -521,7 +529,7 @@ private slots:
         QTRY_COMPARE(f.stub.requestsFor("net_save_kgt_fs.asp").size(), 1);
         QTRY_VERIFY(!f.form->webBrowser1().busy());
         QCOMPARE(QUrl::fromPercentEncoding(f.stub.lastRequestFor("net_save_kgt_fs.asp")),
-                 QStringLiteral("/cj/net_save_kgt_fs.asp?ks_id=7&km_id=2&js_id=5&kgt_str=") + sent);
+            QStringLiteral("/cj/net_save_kgt_fs.asp?ks_id=7&km_id=2&js_id=5&kgt_str=") + sent);
         QCOMPARE(f.messages(), messages);
     }
 
@@ -553,7 +561,7 @@ private slots:
         f.stub.setReply("net_get_st.asp", QStringLiteral("5313,1=1\\26010204_00.txt=选择题，得分0；"));
         f.lookUp(QStringLiteral("26010204"));
         QVERIFY(f.form->sheet().kgt_ans().isEmpty());
-        QCOMPARE(f.canvas().markers(), QList<QRect>{});
+        QCOMPARE(f.canvas().markers(), QList<QRect> {});
         f.press("Command2");
         QCOMPARE(f.messages().size(), 1);
         QVERIFY2(f.messages().last().contains(QStringLiteral("不能保存")), qPrintable(f.messages().last()));

@@ -91,9 +91,9 @@ private slots:
         s.ks_id = QStringLiteral("0");
         s.WORK_id = 2;
         stub->setReply("net_ks_list.asp", kExamList);
-        subjectsOf = {{"12", QStringLiteral("3,语文;Studen_Number=60;")},
-                      {"13", QStringLiteral("999,0;Studen_Number=60;")},
-                      {"14", QStringLiteral("4,数学;3,语文;5,英语;Studen_Number=60;")}};
+        subjectsOf
+            = {{"12", QStringLiteral("3,语文;Studen_Number=60;")}, {"13", QStringLiteral("999,0;Studen_Number=60;")},
+                {"14", QStringLiteral("4,数学;3,语文;5,英语;Studen_Number=60;")}};
         stub->setHandler("net_ks_km1.asp", [this](const QByteArray& target) {
             StubReply r;
             r.body = net::gbk_bytes(subjectsOf.value(StubServer::queryValue(target, "ks_id")));
@@ -112,23 +112,25 @@ private slots:
         auto form = open();
         QCOMPARE(form->objectName(), QStringLiteral("KS_list"));
         QCOMPARE(form->windowTitle(),
-                 QStringLiteral("Velmora——《选取考试名称、科目和操作步骤》当前用户：张老师【Ver：8.5】"));
+            QStringLiteral("Velmora——《选取考试名称、科目和操作步骤》当前用户：张老师【Ver：8.5】"));
         QCOMPARE(app::session().WORK_id, 0);
         QVERIFY(label(*form, "Label2")->isVisible());
         QTRY_COMPARE(list(*form)->topLevelItemCount(), 2);
-        QCOMPARE(stub->requests(), QList<QByteArray>{"/cj/net_ks_list.asp?user_id=7&user_lb=0"});
+        QCOMPARE(stub->requests(), QList<QByteArray> {"/cj/net_ks_list.asp?user_id=7&user_lb=0"});
 
         QTreeWidget* l = list(*form);
         QCOMPARE(l->headerItem()->text(1), QStringLiteral("考试名称"));
         const QTreeWidgetItem* second = l->topLevelItem(1);
-        QCOMPARE((QStringList{second->text(0), second->text(1), second->text(2), second->text(3)}),
-                 (QStringList{"2", QStringLiteral("月考"), "13", "2"}));
-        QCOMPARE(checks(*form), (QList<bool>{false, false}));
+        QCOMPARE((QStringList {second->text(0), second->text(1), second->text(2), second->text(3)}),
+            (QStringList {"2", QStringLiteral("月考"), "13", "2"}));
+        QCOMPARE(checks(*form), (QList<bool> {false, false}));
         QVERIFY(!label(*form, "Label2")->isVisible());
-        QCOMPARE(label(*form, "Label1")->text(), QStringLiteral("请选取考试名称，考试科目，确定操作步骤，按 确定 继续..."));
+        QCOMPARE(
+            label(*form, "Label1")->text(), QStringLiteral("请选取考试名称，考试科目，确定操作步骤，按 确定 继续..."));
         QCOMPARE(subjectRequests(), 0);
 
-        const QStringList steps{QStringLiteral("批阅主观试题"), QStringLiteral("查询阅卷情况"), QStringLiteral("学科组长修改得分")};
+        const QStringList steps {
+            QStringLiteral("批阅主观试题"), QStringLiteral("查询阅卷情况"), QStringLiteral("学科组长修改得分")};
         for (int i = 0; i < 3; ++i) {
             QRadioButton* step = option(*form, QStringLiteral("OptionBZ_%1").arg(i));
             QVERIFY(step);
@@ -152,21 +154,21 @@ private slots:
 
         // One checked row at a time; unchecking changes no session field.
         check(*form, 0);
-        QCOMPARE(checks(*form), (QList<bool>{true, false}));
+        QCOMPARE(checks(*form), (QList<bool> {true, false}));
         QCOMPARE(s.ks_id, QStringLiteral("12"));
         QCOMPARE(s.KS_INPUT, 1);
         check(*form, 0, false);
-        QCOMPARE(checks(*form), (QList<bool>{false, false}));
+        QCOMPARE(checks(*form), (QList<bool> {false, false}));
         QCOMPARE(s.ks_id, QStringLiteral("12"));
 
         // A click beside the check box toggles it as well.
         QTreeWidget* l = list(*form);
         const QRect r = l->visualItemRect(l->topLevelItem(1));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, QPoint(l->columnViewportPosition(1) + 20, r.center().y()));
-        QCOMPARE(checks(*form), (QList<bool>{false, true}));
+        QCOMPARE(checks(*form), (QList<bool> {false, true}));
         QCOMPARE(s.ks_id, QStringLiteral("13"));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, QPoint(l->columnViewportPosition(1) + 20, r.center().y()));
-        QCOMPARE(checks(*form), (QList<bool>{false, false}));
+        QCOMPARE(checks(*form), (QList<bool> {false, false}));
     }
 
     void subjectOptions_data()
@@ -175,10 +177,11 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QList<int>>("tags");
-        QTest::newRow("combined paper") << 1 << QString() << QStringList{QStringLiteral("综合[多科合卷]")} << QList<int>{999};
+        QTest::newRow("combined paper") << 1 << QString() << QStringList {QStringLiteral("综合[多科合卷]")}
+                                        << QList<int> {999};
         QTest::newRow("one per subject, in order")
             << 0 << QStringLiteral("4,数学;3,语文&amp;作文;Studen_Number=60;")
-            << QStringList{QStringLiteral("数学"), QStringLiteral("语文&作文")} << QList<int>{4, 3};
+            << QStringList {QStringLiteral("数学"), QStringLiteral("语文&作文")} << QList<int> {4, 3};
     }
 
     void subjectOptions()
@@ -250,8 +253,9 @@ private slots:
                                   << QStringLiteral("本次考试科目数据为空？或是网络异常，没有读取到考试科目。");
         QTest::newRow("subjects empty") << kExamList << QStringLiteral("")
                                         << QStringLiteral("本次考试科目数据为空？或是网络异常，没有读取到考试科目。");
-        QTest::newRow("subjects marker only") << kExamList << QStringLiteral("Studen_Number=0;")
-                                              << QStringLiteral("本次考试科目数据为空？或是网络异常，没有读取到考试科目。");
+        QTest::newRow("subjects marker only")
+            << kExamList << QStringLiteral("Studen_Number=0;")
+            << QStringLiteral("本次考试科目数据为空？或是网络异常，没有读取到考试科目。");
     }
 
     void missingMarkers()
@@ -312,7 +316,7 @@ private slots:
         if (uncheck)
             check(*form, 0, false);
         press(*form, "Command1");
-        QCOMPARE(ts->dialogs.messages, QStringList{kConfirmRefusal});
+        QCOMPARE(ts->dialogs.messages, QStringList {kConfirmRefusal});
         QVERIFY(ts->flow.calls.isEmpty());
     }
 
@@ -323,10 +327,10 @@ private slots:
         option(*form, "OptionBZ_0")->click();
         press(*form, "Command1");
         QVERIFY(ts->dialogs.messages.isEmpty());
-        QCOMPARE(ts->flow.calls, QStringList{"work1"});
+        QCOMPARE(ts->flow.calls, QStringList {"work1"});
         const app::Session& s = app::session();
-        QCOMPARE((QStringList{s.ks_id, QString::number(s.KM_id), s.KM_Name, QString::number(s.WORK_id)}),
-                 (QStringList{"13", "999", QStringLiteral("综合[多科合卷]"), "1"}));
+        QCOMPARE((QStringList {s.ks_id, QString::number(s.KM_id), s.KM_Name, QString::number(s.WORK_id)}),
+            (QStringList {"13", "999", QStringLiteral("综合[多科合卷]"), "1"}));
     }
 
     // 确 定 is the default button: Enter confirms while an option has the
@@ -345,19 +349,19 @@ private slots:
         option(*form, "OptionBZ_2")->click();
         option(*form, focused)->setFocus();
         QTest::keyClick(option(*form, focused), Qt::Key_Return);
-        QCOMPARE(ts->flow.calls, QStringList{"work3"});
+        QCOMPARE(ts->flow.calls, QStringList {"work3"});
     }
 
     void backAndCloseShowTheLogin()
     {
         auto form = openWithList();
         press(*form, "Command2");
-        QCOMPARE(ts->flow.calls, QStringList{"login"});
+        QCOMPARE(ts->flow.calls, QStringList {"login"});
         QVERIFY(!form->isVisible());
 
         form->show();
         form->close();
-        QCOMPARE(ts->flow.calls, (QStringList{"login", "login"}));
+        QCOMPARE(ts->flow.calls, (QStringList {"login", "login"}));
     }
 
     void returnPathTakesTheExamAgain_data()
@@ -382,7 +386,7 @@ private slots:
         auto form = open();
         QTRY_COMPARE(subjectRequests(), 1);
         QCOMPARE(stub->lastRequestFor("net_ks_km1.asp"), QByteArray("/cj/net_ks_km1.asp?ks_id=14&xx_id=3&js_id=7"));
-        QCOMPARE(checks(*form), (QList<bool>{false, true, false}));
+        QCOMPARE(checks(*form), (QList<bool> {false, true, false}));
         QCOMPARE(s.KS_INPUT, 2);  // the state as the server sends it now
         QTRY_VERIFY(option(*form, "OptionKM_0"));
         QCOMPARE(s.KM_id, kmId);
@@ -392,14 +396,14 @@ private slots:
             if (o->objectName().startsWith("OptionKM_") && o->isChecked())
                 checkedTags << o->property("tag").toInt();
         }
-        QCOMPARE(checkedTags, kmId ? QList<int>{kmId} : QList<int>{});
+        QCOMPARE(checkedTags, kmId ? QList<int> {kmId} : QList<int> {});
     }
 
     void returnPathWithAnExamNoLongerListed()
     {
         app::session().ks_id = QStringLiteral("99");
         auto form = openWithList();
-        QCOMPARE(checks(*form), (QList<bool>{false, false}));
+        QCOMPARE(checks(*form), (QList<bool> {false, false}));
         QVERIFY(!label(*form, "Label2")->isVisible());  // nothing asked for
         QCOMPARE(app::session().ks_id, QStringLiteral("99"));
     }

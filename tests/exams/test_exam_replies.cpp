@@ -20,22 +20,23 @@ private slots:
 
         QTest::newRow("two records and trailer")
             << QStringLiteral("12,期末考试,x,1;13,月考,x,2;ks_name;") << true
-            << QStringList{QStringLiteral("12|期末考试|1"), QStringLiteral("13|月考|2")};
-        QTest::newRow("no marker") << QStringLiteral("12,期末考试,x,1;;") << false << QStringList{};
-        QTest::newRow("empty") << QString() << false << QStringList{};
-        QTest::newRow("marker only") << QStringLiteral("ks_name;") << true << QStringList{};
-        QTest::newRow("separators only") << QStringLiteral(";;;,,,;ks_name;;;") << true << QStringList{};
+            << QStringList {QStringLiteral("12|期末考试|1"), QStringLiteral("13|月考|2")};
+        QTest::newRow("no marker") << QStringLiteral("12,期末考试,x,1;;") << false << QStringList {};
+        QTest::newRow("empty") << QString() << false << QStringList {};
+        QTest::newRow("marker only") << QStringLiteral("ks_name;") << true << QStringList {};
+        QTest::newRow("separators only") << QStringLiteral(";;;,,,;ks_name;;;") << true << QStringList {};
         // Without the final ";" the marker piece is one of the last two and
         // the record before it is the trailer.
-        QTest::newRow("no final separator") << QStringLiteral("12,a,x,1;ks_name") << true << QStringList{};
-        QTest::newRow("short record") << QStringLiteral("12,a;ks_name;") << true << QStringList{QStringLiteral("12|a|")};
+        QTest::newRow("no final separator") << QStringLiteral("12,a,x,1;ks_name") << true << QStringList {};
+        QTest::newRow("short record") << QStringLiteral("12,a;ks_name;") << true
+                                      << QStringList {QStringLiteral("12|a|")};
         QTest::newRow("blank and non-numeric ids left out")
-            << QStringLiteral(";abc,b,x,1;,c,x,1;7,d,x,1;ks_name;") << true << QStringList{QStringLiteral("7|d|1")};
+            << QStringLiteral(";abc,b,x,1;,c,x,1;7,d,x,1;ks_name;") << true << QStringList {QStringLiteral("7|d|1")};
         QTest::newRow("entities in a name")
             << QStringLiteral("5,A&amp;B &lt;1&gt; &#20013;&#x6587; &bogus; &amp,x,1;ks_name;") << true
-            << QStringList{QStringLiteral("5|A&B <1> 中文 &bogus; &amp|1")};
-        QTest::newRow("marker inside a name") << QStringLiteral("5,ks_name,x,1;t;") << true
-                                              << QStringList{QStringLiteral("5|ks_name|1")};
+            << QStringList {QStringLiteral("5|A&B <1> 中文 &bogus; &amp|1")};
+        QTest::newRow("marker inside a name")
+            << QStringLiteral("5,ks_name,x,1;t;") << true << QStringList {QStringLiteral("5|ks_name|1")};
     }
 
     void examList()
@@ -58,21 +59,20 @@ private slots:
         QTest::addColumn<QStringList>("subjects");  // "id|name"
 
         QTest::newRow("one subject, marker trailer")
-            << QStringLiteral("3,语文;Studen_Number=60;") << true << QStringList{QStringLiteral("3|语文")};
-        QTest::newRow("combined paper")
-            << QStringLiteral("999,0;Studen_Number=60;") << true << QStringList{QStringLiteral("999|综合[多科合卷]")};
-        QTest::newRow("several in record order")
-            << QStringLiteral("4,数学;3,语文;Studen_Number;") << true
-            << QStringList{QStringLiteral("4|数学"), QStringLiteral("3|语文")};
-        QTest::newRow("no marker") << QStringLiteral("3,语文;") << false << QStringList{};
-        QTest::newRow("empty") << QString() << false << QStringList{};
+            << QStringLiteral("3,语文;Studen_Number=60;") << true << QStringList {QStringLiteral("3|语文")};
+        QTest::newRow("combined paper") << QStringLiteral("999,0;Studen_Number=60;") << true
+                                        << QStringList {QStringLiteral("999|综合[多科合卷]")};
+        QTest::newRow("several in record order") << QStringLiteral("4,数学;3,语文;Studen_Number;") << true
+                                                 << QStringList {QStringLiteral("4|数学"), QStringLiteral("3|语文")};
+        QTest::newRow("no marker") << QStringLiteral("3,语文;") << false << QStringList {};
+        QTest::newRow("empty") << QString() << false << QStringList {};
         QTest::newRow("ids that are no subject")
             << QStringLiteral("x,a;0,b;-2,c;1.5,d;99999999999,e;,f;;5,g;Studen_Number;") << true
-            << QStringList{QStringLiteral("5|g")};
-        QTest::newRow("entity in a subject name") << QStringLiteral("3,语文&amp;作文;Studen_Number;") << true
-                                                  << QStringList{QStringLiteral("3|语文&作文")};
-        QTest::newRow("999 with a real name stays") << QStringLiteral("999,理综;Studen_Number;") << true
-                                                    << QStringList{QStringLiteral("999|理综")};
+            << QStringList {QStringLiteral("5|g")};
+        QTest::newRow("entity in a subject name")
+            << QStringLiteral("3,语文&amp;作文;Studen_Number;") << true << QStringList {QStringLiteral("3|语文&作文")};
+        QTest::newRow("999 with a real name stays")
+            << QStringLiteral("999,理综;Studen_Number;") << true << QStringList {QStringLiteral("999|理综")};
     }
 
     void subjects()
@@ -129,7 +129,8 @@ private slots:
         QCOMPARE(list.exams.size(), 20001);
         QCOMPARE(list.exams.last().name.size(), longName.size());
 
-        const auto subjects = exams::parse_subject_list(QString(500000, QChar(u';')) + QStringLiteral("Studen_Number;"));
+        const auto subjects
+            = exams::parse_subject_list(QString(500000, QChar(u';')) + QStringLiteral("Studen_Number;"));
         QVERIFY(subjects.hasMarker);
         QVERIFY(subjects.subjects.isEmpty());
     }

@@ -6,8 +6,8 @@
 #include "login/login_form.h"
 #include "net/page_channel.h"
 #include "recorders.h"
-#include "stub_server.h"
 #include "shell/program_flow.h"
+#include "stub_server.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -49,7 +49,7 @@ class ProgramFlowTest : public QObject {
     std::unique_ptr<StubServer> stub;
     std::unique_ptr<TestServices> ts;
     std::unique_ptr<QWidget> login;
-    QList<int> asked;     // steps the factory was asked for
+    QList<int> asked;  // steps the factory was asked for
     bool haveScreen = false;
 
     std::unique_ptr<shell::ProgramFlow> flow;
@@ -61,8 +61,8 @@ class ProgramFlowTest : public QObject {
             asked << workId;
             return haveScreen ? new FakeWorkScreen(s) : nullptr;
         });
-        services = std::make_unique<app::Services>(
-            app::Services{ts->network, ts->dialogs, ts->clock, ts->paths, *flow});
+        services
+            = std::make_unique<app::Services>(app::Services {ts->network, ts->dialogs, ts->clock, ts->paths, *flow});
         flow->setServices(*services);
         flow->setLoginScreen(login.get());
     }
@@ -136,8 +136,8 @@ private slots:
         flow->showExamList();
         QPointer<QWidget> list = flow->examList();
         chooseAndConfirm(2);
-        QCOMPARE(asked, QList<int>{2});
-        QCOMPARE(ts->dialogs.messages, QStringList{QStringLiteral("此功能尚未开放：查询阅卷情况")});
+        QCOMPARE(asked, QList<int> {2});
+        QCOMPARE(ts->dialogs.messages, QStringList {QStringLiteral("此功能尚未开放：查询阅卷情况")});
         QCOMPARE(flow->examList(), list.data());
         QVERIFY(list->isVisible());
         QVERIFY(!login->isVisible());
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(flow->examList() && flow->examList()->isVisible());
         QVERIFY(!login->isVisible());
         QTRY_COMPARE(stub->requestsFor("net_ks_km1.asp").size(), subjectsBefore + 1);
-        QCOMPARE(ts->dialogs.messages, QStringList{});
+        QCOMPARE(ts->dialogs.messages, QStringList {});
     }
 
     // 返回 on the exam list: the login screen, and the session the cookie
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(login->isVisible());
         QTRY_VERIFY(!list);
         QVERIFY(!flow->examList());
-        QTRY_COMPARE(stub->requestsFor("net_logout.asp"), QList<QByteArray>{"/cj/net_logout.asp"});
+        QTRY_COMPARE(stub->requestsFor("net_logout.asp"), QList<QByteArray> {"/cj/net_logout.asp"});
         QVERIFY(stub->lastReceivedFor("net_logout.asp").header("Cookie").contains("velmora_session=c0ffee"));
     }
 
@@ -260,7 +260,7 @@ private slots:
             QTRY_COMPARE(stub->requestsFor("net_logout.asp").size(), round + 1);
         }
         QCOMPARE(stub->requestsFor("net_login.asp").size(), 2);
-        QCOMPARE(ts->dialogs.messages, QStringList{});
+        QCOMPARE(ts->dialogs.messages, QStringList {});
         flow->setLoginScreen(nullptr);
     }
 };

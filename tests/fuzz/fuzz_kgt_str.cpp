@@ -1,7 +1,7 @@
 // The objective answers a leader saves (the answer string) and the answer
 // lists the server keeps, read by the server.
-#include "fuzz_input.h"
 #include "domain/kgt_answers.h"
+#include "fuzz_input.h"
 #include "protocol/objective_item.h"
 
 #include <algorithm>
@@ -19,13 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(r.parsed->record > 0);
         for (const auto& answer : r.parsed->answers) {
             const std::string& letters = answer.second;
-            const auto q = std::find_if(questions.begin(), questions.end(),
-                                        [&](const Question& x) { return x.number == answer.first; });
+            const auto q = std::find_if(
+                questions.begin(), questions.end(), [&](const Question& x) { return x.number == answer.first; });
             FUZZ_CHECK(q != questions.end());
             // Kept in option order, each letter once.
             std::string ordered;
             for (char c : q->options)
-                if (letters.find(c) != std::string::npos) ordered += c;
+                if (letters.find(c) != std::string::npos)
+                    ordered += c;
             FUZZ_CHECK(ordered == letters);
         }
     }
@@ -39,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::size_t half = text.size() / 2;
-    const double fs =
-        protocol::item_score(std::string_view(text).substr(0, half), std::string_view(text).substr(half), 4, 2);
+    const double fs
+        = protocol::item_score(std::string_view(text).substr(0, half), std::string_view(text).substr(half), 4, 2);
     FUZZ_CHECK(fs == 0 || fs == 4 || fs == 2);
     return 0;
 }

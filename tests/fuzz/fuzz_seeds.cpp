@@ -40,24 +40,30 @@ void write_seed(const QString& target, const QByteArray& bytes)
     }
 }
 
-void write_seed(const QString& target, const QString& text)
-{
-    write_seed(target, text.toUtf8());
-}
+void write_seed(const QString& target, const QString& text) { write_seed(target, text.toUtf8()); }
 
 // The target that reads the replies of a page.
 QString reply_target(const QString& page)
 {
     static const QHash<QString, QString> targets = {
-        {"net_get_school.asp", "login_replies"},  {"net_get_js.asp", "login_replies"},
-        {"net_login.asp", "login_replies"},       {"net_ks_list.asp", "exam_replies"},
-        {"net_ks_km1.asp", "exam_replies"},       {"net_get_work.asp", "marking_replies"},
-        {"net_user_work.asp", "marking_replies"}, {"net_user_worked.asp", "marking_replies"},
-        {"net_get_ztmsg.asp", "marking_replies"}, {"net_save_fs.asp", "marking_replies"},
-        {"net_post_err.asp", "marking_replies"},  {"net_post_ok.asp", "marking_replies"},
-        {"net_get_th.asp", "correction_replies"}, {"net_get_st.asp", "correction_replies"},
-        {"net_ks_box.asp", "objective_replies"}, {"net_save_kgt_fs.asp", "correction_replies"},
-        {"net_down_st.asp", "base64_decode"},     {"net_down_sted.asp", "base64_decode"},
+        {"net_get_school.asp", "login_replies"},
+        {"net_get_js.asp", "login_replies"},
+        {"net_login.asp", "login_replies"},
+        {"net_ks_list.asp", "exam_replies"},
+        {"net_ks_km1.asp", "exam_replies"},
+        {"net_get_work.asp", "marking_replies"},
+        {"net_user_work.asp", "marking_replies"},
+        {"net_user_worked.asp", "marking_replies"},
+        {"net_get_ztmsg.asp", "marking_replies"},
+        {"net_save_fs.asp", "marking_replies"},
+        {"net_post_err.asp", "marking_replies"},
+        {"net_post_ok.asp", "marking_replies"},
+        {"net_get_th.asp", "correction_replies"},
+        {"net_get_st.asp", "correction_replies"},
+        {"net_ks_box.asp", "objective_replies"},
+        {"net_save_kgt_fs.asp", "correction_replies"},
+        {"net_down_st.asp", "base64_decode"},
+        {"net_down_sted.asp", "base64_decode"},
         {"cj_dtk.asp", "base64_decode"},
     };
     if (page.startsWith(QStringLiteral("cj_")) && !targets.contains(page))
@@ -100,9 +106,9 @@ void write_dictionary(const QString& markersPath)
         std::exit(1);
     }
     for (const char* extra : {"</TD></TR>", "<TD", "<TR>", "colspan=", "<A href=", "</A>", "&nbsp;", "&amp;", "&#",
-                              "Student_DTK", "No Record", ".txt", "\\", "\r\n", "=", "&", "%", "fs_str=", "0,;",
-                              "saved_ids=", "/9j/4AAQSkZ", "\xef\xbc\x8c\xe5\xbe\x97\xe5\x88\x86", "DAXT", "DXDX",
-                              "DUXT", "CKK", "|", "='", "-2147483648", "2147483647", "1e308", "99999999999"})
+             "Student_DTK", "No Record", ".txt", "\\", "\r\n", "=", "&", "%", "fs_str=", "0,;",
+             "saved_ids=", "/9j/4AAQSkZ", "\xef\xbc\x8c\xe5\xbe\x97\xe5\x88\x86", "DAXT", "DXDX", "DUXT", "CKK", "|",
+             "='", "-2147483648", "2147483647", "1e308", "99999999999"})
         dict += dict_entry(QByteArray(extra));
     QFile out(out_dir + QStringLiteral("/markers.dict"));
     if (!out.open(QIODevice::WriteOnly) || out.write(dict) != dict.size()) {
@@ -149,10 +155,11 @@ int main(int argc, char** argv)
     write_seed(QStringLiteral("base64_decode"), image.toBase64());
     write_seed(QStringLiteral("base64_decode"), image.toBase64() + "\r\n");
     write_seed(QStringLiteral("report_replies"),
-               QString::fromUtf8("\x01<TABLE><TR><TD colspan=2>成绩名次表</TD></TR><TR><TD>名次</TD><TD>试卷图片</TD></TR>"
-               "<TR><TD>1</TD><TD><A href=\"cj_xsdtk.asp?x=1\">查看</A>&nbsp;</TD></TR></TABLE>"));
+        QString::fromUtf8("\x01<TABLE><TR><TD colspan=2>成绩名次表</TD></TR><TR><TD>名次</TD><TD>试卷图片</TD></TR>"
+                          "<TR><TD>1</TD><TD><A href=\"cj_xsdtk.asp?x=1\">查看</A>&nbsp;</TD></TR></TABLE>"));
     write_seed(QStringLiteral("report_replies"),
-               QString::fromUtf8("\x02<h3>答题卡</h3>Student_DTK1\\26010101_13.txt,13,300,张明,6,;00\\26010101_00.txt,00,200,,20,A B C;"));
+        QString::fromUtf8(
+            "\x02<h3>答题卡</h3>Student_DTK1\\26010101_13.txt,13,300,张明,6,;00\\26010101_00.txt,00,200,,20,A B C;"));
     write_seed(QStringLiteral("url_txt"), gbk(QString::fromUtf8("127.0.0.1\r\n9090\r\n")));
     write_seed(QStringLiteral("url_txt"), gbk(QString::fromUtf8("阅卷服务器\r\n80\r\nbdf\r\n1\r\n")));
     write_seed(QStringLiteral("url_encode"), QString::fromUtf8("第一中学 a+b&c=d%"));

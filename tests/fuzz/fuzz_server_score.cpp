@@ -1,6 +1,6 @@
 // The server's strict score text, and the text a score is written back as.
-#include "fuzz_input.h"
 #include "domain/text.h"
+#include "fuzz_input.h"
 
 #include <cmath>
 

@@ -60,8 +60,7 @@ class LoginFormTest : public QObject {
     // Replies of the school and teacher pages by their q value.
     QHash<QByteArray, QString> schoolReplies, teacherReplies;
 
-    template <class T>
-    T* child(const char* name) const
+    template <class T> T* child(const char* name) const
     {
         T* w = form->findChild<T*>(QString::fromLatin1(name));
         if (!w)
@@ -79,8 +78,7 @@ class LoginFormTest : public QObject {
 
     // Runs the action and waits until the channel has delivered a reply of
     // the page (one that was not replaced by a newer request).
-    template <class F>
-    bool completes(const QString& page, F action)
+    template <class F> bool completes(const QString& page, F action)
     {
         QSignalSpy spy(channel(), &net::PageChannel::completed);
         action();
@@ -106,10 +104,7 @@ class LoginFormTest : public QObject {
         stub->clearRequests();
     }
 
-    void typeInto(const char* field, const QString& keys)
-    {
-        QTest::keyClicks(child<QLineEdit>(field), keys);
-    }
+    void typeInto(const char* field, const QString& keys) { QTest::keyClicks(child<QLineEdit>(field), keys); }
 
     // Typing counts as paused only when the test says so: the form's
     // pause timer is held, then fired as it would fire.
@@ -181,11 +176,21 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("remember");
-        QTest::newRow("missing") << QByteArray() << "127.0.0.1" << "9090" << "" << false;
-        QTest::newRow("one line without CR LF") << QByteArray("127.0.0.2") << "127.0.0.1" << "9090" << "" << false;
-        QTest::newRow("two lines") << QByteArray("127.0.0.2\r\n9191\r\n") << "127.0.0.2" << "9191" << "" << false;
-        QTest::newRow("fourth not numeric") << QByteArray("127.0.0.2\r\n9191\r\nbdf\r\nx\r\n") << "127.0.0.2" << "9191" << "abc" << false;
-        QTest::newRow("remembered password") << QByteArray("127.0.0.2\r\n9191\r\nbdf\r\n1\r\n") << "127.0.0.2" << "9191" << "abc" << true;
+        QTest::newRow("missing") << QByteArray() << "127.0.0.1"
+                                 << "9090"
+                                 << "" << false;
+        QTest::newRow("one line without CR LF") << QByteArray("127.0.0.2") << "127.0.0.1"
+                                                << "9090"
+                                                << "" << false;
+        QTest::newRow("two lines") << QByteArray("127.0.0.2\r\n9191\r\n") << "127.0.0.2"
+                                   << "9191"
+                                   << "" << false;
+        QTest::newRow("fourth not numeric") << QByteArray("127.0.0.2\r\n9191\r\nbdf\r\nx\r\n") << "127.0.0.2"
+                                            << "9191"
+                                            << "abc" << false;
+        QTest::newRow("remembered password") << QByteArray("127.0.0.2\r\n9191\r\nbdf\r\n1\r\n") << "127.0.0.2"
+                                             << "9191"
+                                             << "abc" << true;
     }
     void urlTxtFillsFields()
     {
@@ -215,7 +220,7 @@ private slots:
         };
         port->selectAll();
         QTest::keyClick(port, '8');
-        QCOMPARE(ts->dialogs.messages, QStringList{text::bad_port});
+        QCOMPARE(ts->dialogs.messages, QStringList {text::bad_port});
         QCOMPARE(app::session().Server_URL, before);
         for (const char* typed : {"80", "808", "8080"}) {
             QTest::keyClick(port, typed[qstrlen(typed) - 1]);
@@ -235,7 +240,7 @@ private slots:
         for (const char* refused : {"65536", "79"}) {
             ts->dialogs.messages.clear();
             port->setText(refused);
-            QCOMPARE(ts->dialogs.messages, QStringList{text::bad_port});
+            QCOMPARE(ts->dialogs.messages, QStringList {text::bad_port});
             QCOMPARE(app::session().Server_URL, QStringLiteral("http://127.0.0.1:65535/"));
         }
 
@@ -256,9 +261,9 @@ private slots:
             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
             QApplication::sendEvent(ip, &out);
         }));
-        QCOMPARE(ts->dialogs.messages, QStringList{text::bad_address});
+        QCOMPARE(ts->dialogs.messages, QStringList {text::bad_address});
         QCOMPARE(ip->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(stub->requestsFor("net_get_school.asp"), QList<QByteArray>{"/cj/net_get_school.asp?q=16600000000"});
+        QCOMPARE(stub->requestsFor("net_get_school.asp"), QList<QByteArray> {"/cj/net_get_school.asp?q=16600000000"});
     }
 
     void oneSchoolIsTakenWithoutClick()
@@ -292,10 +297,12 @@ private slots:
         QTest::addColumn<QString>("shown");  // the field's text once typing has paused
         QTest::addColumn<bool>("taken");
         QTest::addColumn<int>("schoolId");
-        QTest::newRow("school initials") << "Text1" << QStringList{"d", "y", "z", "x"} << QStringLiteral("第一中学") << true << 1;
-        QTest::newRow("school name") << "Text1" << QStringList{"第", "一", "中", "学"} << QStringLiteral("第一中学") << true << 1;
-        QTest::newRow("teacher initials") << "Text2" << QStringList{"w", "f"} << QStringLiteral("王芳") << true << 5;
-        QTest::newRow("last reply no match") << "Text1" << QStringList{"d", "q"} << "dq" << false << 1;
+        QTest::newRow("school initials") << "Text1" << QStringList {"d", "y", "z", "x"} << QStringLiteral("第一中学")
+                                         << true << 1;
+        QTest::newRow("school name") << "Text1" << QStringList {"第", "一", "中", "学"} << QStringLiteral("第一中学")
+                                     << true << 1;
+        QTest::newRow("teacher initials") << "Text2" << QStringList {"w", "f"} << QStringLiteral("王芳") << true << 5;
+        QTest::newRow("last reply no match") << "Text1" << QStringList {"d", "q"} << "dq" << false << 1;
     }
     void singleMatchWaitsForThePause()
     {
@@ -305,8 +312,9 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(int, schoolId);
         const QString school = QStringLiteral("School_Name8762349;1,第一中学;remote=x;8.5;");
-        for (const QString& q : {QStringLiteral("d"), QStringLiteral("dy"), QStringLiteral("dyz"), QStringLiteral("dyzx"),
-                                 QStringLiteral("第"), QStringLiteral("第一"), QStringLiteral("第一中"), QStringLiteral("第一中学")})
+        for (const QString& q :
+            {QStringLiteral("d"), QStringLiteral("dy"), QStringLiteral("dyz"), QStringLiteral("dyzx"),
+                QStringLiteral("第"), QStringLiteral("第一"), QStringLiteral("第一中"), QStringLiteral("第一中学")})
             schoolReplies[net::url_encode(q).toLatin1()] = school;
         for (const QString& q : {QStringLiteral("w"), QStringLiteral("wf"), QStringLiteral("王芳")})
             teacherReplies[net::url_encode(q).toLatin1()] = QStringLiteral("JS87623493,王芳;");
@@ -442,7 +450,7 @@ private slots:
         teacherReplies["a"] = QStringLiteral("<p>Server Error</p>");
         const QString page = field == "Text1" ? "net_get_school.asp" : "net_get_js.asp";
         QVERIFY(completes(page, [&] { typeInto(field.toLatin1(), "a"); }));
-        QCOMPARE(ts->dialogs.messages, QStringList{text::unreachable});
+        QCOMPARE(ts->dialogs.messages, QStringList {text::unreachable});
         QCOMPARE(child<QLabel>("Label3")->text(), text::unreachable);
     }
 
@@ -490,37 +498,69 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<QString>("query");    // sent query, empty: nothing sent
+        QTest::addColumn<QString>("query");  // sent query, empty: nothing sent
         QTest::addColumn<QString>("shownName");
         QTest::addColumn<QString>("shownPassword");
         QTest::addColumn<QString>("upgrade");  // Label5 of a shown upgrade panel
         const QStringList none;
         const QString sql = text::forbidden_word;
         QTest::newRow("quotes vanish first")
-            << "8.5" << 5 << QStringLiteral(" 张'三 ") << " a'b " << none
-            << "xx_id=5&js_name=%D5%C5%C8%FD&password=ab" << QStringLiteral("张三") << "ab" << "";
+            << "8.5" << 5 << QStringLiteral(" 张'三 ") << " a'b " << none << "xx_id=5&js_name=%D5%C5%C8%FD&password=ab"
+            << QStringLiteral("张三") << "ab"
+            << "";
         QTest::newRow("password encoded, blanks inside kept")
-            << "8.5" << 40000 << "li" << "  a b&c%#+ " << none
-            << "xx_id=40000&js_name=li&password=a+b%26c%25%23%2B" << "li" << "a b&c%#+" << "";
-        QTest::newRow("capital word passes") << "8.5" << 5 << "li" << "Insert" << none
-                                             << "xx_id=5&js_name=li&password=Insert" << "li" << "Insert" << "";
-        QTest::newRow("other version") << "9.0" << 5 << "li" << "pw" << none << "" << "li" << "pw"
-                                       << QStringLiteral("《Velmora-网阅系统》已经升级到 9.0，你可以：");
-        QTest::newRow("no server answer yet") << "" << 5 << "li" << "pw" << none << "" << "li" << "pw"
-                                              << QStringLiteral("《Velmora-网阅系统》已经升级到 ，你可以：");
-        QTest::newRow("version before school") << "" << 0 << "" << "" << none << "" << "" << ""
-                                               << QStringLiteral("《Velmora-网阅系统》已经升级到 ，你可以：");
-        QTest::newRow("no school") << "8.5" << 0 << "li" << "pw" << QStringList{text::need_school} << "" << "li" << "pw" << "";
-        QTest::newRow("one message per word") << "8.5" << 5 << "li" << "insertdelete" << QStringList{sql, sql} << ""
-                                              << "li" << "insertdelete" << "";
-        QTest::newRow("both fields checked") << "8.5" << 5 << "selectinto" << "update" << QStringList{sql, sql, sql}
-                                             << "" << "selectinto" << "update" << "";
-        QTest::newRow("words before emptiness") << "8.5" << 5 << "" << "select" << QStringList{sql} << "" << ""
-                                                << "select" << "";
-        QTest::newRow("empty password") << "8.5" << 5 << "li" << "" << QStringList{text::need_name_and_password}
-                                        << "" << "li" << "" << "";
-        QTest::newRow("blank name") << "8.5" << 5 << "   " << "pw" << QStringList{text::need_name_and_password}
-                                    << "" << "" << "pw" << "";
+            << "8.5" << 40000 << "li"
+            << "  a b&c%#+ " << none << "xx_id=40000&js_name=li&password=a+b%26c%25%23%2B"
+            << "li"
+            << "a b&c%#+"
+            << "";
+        QTest::newRow("capital word passes") << "8.5" << 5 << "li"
+                                             << "Insert" << none << "xx_id=5&js_name=li&password=Insert"
+                                             << "li"
+                                             << "Insert"
+                                             << "";
+        QTest::newRow("other version") << "9.0" << 5 << "li"
+                                       << "pw" << none << ""
+                                       << "li"
+                                       << "pw" << QStringLiteral("《Velmora-网阅系统》已经升级到 9.0，你可以：");
+        QTest::newRow("no server answer yet") << "" << 5 << "li"
+                                              << "pw" << none << ""
+                                              << "li"
+                                              << "pw" << QStringLiteral("《Velmora-网阅系统》已经升级到 ，你可以：");
+        QTest::newRow("version before school") << "" << 0 << ""
+                                               << "" << none << ""
+                                               << ""
+                                               << "" << QStringLiteral("《Velmora-网阅系统》已经升级到 ，你可以：");
+        QTest::newRow("no school") << "8.5" << 0 << "li"
+                                   << "pw" << QStringList {text::need_school} << ""
+                                   << "li"
+                                   << "pw"
+                                   << "";
+        QTest::newRow("one message per word") << "8.5" << 5 << "li"
+                                              << "insertdelete" << QStringList {sql, sql} << ""
+                                              << "li"
+                                              << "insertdelete"
+                                              << "";
+        QTest::newRow("both fields checked") << "8.5" << 5 << "selectinto"
+                                             << "update" << QStringList {sql, sql, sql} << ""
+                                             << "selectinto"
+                                             << "update"
+                                             << "";
+        QTest::newRow("words before emptiness") << "8.5" << 5 << ""
+                                                << "select" << QStringList {sql} << ""
+                                                << ""
+                                                << "select"
+                                                << "";
+        QTest::newRow("empty password") << "8.5" << 5 << "li"
+                                        << "" << QStringList {text::need_name_and_password} << ""
+                                        << "li"
+                                        << ""
+                                        << "";
+        QTest::newRow("blank name") << "8.5" << 5 << "   "
+                                    << "pw" << QStringList {text::need_name_and_password} << ""
+                                    << ""
+                                    << "pw"
+                                    << "";
     }
     void loginChecks()
     {
@@ -584,11 +624,12 @@ private slots:
         QTest::keyClicks(pw, password);
         if (loggedIn) {
             QVERIFY(completes("net_login.asp", [&] { QTest::keyClick(pw, Qt::Key(key)); }));
-            QCOMPARE(ts->flow.calls, QStringList{"exams"});
-            QCOMPARE(stub->lastRequestFor("net_login.asp"), QByteArray("/cj/net_login.asp?xx_id=5&js_name=%D5%C5%C8%FD&password=pw"));
+            QCOMPARE(ts->flow.calls, QStringList {"exams"});
+            QCOMPARE(stub->lastRequestFor("net_login.asp"),
+                QByteArray("/cj/net_login.asp?xx_id=5&js_name=%D5%C5%C8%FD&password=pw"));
         } else {
             QTest::keyClick(pw, Qt::Key(key));
-            QCOMPARE(ts->dialogs.messages, QStringList{text::need_name_and_password});
+            QCOMPARE(ts->dialogs.messages, QStringList {text::need_name_and_password});
             QVERIFY(!channel()->pendingUrl().contains("net_login.asp"));
         }
     }
@@ -604,7 +645,7 @@ private slots:
         child<QLineEdit>("Text3")->setText("p&w");
         child<QCheckBox>("Check1")->setChecked(true);
         QVERIFY(completes("net_login.asp", [&] { QTest::mouseClick(child<QPushButton>("login"), Qt::LeftButton); }));
-        QCOMPARE(ts->flow.calls, QStringList{"exams"});
+        QCOMPARE(ts->flow.calls, QStringList {"exams"});
         QCOMPARE(app::session().User_ID, 42);
         QCOMPARE(app::session().JS_Name, QStringLiteral("张三"));
         QCOMPARE(app::session().KS_Name, QStringLiteral("期中"));  // kept until another exam is chosen
@@ -613,9 +654,12 @@ private slots:
 
         QFile f(ts->paths.file("url.txt"));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QStringLiteral("127.0.0.1\r\n%1\r\n%2\r\n1\r\n").arg(stub->port()).arg(login::pwd_encode("p&w")).toLatin1());
+        QCOMPARE(f.readAll(),
+            QStringLiteral("127.0.0.1\r\n%1\r\n%2\r\n1\r\n")
+                .arg(stub->port())
+                .arg(login::pwd_encode("p&w"))
+                .toLatin1());
         QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
-
     }
 
     // Back at a shared computer after 返回: the next person pressing Enter
@@ -652,7 +696,7 @@ private slots:
         // Enter in the empty password asks for one; nothing is sent.
         stub->clearRequests();
         QTest::keyClick(child<QLineEdit>("Text3"), Qt::Key_Return);
-        QCOMPARE(ts->dialogs.messages, QStringList{text::need_name_and_password});
+        QCOMPARE(ts->dialogs.messages, QStringList {text::need_name_and_password});
         QVERIFY(stub->requestsFor("net_login.asp").isEmpty());
     }
 
@@ -660,8 +704,8 @@ private slots:
     // full name into its field; the login is still the one answered.
     void pauseDuringLoginKeepsTheLogin()
     {
-        schoolReplies[net::url_encode(QStringLiteral("dy")).toLatin1()] =
-            QStringLiteral("School_Name8762349;1,第一中学;remote=x;8.5;");
+        schoolReplies[net::url_encode(QStringLiteral("dy")).toLatin1()]
+            = QStringLiteral("School_Name8762349;1,第一中学;remote=x;8.5;");
         stub->setReply("net_login.asp", QStringLiteral("School_Name398685,42, 张三 ,"));
         startForm();
         holdTypingPause();
@@ -674,7 +718,7 @@ private slots:
             pauseTyping();
             QCOMPARE(child<QLineEdit>("Text1")->text(), QStringLiteral("第一中学"));
         }));
-        QCOMPARE(ts->flow.calls, QStringList{"exams"});
+        QCOMPARE(ts->flow.calls, QStringList {"exams"});
     }
 
     // A password that cannot be read back is not remembered, and the
@@ -689,8 +733,8 @@ private slots:
         child<QLineEdit>("Text3")->setText(QStringLiteral("ab\x01"));
         child<QCheckBox>("Check1")->setChecked(true);
         QVERIFY(completes("net_login.asp", [&] { child<QPushButton>("login")->click(); }));
-        QCOMPARE(ts->flow.calls, QStringList{"exams"});
-        QCOMPARE(ts->dialogs.messages, QStringList{login::text::password_not_remembered});
+        QCOMPARE(ts->flow.calls, QStringList {"exams"});
+        QCOMPARE(ts->dialogs.messages, QStringList {login::text::password_not_remembered});
         QFile f(ts->paths.file("url.txt"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().count("\r\n"), 2);  // address and port only
@@ -734,7 +778,8 @@ private slots:
         QFETCH(bool, remember);
         QFETCH(bool, schoolKnown);
         const QString school = QStringLiteral("第一中学");
-        schoolReplies[net::url_encode(school).toLatin1()] = QStringLiteral("School_Name8762349;1,第一中学;remote=x;8.5;");
+        schoolReplies[net::url_encode(school).toLatin1()]
+            = QStringLiteral("School_Name8762349;1,第一中学;remote=x;8.5;");
         stub->setReply("net_login.asp", QStringLiteral("School_Name398685,1,张明,"));
         startForm();
         QVERIFY(completes("net_get_school.asp", [&] { child<QLineEdit>("Text1")->setText(school); }));
@@ -743,7 +788,7 @@ private slots:
         child<QLineEdit>("Text3")->setText("demo123");
         child<QCheckBox>("Check1")->setChecked(remember);
         QVERIFY(completes("net_login.asp", [&] { QTest::mouseClick(child<QPushButton>("login"), Qt::LeftButton); }));
-        QCOMPARE(ts->flow.calls, QStringList{"exams"});
+        QCOMPARE(ts->flow.calls, QStringList {"exams"});
         QFile url(ts->paths.file("url.txt"));
         QVERIFY(url.open(QIODevice::ReadOnly));
         const QByteArray urlTxt = url.readAll();  // its format is not ours to change
@@ -767,8 +812,12 @@ private slots:
         // Typed over, the remembered name gives way.
         QTest::keyClick(child<QLineEdit>("Text1"), 'd');
         QCOMPARE(child<QLineEdit>("Text1")->text(), QStringLiteral("d"));
-        QCOMPARE(urlTxt, remember ? QStringLiteral("127.0.0.1\r\n%1\r\n%2\r\n1\r\n").arg(stub->port()).arg(login::pwd_encode("demo123")).toLatin1()
-                                  : QStringLiteral("127.0.0.1\r\n%1\r\n").arg(stub->port()).toLatin1());
+        QCOMPARE(urlTxt,
+            remember ? QStringLiteral("127.0.0.1\r\n%1\r\n%2\r\n1\r\n")
+                           .arg(stub->port())
+                           .arg(login::pwd_encode("demo123"))
+                           .toLatin1()
+                     : QStringLiteral("127.0.0.1\r\n%1\r\n").arg(stub->port()).toLatin1());
     }
 
     // The port field may hold a refused value while the login goes to the
@@ -778,13 +827,13 @@ private slots:
         startForm();
         stub->setReply("net_login.asp", QStringLiteral("School_Name398685,42,张三,"));
         child<QLineEdit>("ServerPort")->setText("79");
-        QCOMPARE(ts->dialogs.messages, QStringList{text::bad_port});
+        QCOMPARE(ts->dialogs.messages, QStringList {text::bad_port});
         ts->dialogs.messages.clear();
         app::session().School_ID = 5;
         child<QLineEdit>("Text2")->setText(QStringLiteral("张三"));
         child<QLineEdit>("Text3")->setText("pw");
         QVERIFY(completes("net_login.asp", [&] { QTest::mouseClick(child<QPushButton>("login"), Qt::LeftButton); }));
-        QCOMPARE(ts->flow.calls, QStringList{"exams"});
+        QCOMPARE(ts->flow.calls, QStringList {"exams"});
         QFile f(ts->paths.file("url.txt"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QStringLiteral("127.0.0.1\r\n%1\r\n").arg(stub->port()).toLatin1());
@@ -807,7 +856,7 @@ private slots:
         child<QLineEdit>("Text2")->setText("li");
         child<QLineEdit>("Text3")->setText("pw");
         QVERIFY(completes("net_login.asp", [&] { QTest::mouseClick(child<QPushButton>("login"), Qt::LeftButton); }));
-        QCOMPARE(ts->dialogs.messages, QStringList{text::login_refused});
+        QCOMPARE(ts->dialogs.messages, QStringList {text::login_refused});
         QCOMPARE(child<QLineEdit>("Text2")->text(), QString());
         QCOMPARE(child<QLineEdit>("Text3")->text(), QString());
         QVERIFY(ts->flow.calls.isEmpty());
@@ -828,7 +877,7 @@ private slots:
         child<QLineEdit>("Text2")->setText(QStringLiteral("张明"));
         child<QLineEdit>("Text3")->setText("pw");
         QVERIFY(completes("net_login.asp", [&] { QTest::mouseClick(child<QPushButton>("login"), Qt::LeftButton); }));
-        QCOMPARE(ts->dialogs.messages, QStringList{QStringLiteral("登录失败的次数太多，请3分钟后再试。")});
+        QCOMPARE(ts->dialogs.messages, QStringList {QStringLiteral("登录失败的次数太多，请3分钟后再试。")});
         QCOMPARE(child<QLineEdit>("Text2")->text(), QStringLiteral("张明"));
         QCOMPARE(child<QLineEdit>("Text3")->text(), QStringLiteral("pw"));
         QVERIFY(ts->flow.calls.isEmpty());
@@ -846,7 +895,7 @@ private slots:
         child<QLineEdit>("Text2")->setText("li");
         child<QLineEdit>("Text3")->setText("pw");
         QVERIFY(completes("net_login.asp", [&] { QTest::mouseClick(child<QPushButton>("login"), Qt::LeftButton); }));
-        QCOMPARE(ts->dialogs.messages, QStringList{text::unreachable});
+        QCOMPARE(ts->dialogs.messages, QStringList {text::unreachable});
         QCOMPARE(child<QLineEdit>("Text2")->text(), QStringLiteral("li"));
         QCOMPARE(child<QLineEdit>("Text3")->text(), QStringLiteral("pw"));
         QVERIFY(ts->flow.calls.isEmpty());
@@ -856,8 +905,10 @@ private slots:
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("file");
-        QTest::newRow("installer") << "Label6" << "kssetup.exe";
-        QTest::newRow("program file") << "Label7" << "tavix.exe";
+        QTest::newRow("installer") << "Label6"
+                                   << "kssetup.exe";
+        QTest::newRow("program file") << "Label7"
+                                      << "tavix.exe";
     }
     void upgradeLinks()
     {
@@ -867,7 +918,8 @@ private slots:
         form->show();
         form->show_upgrade("9.0");
         const QString dir = QDir::toNativeSeparators(ts->paths.programDir());
-        QCOMPARE(child<QLabel>("Label7")->text(), QStringLiteral("2、点此下载 tavix.exe，覆盖 ") + dir + QStringLiteral("\\ 同名文件。"));
+        QCOMPARE(child<QLabel>("Label7")->text(),
+            QStringLiteral("2、点此下载 tavix.exe，覆盖 ") + dir + QStringLiteral("\\ 同名文件。"));
         auto* label = form->findChild<QLabel*>(link);
         QVERIFY(label);
 
@@ -881,9 +933,9 @@ private slots:
 
         QSignalSpy end(form.get(), &login::LoginForm::programEnd);
         QTest::mouseClick(label, Qt::LeftButton);
-        QCOMPARE(ts->dialogs.openedUrls, QList<QUrl>{QUrl(stub->baseUrl() + "cj/down/" + file)});
-        QCOMPARE(ts->dialogs.messages, QStringList{file == "tavix.exe" ? login::program_file_message(dir)
-                                                                     : login::installer_message()});
+        QCOMPARE(ts->dialogs.openedUrls, QList<QUrl> {QUrl(stub->baseUrl() + "cj/down/" + file)});
+        QCOMPARE(ts->dialogs.messages,
+            QStringList {file == "tavix.exe" ? login::program_file_message(dir) : login::installer_message()});
         QCOMPARE(end.size(), 1);
     }
 

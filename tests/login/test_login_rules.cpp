@@ -33,19 +33,21 @@ private slots:
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QStringList>("names");
         QTest::newRow("one") << QStringLiteral("School_Name8762349;7,实验中学;remote=x;8.5;") << true << "8.5" << false
-                             << QStringList{"7"} << QStringList{"实验中学"};
-        QTest::newRow("three, trimmed") << QStringLiteral("  School_Name8762349;1,一中;2,二中;3,三中;  remote=x;9.1;tail")
-                                        << true << "9.1" << false << QStringList{"1", "2", "3"}
-                                        << QStringList{"一中", "二中", "三中"};
+                             << QStringList {"7"} << QStringList {"实验中学"};
+        QTest::newRow("three, trimmed") << QStringLiteral(
+            "  School_Name8762349;1,一中;2,二中;3,三中;  remote=x;9.1;tail")
+                                        << true << "9.1" << false << QStringList {"1", "2", "3"}
+                                        << QStringList {"一中", "二中", "三中"};
         QTest::newRow("marker only") << QStringLiteral("School_Name8762349;remote=x;8.5;") << true << "8.5" << true
-                                     << QStringList{} << QStringList{};
-        QTest::newRow("no marker") << QStringLiteral("无法显示网页") << false << "" << false << QStringList{} << QStringList{};
+                                     << QStringList {} << QStringList {};
+        QTest::newRow("no marker") << QStringLiteral("无法显示网页") << false << "" << false << QStringList {}
+                                   << QStringList {};
         QTest::newRow("missing fields") << QStringLiteral("School_Name8762349;abc;;remote=") << true << "" << false
-                                        << QStringList{"abc", ""} << QStringList{"", ""};
+                                        << QStringList {"abc", ""} << QStringList {"", ""};
         // Read as inner HTML: "A&B" arrives as "A&amp;B", whose ";" ends no record.
-        QTest::newRow("entity in a name") << QStringLiteral("School_Name8762349;4,A&amp;B中学;5,&lt;二中&gt;;remote=x;8.5;")
-                                          << true << "8.5" << false << QStringList{"4", "5"}
-                                          << QStringList{"A&B中学", "<二中>"};
+        QTest::newRow("entity in a name")
+            << QStringLiteral("School_Name8762349;4,A&amp;B中学;5,&lt;二中&gt;;remote=x;8.5;") << true << "8.5" << false
+            << QStringList {"4", "5"} << QStringList {"A&B中学", "<二中>"};
     }
     void schoolReply()
     {
@@ -84,7 +86,7 @@ private slots:
         QCOMPARE(s.records.size(), 3);
         QCOMPARE(s.records.at(0).name, QStringLiteral("R&D"));
         QCOMPARE(s.records.at(1).name, QStringLiteral("A&B"));
-        QCOMPARE(parse_teacher_reply(shown("JS87623491,AT&T;2,Li;")).names, (QStringList{"AT&T", "Li"}));
+        QCOMPARE(parse_teacher_reply(shown("JS87623491,AT&T;2,Li;")).names, (QStringList {"AT&T", "Li"}));
     }
 
     void schoolTableHoldsFiftyOne()
@@ -104,13 +106,14 @@ private slots:
         QTest::addColumn<bool>("marker");
         QTest::addColumn<bool>("noMatch");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("one") << QStringLiteral("JS8762349 12,张三;") << true << false << QStringList{"张三"};
-        QTest::newRow("two") << QStringLiteral("JS87623491,张三;2,张珊;") << true << false << QStringList{"张三", "张珊"};
-        QTest::newRow("marker only") << QStringLiteral(" JS8762349 ") << true << true << QStringList{};
-        QTest::newRow("no marker") << QStringLiteral("1,张三;") << false << false << QStringList{};
-        QTest::newRow("short record") << QStringLiteral("JS8762349x;") << true << false << QStringList{""};
-        QTest::newRow("entity in a name") << QStringLiteral("JS87623491,A&amp;B;2,张三;") << true << false
-                                          << QStringList{"A&B", "张三"};
+        QTest::newRow("one") << QStringLiteral("JS8762349 12,张三;") << true << false << QStringList {"张三"};
+        QTest::newRow("two") << QStringLiteral("JS87623491,张三;2,张珊;") << true << false
+                             << QStringList {"张三", "张珊"};
+        QTest::newRow("marker only") << QStringLiteral(" JS8762349 ") << true << true << QStringList {};
+        QTest::newRow("no marker") << QStringLiteral("1,张三;") << false << false << QStringList {};
+        QTest::newRow("short record") << QStringLiteral("JS8762349x;") << true << false << QStringList {""};
+        QTest::newRow("entity in a name")
+            << QStringLiteral("JS87623491,A&amp;B;2,张三;") << true << false << QStringList {"A&B", "张三"};
     }
     void teacherReply()
     {
@@ -131,24 +134,35 @@ private slots:
         QTest::addColumn<int>("userId");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("pacedReason");
-        QTest::newRow("accepted") << QStringLiteral("School_Name398685, 42 , 张三 ,x") << true << 42 << "张三" << "";
-        QTest::newRow("past 16 bits") << QStringLiteral("School_Name398685,40000,李四") << true << 40000 << "李四" << "";
-        QTest::newRow("no name") << QStringLiteral("School_Name398685,5") << true << 5 << "" << "";
-        QTest::newRow("entity in the name") << QStringLiteral("School_Name398685,6,A&amp;B,") << true << 6 << "A&B" << "";
-        QTest::newRow("no marker") << QStringLiteral("error,42,张三") << false << 0 << "" << "";
-        QTest::newRow("id not numeric") << QStringLiteral("School_Name398685,abc,张三") << false << 0 << "" << "";
-        QTest::newRow("id missing") << QStringLiteral("School_Name398685") << false << 0 << "" << "";
-        QTest::newRow("id fraction") << QStringLiteral("School_Name398685,4.5,张三") << false << 0 << "" << "";
-        QTest::newRow("id too big") << QStringLiteral("School_Name398685,99999999999,张三") << false << 0 << "" << "";
+        QTest::newRow("accepted") << QStringLiteral("School_Name398685, 42 , 张三 ,x") << true << 42 << "张三"
+                                  << "";
+        QTest::newRow("past 16 bits") << QStringLiteral("School_Name398685,40000,李四") << true << 40000 << "李四"
+                                      << "";
+        QTest::newRow("no name") << QStringLiteral("School_Name398685,5") << true << 5 << ""
+                                 << "";
+        QTest::newRow("entity in the name") << QStringLiteral("School_Name398685,6,A&amp;B,") << true << 6 << "A&B"
+                                            << "";
+        QTest::newRow("no marker") << QStringLiteral("error,42,张三") << false << 0 << ""
+                                   << "";
+        QTest::newRow("id not numeric") << QStringLiteral("School_Name398685,abc,张三") << false << 0 << ""
+                                        << "";
+        QTest::newRow("id missing") << QStringLiteral("School_Name398685") << false << 0 << ""
+                                    << "";
+        QTest::newRow("id fraction") << QStringLiteral("School_Name398685,4.5,张三") << false << 0 << ""
+                                     << "";
+        QTest::newRow("id too big") << QStringLiteral("School_Name398685,99999999999,张三") << false << 0 << ""
+                                    << "";
         // Only a refusal for too many tries brings its own words.
         QTest::newRow("wrong password") << QStringLiteral("login_failed：用户名称或登录密码错误。") << false << 0 << ""
                                         << "";
         QTest::newRow("too many tries") << QStringLiteral("login_failed：登录失败的次数太多，请3分钟后再试。") << false
-                                        << 0 << "" << "登录失败的次数太多，请3分钟后再试。";
+                                        << 0 << ""
+                                        << "登录失败的次数太多，请3分钟后再试。";
         QTest::newRow("too many tries, markup in the reason")
             << QStringLiteral("login_failed：登录失败的次数太多，请&lt;2&gt;分钟后再试。 ") << false << 0 << ""
             << "登录失败的次数太多，请<2>分钟后再试。";
-        QTest::newRow("the words without the refusal") << QStringLiteral("登录失败的次数太多") << false << 0 << "" << "";
+        QTest::newRow("the words without the refusal") << QStringLiteral("登录失败的次数太多") << false << 0 << ""
+                                                       << "";
     }
     void loginReply()
     {
@@ -170,14 +184,14 @@ private slots:
         QTest::addColumn<bool>("noMatch");
         QTest::addColumn<QStringList>("records");  // "id|name" (schools), "name" (teachers)
         QTest::newRow("school list") << "school list" << false
-                                     << QStringList{"1|第一中学", "2|实验中学", "3|育才中学"};
-        QTest::newRow("school by initials") << "school by initials" << false << QStringList{"2|实验中学"};
-        QTest::newRow("school by name") << "school by name" << false << QStringList{"3|育才中学"};
-        QTest::newRow("school probe") << "school probe" << true << QStringList{};
+                                     << QStringList {"1|第一中学", "2|实验中学", "3|育才中学"};
+        QTest::newRow("school by initials") << "school by initials" << false << QStringList {"2|实验中学"};
+        QTest::newRow("school by name") << "school by name" << false << QStringList {"3|育才中学"};
+        QTest::newRow("school probe") << "school probe" << true << QStringList {};
         QTest::newRow("teacher list") << "teacher list" << false
-                                      << QStringList{"张明", "李华", "王芳", "赵强", "陈静"};
-        QTest::newRow("teacher by initials") << "teacher by initials" << false << QStringList{"赵强"};
-        QTest::newRow("teacher no match") << "teacher no match" << true << QStringList{};
+                                      << QStringList {"张明", "李华", "王芳", "赵强", "陈静"};
+        QTest::newRow("teacher by initials") << "teacher by initials" << false << QStringList {"赵强"};
+        QTest::newRow("teacher no match") << "teacher no match" << true << QStringList {};
     }
     void lookupExamples()
     {
@@ -215,11 +229,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("clean") << "zhang3" << QStringList{};
-        QTest::newRow("capital passes") << "Insert Select" << QStringList{};
-        QTest::newRow("two in order") << "selectinto" << QStringList{"select", "into"};
+        QTest::newRow("clean") << "zhang3" << QStringList {};
+        QTest::newRow("capital passes") << "Insert Select" << QStringList {};
+        QTest::newRow("two in order") << "selectinto" << QStringList {"select", "into"};
         QTest::newRow("all five") << "deleteinsertintoselectupdate"
-                                  << QStringList{"update", "select", "into", "insert", "delete"};
+                                  << QStringList {"update", "select", "into", "insert", "delete"};
     }
     void forbiddenWords()
     {

@@ -29,16 +29,26 @@ private slots:
         QTest::addColumn<std::optional<QString>>("password");
         QTest::addColumn<std::optional<bool>>("remember");
         QTest::newRow("empty") << QByteArray() << none << none << none << std::optional<bool>();
-        QTest::newRow("one line without CR LF") << QByteArray("10.0.0.5") << none << none << none << std::optional<bool>();
-        QTest::newRow("LF only is no line end") << QByteArray("10.0.0.5\n9091\n") << none << none << none << std::optional<bool>();
-        QTest::newRow("one line") << QByteArray("10.0.0.5\r\n") << some("10.0.0.5") << some("") << none << std::optional<bool>();
-        QTest::newRow("address and port, no end") << QByteArray("10.0.0.5\r\n9091") << some("10.0.0.5") << some("9091") << none << std::optional<bool>();
-        QTest::newRow("two lines: empty password") << QByteArray("10.0.0.5\r\n9091\r\n") << some("10.0.0.5") << some("9091") << some("") << std::optional<bool>();
-        QTest::newRow("four lines") << QByteArray("h.x\r\n80\r\nbdf\r\n1\r\n") << some("h.x") << some("80") << some("abc") << std::optional<bool>(true);
-        QTest::newRow("fourth not numeric") << QByteArray("h.x\r\n80\r\nbdf\r\nja\r\n") << some("h.x") << some("80") << some("abc") << std::optional<bool>(false);
-        QTest::newRow("fourth other number") << QByteArray("h.x\r\n80\r\nbdf\r\n2\r\n") << some("h.x") << some("80") << some("abc") << std::optional<bool>(false);
-        QTest::newRow("GBK address") << (net::gbk_bytes(QStringLiteral("服务器.校园")) + "\r\n") << some("服务器.校园") << some("") << none << std::optional<bool>();
-        QTest::newRow("unshiftable password") << QByteArray("h.x\r\n80\r\n\x01\r\n1\r\n") << some("h.x") << some("80") << some("") << std::optional<bool>(true);
+        QTest::newRow("one line without CR LF")
+            << QByteArray("10.0.0.5") << none << none << none << std::optional<bool>();
+        QTest::newRow("LF only is no line end")
+            << QByteArray("10.0.0.5\n9091\n") << none << none << none << std::optional<bool>();
+        QTest::newRow("one line") << QByteArray("10.0.0.5\r\n") << some("10.0.0.5") << some("") << none
+                                  << std::optional<bool>();
+        QTest::newRow("address and port, no end")
+            << QByteArray("10.0.0.5\r\n9091") << some("10.0.0.5") << some("9091") << none << std::optional<bool>();
+        QTest::newRow("two lines: empty password") << QByteArray("10.0.0.5\r\n9091\r\n") << some("10.0.0.5")
+                                                   << some("9091") << some("") << std::optional<bool>();
+        QTest::newRow("four lines") << QByteArray("h.x\r\n80\r\nbdf\r\n1\r\n") << some("h.x") << some("80")
+                                    << some("abc") << std::optional<bool>(true);
+        QTest::newRow("fourth not numeric") << QByteArray("h.x\r\n80\r\nbdf\r\nja\r\n") << some("h.x") << some("80")
+                                            << some("abc") << std::optional<bool>(false);
+        QTest::newRow("fourth other number") << QByteArray("h.x\r\n80\r\nbdf\r\n2\r\n") << some("h.x") << some("80")
+                                             << some("abc") << std::optional<bool>(false);
+        QTest::newRow("GBK address") << (net::gbk_bytes(QStringLiteral("服务器.校园")) + "\r\n") << some("服务器.校园")
+                                     << some("") << none << std::optional<bool>();
+        QTest::newRow("unshiftable password") << QByteArray("h.x\r\n80\r\n\x01\r\n1\r\n") << some("h.x") << some("80")
+                                              << some("") << std::optional<bool>(true);
     }
     void parse()
     {
@@ -69,10 +79,14 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("shifted");
-        QTest::newRow("abc") << "abc" << "bdf";
-        QTest::newRow("digits") << "111" << "234";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blank and symbols") << "a b&" << "b\"e*";
+        QTest::newRow("abc") << "abc"
+                             << "bdf";
+        QTest::newRow("digits") << "111"
+                                << "234";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blank and symbols") << "a b&"
+                                           << "b\"e*";
         // 张 is D5 C5 in GBK; one code up is D5 C6.
         QTest::newRow("Chinese") << QStringLiteral("张") << net::from_gbk(QByteArray::fromHex("D5C6"));
     }

@@ -6,13 +6,13 @@
 #include "marking/feedback_panel.h"
 #include "marking/image_fetcher.h"
 #include "marking/marking_form.h"
+#include "marking/marking_state.h"
 #include "marking/progress_panel.h"
 #include "marking/score_options_box.h"
 #include "marking/score_panel.h"
 #include "marking/score_saver.h"
 #include "marking/selector_bar.h"
 #include "marking/status_bar.h"
-#include "marking/marking_state.h"
 #include "screen_test.h"
 #include "test_images.h"
 #include "ui/image_page_view.h"
@@ -43,7 +43,7 @@ inline QString batch(const QStringList& answers, const QString& progress = QStri
 }
 
 inline QString answer(int workId, int cjId, const QString& question, const QString& candidate,
-                      const QString& score = QStringLiteral("0.001"))
+    const QString& score = QStringLiteral("0.001"))
 {
     return QStringLiteral("%1,%2,学生%2,%3,10,%4,%5,0,1,12").arg(workId).arg(cjId).arg(question, candidate, score);
 }
@@ -79,8 +79,7 @@ struct Fixture : testsupport::ScreenTest {
         open();
     }
 
-    template <typename T>
-    T* find(const QString& name) const { return control<T>(*form, name); }
+    template <typename T> T* find(const QString& name) const { return control<T>(*form, name); }
 };
 
 }  // namespace markingtest

@@ -11,23 +11,23 @@
 #include "app/clock.h"
 #include "app/services.h"
 #include "app/session.h"
+#include "app/velmora_server.h"
 #include "login/login_form.h"
 #include "marking/answer_lists.h"
 #include "marking/feedback_panel.h"
 #include "marking/image_fetcher.h"
 #include "marking/marking_form.h"
+#include "marking/marking_state.h"
 #include "marking/progress_panel.h"
+#include "marking/score_journal.h"
 #include "marking/score_panel.h"
 #include "marking/score_saver.h"
 #include "marking/selector_bar.h"
 #include "marking/status_bar.h"
-#include "marking/marking_state.h"
-#include "marking/score_journal.h"
 #include "net/page_channel.h"
 #include "recorders.h"
 #include "shell/program_flow.h"
 #include "ui/image_page_view.h"
-#include "app/velmora_server.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,8 +37,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -75,7 +75,7 @@ Pick pick_teacher(const velmora::Server& s)
     Pick p;
     p.teacher = s.query_int("SELECT teacher_id FROM assignments WHERE question_id IS NOT NULL ORDER BY id LIMIT 1");
     p.subject = s.query_int("SELECT subject_id FROM assignments WHERE question_id IS NOT NULL AND teacher_id = "
-                            + std::to_string(p.teacher) + " ORDER BY id LIMIT 1");
+        + std::to_string(p.teacher) + " ORDER BY id LIMIT 1");
     return p;
 }
 
@@ -86,7 +86,7 @@ struct Client {
     app::SystemClock clock;
     app::AppPaths paths;
     shell::ProgramFlow flow;
-    app::Services services{network, dialogs, clock, paths, flow};
+    app::Services services {network, dialogs, clock, paths, flow};
     std::unique_ptr<login::LoginForm> login;
 
     explicit Client(const QString& dataDir) : paths(dataDir) { flow.setServices(services); }
@@ -139,13 +139,15 @@ bool open_marking(Client& c, int port, const Pick& pick, QString* why)
     }
     exams->topLevelItem(0)->setCheckState(0, Qt::Checked);
     QRadioButton* subject = nullptr;
-    wait_for([&] {
-        for (auto* o : list->findChildren<QRadioButton*>()) {
-            if (o->objectName().startsWith("OptionKM_") && o->property("tag").toLongLong() == pick.subject)
-                subject = o;
-        }
-        return subject != nullptr;
-    }, 10000);
+    wait_for(
+        [&] {
+            for (auto* o : list->findChildren<QRadioButton*>()) {
+                if (o->objectName().startsWith("OptionKM_") && o->property("tag").toLongLong() == pick.subject)
+                    subject = o;
+            }
+            return subject != nullptr;
+        },
+        10000);
     if (!subject) {
         *why = "subject";
         return false;
@@ -164,15 +166,17 @@ bool open_marking(Client& c, int port, const Pick& pick, QString* why)
     }
     // The prefetch as fast as the downloads complete.
     auto& rows = f->bufferList();
-    const bool cached = wait_for([&] {
-        if (!f->webBrowser3().busy())
-            f->fetcher().Timer1_Timer();
-        for (int r = 1; r <= rows.rows(); ++r) {
-            if (rows.text(r, marking::Col::Downed) != "1")
-                return false;
-        }
-        return true;
-    }, 60000);
+    const bool cached = wait_for(
+        [&] {
+            if (!f->webBrowser3().busy())
+                f->fetcher().Timer1_Timer();
+            for (int r = 1; r <= rows.rows(); ++r) {
+                if (rows.text(r, marking::Col::Downed) != "1")
+                    return false;
+            }
+            return true;
+        },
+        60000);
     if (!cached) {
         *why = "prefetch";
         return false;
@@ -201,7 +205,7 @@ int driver(int argc, char** argv)
         return 2;
     const int port = QString::fromLatin1(argv[2]).toInt();
     Client c(QString::fromLocal8Bit(argv[3]));
-    const Pick pick{QString::fromLatin1(argv[4]).toLongLong(), QString::fromLatin1(argv[5]).toLongLong()};
+    const Pick pick {QString::fromLatin1(argv[4]).toLongLong(), QString::fromLatin1(argv[5]).toLongLong()};
     QString why;
     if (!open_marking(c, port, pick, &why)) {
         std::printf("failed %s\n", qPrintable(why));
@@ -265,14 +269,15 @@ private slots:
             type_score(f, score, r == n - 1 ? Qt::Key_Down : Qt::Key_Return);
         }
         // The save, then the next batch with other answers.
-        QTRY_VERIFY_WITH_TIMEOUT(rows.rows() == 0 || !expected.contains(rows.text(1, marking::Col::WorkId).toLongLong()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rows.rows() == 0 || !expected.contains(rows.text(1, marking::Col::WorkId).toLongLong()), 15000);
         QVERIFY2(c.dialogs.messages.isEmpty(), qPrintable(c.dialogs.messages.join(" | ")));
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             QCOMPARE(server->score_count(it.key()), 1);
             QCOMPARE(server->score_of(it.key()).value_or(-1), it.value());
         }
         QCOMPARE(server->query_int("SELECT COUNT(*) FROM scores WHERE teacher_id = " + std::to_string(pick.teacher)),
-                 std::int64_t(n));
+            std::int64_t(n));
         QVERIFY(f->saver().journal()->pending().isEmpty());
     }
 
@@ -309,11 +314,13 @@ private slots:
             f->workedPanel().ListView2_DblClick();
             const int row = rows.rows();
             QCOMPARE(rows.text(row, marking::Col::WorkId).toLongLong(), first);
-            QTRY_VERIFY_WITH_TIMEOUT([&] {
-                if (!f->webBrowser3().busy())
-                    f->fetcher().Timer1_Timer();
-                return rows.text(row, marking::Col::Downed) == "1";
-            }(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    if (!f->webBrowser3().busy())
+                        f->fetcher().Timer1_Timer();
+                    return rows.text(row, marking::Col::Downed) == "1";
+                }(),
+                15000);
             f->ListView1_ItemClick(row);
             QCOMPARE(f->state().cur_row, row);
             auto* box = f->findChild<QLineEdit*>("Text1");
@@ -322,15 +329,17 @@ private slots:
             QTest::keyClick(box, Qt::Key_Return);
             QTRY_COMPARE_WITH_TIMEOUT(server->score_of(first).value_or(-1), score.toDouble(), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(!f->webBrowser1().busy(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT([&] {
-                for (int r = 1; r <= worked.rows(); ++r) {
-                    if (worked.text(r, marking::Col::WorkId).toLongLong() == first) {
-                        w = r;
-                        return worked.text(r, marking::Col::Score) == score;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    for (int r = 1; r <= worked.rows(); ++r) {
+                        if (worked.text(r, marking::Col::WorkId).toLongLong() == first) {
+                            w = r;
+                            return worked.text(r, marking::Col::Score) == score;
+                        }
                     }
-                }
-                return false;
-            }(), 15000);
+                    return false;
+                }(),
+                15000);
         }
         QCOMPARE(server->score_count(first), 1);
         QVERIFY2(c.dialogs.messages.isEmpty(), qPrintable(c.dialogs.messages.join(" | ")));
@@ -342,8 +351,8 @@ private slots:
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {"--driver", QString::number(port), data.path(), QString::number(pick.teacher),
-                     QString::number(pick.subject)});
+            {"--driver", QString::number(port), data.path(), QString::number(pick.teacher),
+                QString::number(pick.subject)});
         QVERIFY(child.waitForStarted());
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains('\n'), 90000);

@@ -46,8 +46,9 @@ private slots:
         f.writeCached("1003_3.gif", img);
         f.writeCached("1004_3.gif", QByteArray(50, 'x'));  // 50 bytes: fetched again
         f.stub.setReply("net_down_st.asp", image_reply(img));
-        openWithBatch(f, {answer(41, 9, "3", "1001"), answer(42, 10, "3", "1002"), answer(43, 11, "3", "1003"),
-                          answer(44, 12, "3", "1004"), answer(45, 13, "3", "1005")});
+        openWithBatch(f,
+            {answer(41, 9, "3", "1001"), answer(42, 10, "3", "1002"), answer(43, 11, "3", "1003"),
+                answer(44, 12, "3", "1004"), answer(45, 13, "3", "1005")});
         auto& b = f.form->bufferList();
         f.form->fetcher().Timer1_Timer();
         QCOMPARE(b.text(1, marking::Col::Downed), QString("1"));
@@ -59,7 +60,8 @@ private slots:
         QCOMPARE(f.form->state().down_th, QString("3"));
         QCOMPARE(f.find<QLabel>("Label3")->text(), QString("正在从服务器缓存试题图片....."));
         QTRY_COMPARE(downloads(f).size(), 1);
-        QCOMPARE(downloads(f).first(), QByteArray("/cj/net_down_st.asp?xx_id=1&ks_id=7&km_id=2&img_txt=12%5C1004_3.txt"));
+        QCOMPARE(
+            downloads(f).first(), QByteArray("/cj/net_down_st.asp?xx_id=1&ks_id=7&km_id=2&img_txt=12%5C1004_3.txt"));
 
         // The reply is decoded into the cache and the prefetch goes on.
         QTRY_COMPARE(b.text(4, marking::Col::Downed), QString("1"));
@@ -110,7 +112,8 @@ private slots:
         f.stub.setReply("net_down_st.asp", "img_txt_file:12\\1001_3.txt not find!,,,,,");
         f.form->fetcher().Timer1_Timer();
         QTRY_COMPARE(f.t.dialogs.messages.size(), 1);
-        QCOMPARE(f.t.dialogs.messages.last(), QString("在服务器中没有找到此试题的图片文件[Server img_txt_file: 12\\1001_3.txt ]"));
+        QCOMPARE(f.t.dialogs.messages.last(),
+            QString("在服务器中没有找到此试题的图片文件[Server img_txt_file: 12\\1001_3.txt ]"));
         QCOMPARE(b.text(1, marking::Col::Downed), QString("0"));
         QVERIFY(f.form->fetcher().timer1().isActive());
 
@@ -247,7 +250,8 @@ private slots:
         // A row not yet cached: the teacher is asked to wait, prefetch on.
         f.form->fetcher().timer1().stop();
         f.form->ListView1_ItemClick(2);
-        QCOMPARE(f.t.dialogs.messages, QStringList{"当前试题没有下载！请等待......\r\r若较长时间没有完成，请检查网络是否正常？"});
+        QCOMPARE(f.t.dialogs.messages,
+            QStringList {"当前试题没有下载！请等待......\r\r若较长时间没有完成，请检查网络是否正常？"});
         QVERIFY(f.form->fetcher().timer1().isActive());
 
         // A cached file that went missing is marked for download again.
@@ -264,17 +268,18 @@ private slots:
         f.writeCached("1001_3.gif", png_bytes(40, 30));
         f.writeCached("1002_3.gif", png_bytes(50, 20));
         f.writeCached("1003_3.gif", png_bytes(30, 30));
-        openWithBatch(f, {answer(41, 9, "3", "1001"), answer(42, 10, "3", "1002"), answer(43, 11, "3", "1003"),
-                          answer(44, 12, "3", "1004")});
+        openWithBatch(f,
+            {answer(41, 9, "3", "1001"), answer(42, 10, "3", "1002"), answer(43, 11, "3", "1003"),
+                answer(44, 12, "3", "1004")});
         f.form->fetcher().Timer1_Timer();
         auto& view = f.form->imageView();
         f.form->ListView1_ItemClick(1);
-        QTRY_COMPARE(view.decodingAhead(), QStringList{f.cached("1002_3.gif")});
+        QTRY_COMPARE(view.decodingAhead(), QStringList {f.cached("1002_3.gif")});
         f.form->ListView1_ItemClick(2);
         QCOMPARE(view.shownSize(0), QSize(50, 20));
         QCOMPARE(view.decodedAheadUsed(), 1);
 
-        QTRY_COMPARE(view.decodingAhead(), QStringList{f.cached("1003_3.gif")});
+        QTRY_COMPARE(view.decodingAhead(), QStringList {f.cached("1003_3.gif")});
         f.writeCached("1003_3.gif", png_bytes(60, 25));  // downloaded again meanwhile
         f.form->ListView1_ItemClick(3);
         QCOMPARE(view.shownSize(0), QSize(60, 25));
@@ -288,16 +293,18 @@ private slots:
         Fixture f;
         for (const char* n : {"1001_3.gif", "1001_5.gif", "1002_3.gif", "1002_5.gif"})
             f.writeCached(n, png_bytes());
-        openWithBatch(f, {answer(41, 9, "3", "1001"), answer(42, 9, "5", "1001"), answer(43, 10, "3", "1002"),
-                          answer(44, 10, "5", "1002"), answer(45, 11, "3", "1003")}, "3,5");
+        openWithBatch(f,
+            {answer(41, 9, "3", "1001"), answer(42, 9, "5", "1001"), answer(43, 10, "3", "1002"),
+                answer(44, 10, "5", "1002"), answer(45, 11, "3", "1003")},
+            "3,5");
         f.form->fetcher().Timer1_Timer();
         f.form->ListView1_ItemClick(4);
         QCOMPARE(f.form->state().cur_row, 3);
         QCOMPARE(f.find<QTableView>("ListView1")->currentIndex().row(), 2);
         QCOMPARE(f.form->state().cur_gif, QString("1002_3.gif,1002_5.gif"));
         QCOMPARE(f.form->state().shown_files, f.cached("1002_3.gif") + "," + f.cached("1002_5.gif"));
-        QVERIFY(f.form->imageView().text().startsWith(
-            "<IMG src=" + f.cached("1002_3.gif") + "><br><hr><IMG src=" + f.cached("1002_5.gif") + "><br><hr><hr><center>"));
+        QVERIFY(f.form->imageView().text().startsWith("<IMG src=" + f.cached("1002_3.gif")
+            + "><br><hr><IMG src=" + f.cached("1002_5.gif") + "><br><hr><hr><center>"));
         QCOMPARE(f.form->imageView().accessibleName(), QString("考号1002，第3题、第5题"));  // what a screen reader says
 
         // Arrow keys on the list open what they move to: row 2 is the
@@ -381,8 +388,8 @@ private slots:
         QCOMPARE(f.find<QLabel>("Label3")->text(), QString("正在从服务器下载试题图片....."));
         QTRY_VERIFY(f.form->imageView().showsImages());
         QCOMPARE(f.stub.lastRequestFor("net_down_sted.asp"),
-                 QByteArray("/cj/net_down_sted.asp?xx_id=1&ks_id=7&km_id=2&img_txt=12%5C1001_3.txt"));
-        QCOMPARE(f.form->imageView().imagePaths(), QStringList{f.cached("1001_3.gif")});
+            QByteArray("/cj/net_down_sted.asp?xx_id=1&ks_id=7&km_id=2&img_txt=12%5C1001_3.txt"));
+        QCOMPARE(f.form->imageView().imagePaths(), QStringList {f.cached("1001_3.gif")});
         QVERIFY(f.form->fetcher().timer1().isActive());
         // Cached now: shown without a request.
         f.stub.clearRequests();
@@ -416,7 +423,7 @@ private slots:
         QFile got(f.cached("1001_3.gif"));
         QVERIFY(got.open(QIODevice::ReadOnly));
         QCOMPARE(got.readAll(), worked);
-        QCOMPARE(f.form->imageView().imagePaths(), QStringList{f.cached("2001_3.gif")});
+        QCOMPARE(f.form->imageView().imagePaths(), QStringList {f.cached("2001_3.gif")});
         QVERIFY(f.t.dialogs.messages.isEmpty());
     }
 
@@ -433,7 +440,7 @@ private slots:
         QCOMPARE(f.form->bufferList().text(1, marking::Col::Downed), QString("0"));
         QVERIFY(f.find<QWidget>("Frame10")->isHidden());
         QCOMPARE(f.t.dialogs.messages,
-                 QStringList{"此道试题已经重新下载，请点击左侧《当前缓冲试题列表》中第 1 行，刷新......"});
+            QStringList {"此道试题已经重新下载，请点击左侧《当前缓冲试题列表》中第 1 行，刷新......"});
         // The folder was listed when the batch came, with the image in it:
         // the next tick fetches it all the same.
         f.stub.setReply("net_down_st.asp", image_reply(png_bytes()));

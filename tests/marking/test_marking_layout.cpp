@@ -30,10 +30,7 @@ void openWithTwentyAnswers(Fixture& f)
 }
 
 // Whole rows of the buffer list in view.
-int visibleRows(QTableView* list)
-{
-    return list->viewport()->height() / list->rowHeight(0);
-}
+int visibleRows(QTableView* list) { return list->viewport()->height() / list->rowHeight(0); }
 
 }  // namespace
 
@@ -56,7 +53,7 @@ private slots:
         openWithTwentyAnswers(f);
         const QRect avail = f.form->screen()->availableGeometry();
         QVERIFY2(f.form->width() <= avail.width() && f.form->height() <= avail.height(),
-                 qPrintable(QStringLiteral("%1×%2").arg(f.form->width()).arg(f.form->height())));
+            qPrintable(QStringLiteral("%1×%2").arg(f.form->width()).arg(f.form->height())));
         f.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
         QVERIFY(f.form->isMaximized());
@@ -77,19 +74,20 @@ private slots:
         QCOMPARE(f.form->size(), QSize(1366, 698));
         const QRect window = f.form->rect();
         for (const char* name : {"Frame13", "Command7", "Frame12", "zt_msg", "Command4", "Command2", "Command3",
-                                 "Command1", "Frame2", "Frame1", "ListView1", "Frame7", "Frame8"}) {
+                 "Command1", "Frame2", "Frame1", "ListView1", "Frame7", "Frame8"}) {
             auto* w = f.find<QWidget>(QString::fromLatin1(name));
             QVERIFY2(w, name);
             const QRect r(w->mapTo(f.form.get(), QPoint(0, 0)), w->size());
-            QVERIFY2(window.contains(r), qPrintable(QStringLiteral("%1 at %2,%3 %4×%5")
-                                                        .arg(QLatin1String(name))
-                                                        .arg(r.x())
-                                                        .arg(r.y())
-                                                        .arg(r.width())
-                                                        .arg(r.height())));
+            QVERIFY2(window.contains(r),
+                qPrintable(QStringLiteral("%1 at %2,%3 %4×%5")
+                               .arg(QLatin1String(name))
+                               .arg(r.x())
+                               .arg(r.y())
+                               .arg(r.width())
+                               .arg(r.height())));
         }
         QVERIFY2(visibleRows(f.find<QTableView>("ListView1")) >= 10,
-                 qPrintable(QString::number(visibleRows(f.find<QTableView>("ListView1")))));
+            qPrintable(QString::number(visibleRows(f.find<QTableView>("ListView1")))));
     }
 };
 

@@ -76,13 +76,13 @@ private slots:
         QVERIFY(!f.form->statusBar().timer2().isActive());
         QTRY_COMPARE(f.stub.requestsFor("net_get_ztmsg.asp").size(), 1);
         QCOMPARE(f.stub.lastRequestFor("net_get_ztmsg.asp"),
-                 QByteArray("/cj/net_get_ztmsg.asp?ks_id=7&km_id=2&js_id=5&th_bj=3&n=62&lb=TH"));
+            QByteArray("/cj/net_get_ztmsg.asp?ks_id=7&km_id=2&js_id=5&th_bj=3&n=62&lb=TH"));
         // Accepted: the message after the clock, the automatic save, the clock on.
         QTRY_COMPARE(zt(f), QString("阅卷时长:1时2分5秒；本题满分10分"));
         QVERIFY(f.form->statusBar().timer2().isActive());
         QTRY_COMPARE(f.form->bufferList().text(1, marking::Col::Flag), QString("1"));
         QCOMPARE(testsupport::StubServer::queryValue(f.stub.lastRequestFor("net_save_fs.asp"), "fs_str"),
-                 QByteArray("0,;41,5;"));
+            QByteArray("0,;41,5;"));
         // The message stays while the clock runs on.
         f.t.clock.advanceSeconds(10);
         f.form->statusBar().Timer2_Timer();
@@ -179,8 +179,10 @@ private slots:
         QTest::addColumn<QString>("label8");
         QTest::addColumn<QString>("label5");
         QTest::addColumn<int>("bar");
-        QTest::newRow("within the share") << 72 << "已传试题:132道；完成量:74道" << "74.75%" << 74;
-        QTest::newRow("past the share") << 110 << "已传试题:132道；完成量:112道" << "100.00%" << 100;
+        QTest::newRow("within the share") << 72 << "已传试题:132道；完成量:74道"
+                                          << "74.75%" << 74;
+        QTest::newRow("past the share") << 110 << "已传试题:132道；完成量:112道"
+                                        << "100.00%" << 100;
     }
     void progressIsOneFigure()
     {
@@ -202,7 +204,7 @@ private slots:
         const int completed = done + 3;
         QVERIFY(f.find<QLabel>("Label8")->text().endsWith(QStringLiteral("完成量:%1道").arg(completed)));
         QCOMPARE(f.find<QLabel>("Label5")->text(),
-                 completed >= 99 ? QStringLiteral("100.00%") : QString::number(completed * 100.0 / 99, 'f', 2) + u'%');
+            completed >= 99 ? QStringLiteral("100.00%") : QString::number(completed * 100.0 / 99, 'f', 2) + u'%');
     }
 
     void feedbackRequests_data()
@@ -210,12 +212,20 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QByteArray>("query");
-        QTest::newRow("faulty image") << "Option3" << "net_post_err.asp"
-                                      << QByteArray("xx_id=1&ks_id=7&km_id=2&bj_id=12&cj_id=9&js_id=5&img_str=1001_3.gif&js_name=%CD%F5%C0%CF%CA%A6");
-        QTest::newRow("wrong full mark") << "Option4" << "net_post_err.asp"
-                                         << QByteArray("xx_id=-1&ks_id=7&km_id=2&cj_id=9&js_id=5&img_str=1001_3.gif&js_name=%CD%F5%C0%CF%CA%A6");
-        QTest::newRow("excellent") << "Command3" << "net_post_ok.asp"
-                                   << QByteArray("xx_id=-2&ks_id=7&km_id=2&bj_id=12&cj_id=9&js_id=5&img_str=1001_3.gif&js_name=%CD%F5%C0%CF%CA%A6");
+        QTest::newRow("faulty image")
+            << "Option3"
+            << "net_post_err.asp"
+            << QByteArray(
+                   "xx_id=1&ks_id=7&km_id=2&bj_id=12&cj_id=9&js_id=5&img_str=1001_3.gif&js_name=%CD%F5%C0%CF%CA%A6");
+        QTest::newRow("wrong full mark")
+            << "Option4"
+            << "net_post_err.asp"
+            << QByteArray("xx_id=-1&ks_id=7&km_id=2&cj_id=9&js_id=5&img_str=1001_3.gif&js_name=%CD%F5%C0%CF%CA%A6");
+        QTest::newRow("excellent")
+            << "Command3"
+            << "net_post_ok.asp"
+            << QByteArray(
+                   "xx_id=-2&ks_id=7&km_id=2&bj_id=12&cj_id=9&js_id=5&img_str=1001_3.gif&js_name=%CD%F5%C0%CF%CA%A6");
     }
     void feedbackRequests()
     {
@@ -250,15 +260,15 @@ private slots:
         f.form->feedback().feedback_reply("MF_Error");
         f.form->feedback().feedback_reply("数据库忙");
         QCOMPARE(f.t.dialogs.messages,
-                 QStringList({"  操作成功！\r\r  请跳过此题，批阅下一试题......                ",
-                              "  操作成功！\r\r  “满分错误”的信息已经记载，等待管理员处理......      ",
-                              "  操作失败！                   \r\r数据库忙"}));
+            QStringList({"  操作成功！\r\r  请跳过此题，批阅下一试题......                ",
+                "  操作成功！\r\r  “满分错误”的信息已经记载，等待管理员处理......      ",
+                "  操作失败！                   \r\r数据库忙"}));
         QVERIFY(!f.form->statusBox().isShown());
         // The recommendation's reply: "Post OK" hides the box, anything else leaves it.
         f.t.dialogs.messages.clear();
         f.stub.setReply("net_post_ok.asp", "Post OK");
         f.form->feedback().Command3_Click();
-        QTRY_COMPARE(f.t.dialogs.messages, QStringList{"系统已经记载了您推荐的优秀答案！"});
+        QTRY_COMPARE(f.t.dialogs.messages, QStringList {"系统已经记载了您推荐的优秀答案！"});
         QVERIFY(!f.form->statusBox().isShown());
         f.stub.setReply("net_post_ok.asp", "no");
         f.form->feedback().Command3_Click();
@@ -273,12 +283,12 @@ private slots:
         openMarking(f);
         f.form->state().cur_gif = "1001_3.gif,1001_5.gif";
         f.form->feedback().Option3_Click();
-        QCOMPARE(f.t.dialogs.messages, QStringList{marking::fault_refused_message()});
+        QCOMPARE(f.t.dialogs.messages, QStringList {marking::fault_refused_message()});
         f.stub.setRawReply("net_post_err.asp", {"", 200, "text/html; charset=GBK", true});
         f.form->feedback().Option4_Click();
         QTRY_COMPARE(f.stub.requestsFor("net_post_err.asp").size(), 1);
         QCOMPARE(testsupport::StubServer::queryValue(f.stub.lastRequestFor("net_post_err.asp"), "img_str"),
-                 QByteArray("1001_3.gif,1001_5.gif"));
+            QByteArray("1001_3.gif,1001_5.gif"));
     }
 
     // Zoom 150 on a 400×300 answer: 600×450, also for the next answer; the
@@ -290,7 +300,7 @@ private slots:
         auto& view = f.form->imageView();
         QCOMPARE(view.shownSize(0), QSize(400, 300));
         QVERIFY(view.text().contains("<hr><center><img src=/?app=qr.get&data=" + app::session().Server_URL
-                                     + "cj/mobi_main.asp?ewm=7|2|5|3 alt='手机扫一扫，使用移动端阅卷...'><br>手机阅卷，请扫二维码"));
+            + "cj/mobi_main.asp?ewm=7|2|5|3 alt='手机扫一扫，使用移动端阅卷...'><br>手机阅卷，请扫二维码"));
         auto* qr = view.findChild<QLabel*>("footerPicture");
         QVERIFY(qr && !qr->pixmap().isNull());
         const QSize qr100 = qr->pixmap().size();

@@ -1,14 +1,14 @@
 // The marking screen's pure rules: reply parsing, the list model, image
 // names and replies, answer groups, the status box position.
+#include "app/session.h"
 #include "app/subject_cache.h"
 #include "marking/answer_list_model.h"
 #include "marking/buffer_rules.h"
 #include "marking/image_cache.h"
 #include "marking/requests.h"
 #include "marking/saving.h"
-#include "protocol_examples.h"
-#include "app/session.h"
 #include "marking/work_assignment.h"
+#include "protocol_examples.h"
 #include "ui/status_box.h"
 
 #include <QFile>
@@ -29,20 +29,24 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("tags");
         QTest::addColumn<QStringList>("captions");
-        QTest::newRow("both markers: no_set wins") << "no_work no_set" << int(Assignment::NoSet) << QStringList() << QStringList();
+        QTest::newRow("both markers: no_set wins")
+            << "no_work no_set" << int(Assignment::NoSet) << QStringList() << QStringList();
         QTest::newRow("no_work") << "no_work" << int(Assignment::NoWork) << QStringList() << QStringList();
-        QTest::newRow("questions") << "th,3,5," << int(Assignment::ByQuestion) << QStringList{"3", "5"}
-                                   << QStringList{"第3题", "第5题"};
-        QTest::newRow("question with |") << "th,3|x|y," << int(Assignment::ByQuestion) << QStringList{"3"} << QStringList{"第3题"};
-        QTest::newRow("classes") << "bj,12|A,13|B," << int(Assignment::ByClass) << QStringList{"12", "13"}
-                                 << QStringList{"A班", "B班"};
-        QTest::newRow("unknown kind is by class") << "TH,12|A," << int(Assignment::ByClass) << QStringList{"12"} << QStringList{"A班"};
-        QTest::newRow("class without a name") << "bj,12," << int(Assignment::ByClass) << QStringList{"12"} << QStringList{"班"};
+        QTest::newRow("questions") << "th,3,5," << int(Assignment::ByQuestion) << QStringList {"3", "5"}
+                                   << QStringList {"第3题", "第5题"};
+        QTest::newRow("question with |") << "th,3|x|y," << int(Assignment::ByQuestion) << QStringList {"3"}
+                                         << QStringList {"第3题"};
+        QTest::newRow("classes") << "bj,12|A,13|B," << int(Assignment::ByClass) << QStringList {"12", "13"}
+                                 << QStringList {"A班", "B班"};
+        QTest::newRow("unknown kind is by class")
+            << "TH,12|A," << int(Assignment::ByClass) << QStringList {"12"} << QStringList {"A班"};
+        QTest::newRow("class without a name")
+            << "bj,12," << int(Assignment::ByClass) << QStringList {"12"} << QStringList {"班"};
         QTest::newRow("empty") << "" << int(Assignment::ByClass) << QStringList() << QStringList();
         QTest::newRow("empty items are no selectors") << "th,3,,|x, ,5,," << int(Assignment::ByQuestion)
-                                                      << QStringList{"3", "5"} << QStringList{"第3题", "第5题"};
-        QTest::newRow("class without an id") << "bj,|A,13|B," << int(Assignment::ByClass) << QStringList{"13"}
-                                             << QStringList{"B班"};
+                                                      << QStringList {"3", "5"} << QStringList {"第3题", "第5题"};
+        QTest::newRow("class without an id")
+            << "bj,|A,13|B," << int(Assignment::ByClass) << QStringList {"13"} << QStringList {"B班"};
     }
     void assignment()
     {
@@ -69,21 +73,49 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("rest");
         const QString recs = "0,8,45,12,540,300,2,16,3,0;41,9,张三,3,10,1001,0.001,0,1,12;";
-        QTest::newRow("two questions") << recs + "work_end;3,5" << "TH" << "3,5"
+        QTest::newRow("two questions") << recs + "work_end;3,5"
+                                       << "TH"
+                                       << "3,5"
                                        << "无法同时批阅 3,5题了，请单独批阅某试题。" << recs;
-        QTest::newRow("one question done") << recs + "work_end;3" << "TH" << "3" << "第3题已上传的试题已批阅完成。" << recs;
-        QTest::newRow("class done") << recs + "work_end;12" << "BJ" << "12" << "A班已上传的试题已批阅完成。" << recs;
-        QTest::newRow("nothing uploaded yet") << "work_end;3" << "TH" << "3" << "第3题图片还没有上传，请等待。" << "";
-        QTest::newRow("class not uploaded") << "work_end;12" << "BJ" << "12" << "A班图片还没有上传，请等待。" << "";
-        QTest::newRow("blanks around the selection") << recs + "work_end; 3 " << "TH" << "3" << "第3题已上传的试题已批阅完成。" << recs;
-        QTest::newRow("work_end without ;") << recs + "work_end" << "TH" << "7" << "第7题已上传的试题已批阅完成。" << recs;
+        QTest::newRow("one question done") << recs + "work_end;3"
+                                           << "TH"
+                                           << "3"
+                                           << "第3题已上传的试题已批阅完成。" << recs;
+        QTest::newRow("class done") << recs + "work_end;12"
+                                    << "BJ"
+                                    << "12"
+                                    << "A班已上传的试题已批阅完成。" << recs;
+        QTest::newRow("nothing uploaded yet") << "work_end;3"
+                                              << "TH"
+                                              << "3"
+                                              << "第3题图片还没有上传，请等待。"
+                                              << "";
+        QTest::newRow("class not uploaded") << "work_end;12"
+                                            << "BJ"
+                                            << "12"
+                                            << "A班图片还没有上传，请等待。"
+                                            << "";
+        QTest::newRow("blanks around the selection") << recs + "work_end; 3 "
+                                                     << "TH"
+                                                     << "3"
+                                                     << "第3题已上传的试题已批阅完成。" << recs;
+        QTest::newRow("work_end without ;") << recs + "work_end"
+                                            << "TH"
+                                            << "7"
+                                            << "第7题已上传的试题已批阅完成。" << recs;
         // Nothing left to hand out, but others still mark some of it.
-        QTest::newRow("others still marking") << recs + "work_end;14;held=17" << "TH" << "14"
+        QTest::newRow("others still marking") << recs + "work_end;14;held=17"
+                                              << "TH"
+                                              << "14"
                                               << "第14题已上传的试题都已分发，其余 17 道正由其他老师批阅。" << recs;
-        QTest::newRow("class, others still marking") << recs + "work_end;12;held=3;" << "BJ" << "12"
+        QTest::newRow("class, others still marking") << recs + "work_end;12;held=3;"
+                                                     << "BJ"
+                                                     << "12"
                                                      << "A班已上传的试题都已分发，其余 3 道正由其他老师批阅。" << recs;
-        QTest::newRow("none held") << recs + "work_end;14;held=0" << "TH" << "14" << "第14题已上传的试题已批阅完成。"
-                                   << recs;
+        QTest::newRow("none held") << recs + "work_end;14;held=0"
+                                   << "TH"
+                                   << "14"
+                                   << "第14题已上传的试题已批阅完成。" << recs;
     }
     void workEnd()
     {
@@ -109,10 +141,10 @@ private slots:
         QVERIFY(b.hasProgress);
         QCOMPARE(b.progress, QString("0,8,45,12,540,300,2,16,3,1"));
         QCOMPARE(b.rows.size(), 3);
-        QCOMPARE(b.rows.at(0), (QStringList{"1", "3", "10", "", "张三", "1001", "41", "0", "9", "0", "1", "12"}));
+        QCOMPARE(b.rows.at(0), (QStringList {"1", "3", "10", "", "张三", "1001", "41", "0", "9", "0", "1", "12"}));
         QCOMPARE(b.rows.at(1).at(3), QString("0"));
-        QCOMPARE(b.rows.at(2).at(3), QString("abc"));   // not a number: shown as it stands
-        QCOMPARE(b.rows.at(2).at(10), QString(""));     // short record: missing fields empty
+        QCOMPARE(b.rows.at(2).at(3), QString("abc"));  // not a number: shown as it stands
+        QCOMPARE(b.rows.at(2).at(10), QString(""));    // short record: missing fields empty
         QVERIFY(parse_batch("0,8,45,12,540,300,2,16,3,0;").rows.isEmpty());
         QVERIFY(!parse_batch("").hasProgress);
         QVERIFY(!parse_batch("garbage").hasProgress);
@@ -122,7 +154,8 @@ private slots:
     {
         const auto rows = parse_worked("41,9,张三,3,10,1001,7.5,1,2026-12-10 08:00,1,12;");
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.at(0), (QStringList{"1", "3", "10", "7.5", "1001", "张三", "2026-12-10 08:00", "1", "9", "41", "1", "12"}));
+        QCOMPARE(rows.at(0),
+            (QStringList {"1", "3", "10", "7.5", "1001", "张三", "2026-12-10 08:00", "1", "9", "41", "1", "12"}));
         QVERIFY(parse_worked("no records").isEmpty());
     }
 
@@ -143,7 +176,7 @@ private slots:
         QCOMPARE(m.text(1, marking::Col::Downed), QString("1"));
         QCOMPARE(m.text(1, marking::Col::Question), QString("3"));
         QCOMPARE(m.text(2, marking::Col::Question), QString());  // no such row
-        m.setText(5, marking::Col::Downed, "1");              // ignored
+        m.setText(5, marking::Col::Downed, "1");                 // ignored
         QCOMPARE(m.width(5), 1000);
         QCOMPARE(m.hidden(7), true);
     }
@@ -172,10 +205,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("missing");
-        QTest::newRow("name and blank kept") << "img_txt_file:12\\1001_3.txt not find!" << "12\\1001_3.txt ";
-        QTest::newRow("no not find!") << "img_txt_file:12\\1001_3.txt" << "未知文件";
-        QTest::newRow("no marker") << "nothing here" << "未知文件";
-        QTest::newRow("nothing between") << "img_txt_file not find!" << "";
+        QTest::newRow("name and blank kept") << "img_txt_file:12\\1001_3.txt not find!"
+                                             << "12\\1001_3.txt ";
+        QTest::newRow("no not find!") << "img_txt_file:12\\1001_3.txt"
+                                      << "未知文件";
+        QTest::newRow("no marker") << "nothing here"
+                                   << "未知文件";
+        QTest::newRow("nothing between") << "img_txt_file not find!"
+                                         << "";
     }
     void imageNames()
     {
@@ -194,7 +231,8 @@ private slots:
         QVERIFY(parse_image_reply("img_txt_file:x not find!,,,,,").notFound);
         QCOMPARE(server_ref("12", "1001", "3"), QString("12\\1001_3.txt"));
         QCOMPARE(image_name_of_ref("12\\1001_3.txt"), QString("1001_3.gif"));
-        QCOMPARE(not_found_message("img_txt_file:a not find!"), QString("在服务器中没有找到此试题的图片文件[Server img_txt_file: a ]"));
+        QCOMPARE(not_found_message("img_txt_file:a not find!"),
+            QString("在服务器中没有找到此试题的图片文件[Server img_txt_file: a ]"));
     }
 
     void cachePaths()
@@ -279,8 +317,9 @@ private slots:
         const ImageReply missing = parse_image_reply(protocol_example("image not found").reply);
         QVERIFY(missing.notFound);
         QCOMPARE(img_txt_missing(missing.data), QString("3\\26010101_13.txt "));  // up to "not find!"
-        QCOMPARE(saved_ids_in(protocol_example("save").reply), std::optional<QStringList>(QStringList{"3", "8"}));
-        QCOMPARE(marking::mark_saved(protocol_example("auto save").reply), std::optional<QStringList>(QStringList{"3", "8"}));
+        QCOMPARE(saved_ids_in(protocol_example("save").reply), std::optional<QStringList>(QStringList {"3", "8"}));
+        QCOMPARE(marking::mark_saved(protocol_example("auto save").reply),
+            std::optional<QStringList>(QStringList {"3", "8"}));
     }
 
     void groups()
@@ -295,13 +334,13 @@ private slots:
         const AnswerGroup g = group_for_click(m, 3, "3,5");
         QVERIFY(g.complete);
         QCOMPARE(g.first, 2);
-        QCOMPARE(g.refs, (QStringList{"12\\1001_3.txt", "12\\1001_5.txt"}));
-        QCOMPARE(g.names, (QStringList{"1001_3.gif", "1001_5.gif"}));
+        QCOMPARE(g.refs, (QStringList {"12\\1001_3.txt", "12\\1001_5.txt"}));
+        QCOMPARE(g.names, (QStringList {"1001_3.gif", "1001_5.gif"}));
         QVERIFY(!group_for_click(m, 1, "3,5").complete);  // no first question above
         QVERIFY(!group_for_click(m, 4, "3,5").complete);  // group cut short
         QVERIFY(!group_at(m, 3, "3,5").complete);         // not the group's first row
         QVERIFY(group_at(m, 2, "3,5").complete);
-        QCOMPARE(group_at(m, 1, "5").names, QStringList{"1000_5.gif"});
+        QCOMPARE(group_at(m, 1, "5").names, QStringList {"1000_5.gif"});
         QVERIFY(!group_at(m, 0, "5").complete);
         QVERIFY(!group_at(m, 9, "5").complete);
     }

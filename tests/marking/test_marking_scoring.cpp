@@ -10,12 +10,12 @@
 #include "ui/status_box.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QCloseEvent>
-#include <QRadioButton>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTimer>
@@ -51,17 +51,11 @@ void openMarking(Fixture& f, int n = 3)
 
 QLineEdit* box(Fixture& f) { return f.find<QLineEdit>("Text1"); }
 
-void key(Fixture& f, const QString& text)
-{
-    QTest::keyClicks(box(f), text);
-}
+void key(Fixture& f, const QString& text) { QTest::keyClicks(box(f), text); }
 
 void enter(Fixture& f) { QTest::keyClick(box(f), Qt::Key_Return); }
 
-QByteArray fs_str_of(const QByteArray& target)
-{
-    return testsupport::StubServer::queryValue(target, "fs_str");
-}
+QByteArray fs_str_of(const QByteArray& target) { return testsupport::StubServer::queryValue(target, "fs_str"); }
 
 }  // namespace
 
@@ -345,7 +339,7 @@ private slots:
         f.form->imageView().showImages({f.cached("1001_31.gif")});
         const QString msg = marking::wrong_image_message(1);
         key(f, "5");
-        QCOMPARE(f.t.dialogs.messages, QStringList{msg});
+        QCOMPARE(f.t.dialogs.messages, QStringList {msg});
         QCOMPARE(box(f)->text(), QString());
         QCOMPARE(f.form->bufferList().text(1, marking::Col::Score), QString());
         box(f)->setText("4");
@@ -366,7 +360,7 @@ private slots:
         key(f, "5");
         app::session().KS_INPUT = 2;
         f.form->save_scores();
-        QCOMPARE(f.t.dialogs.messages, QStringList{marking::closed_exam_message()});
+        QCOMPARE(f.t.dialogs.messages, QStringList {marking::closed_exam_message()});
         f.form->auto_save();
         QCOMPARE(f.t.dialogs.messages.size(), 1);
         QVERIFY(!f.form->webBrowser1().busy());
@@ -388,10 +382,9 @@ private slots:
         enter(f);
         key(f, "7");
         QCOMPARE(b.text(2, marking::Col::Score), QString("7"));
-        QStringList replies{"ok", "saved_ids=", "saved_ids=41"};
-        f.stub.setHandler("net_save_fs.asp", [&replies](const QByteArray&) {
-            return testsupport::StubReply{replies.takeFirst().toUtf8()};
-        });
+        QStringList replies {"ok", "saved_ids=", "saved_ids=41"};
+        f.stub.setHandler("net_save_fs.asp",
+            [&replies](const QByteArray&) { return testsupport::StubReply {replies.takeFirst().toUtf8()}; });
         for (int i = 0; i < 3; ++i) {
             f.form->auto_save();
             QTRY_COMPARE(f.stub.requestsFor("net_save_fs.asp").size(), i + 1);
@@ -510,7 +503,7 @@ private slots:
         f.form->ListView1_ItemClick(2);
         f.form->ListView1_ItemClick(1);
         QCOMPARE(box(f)->selectedText(), QString("4"));
-        f.form->scorePanel().Number_Click(7);  // the pad appends, as before
+        f.form->scorePanel().Number_Click(7);    // the pad appends, as before
         QCOMPARE(box(f)->text(), QString("4"));  // 47 is over the full mark: cut back
         QCOMPARE(f.find<QLabel>("Label4")->text(), marking::msg_over_full());
         f.form->ListView1_ItemClick(1);
@@ -531,7 +524,7 @@ private slots:
         QTRY_VERIFY(!f.form->webBrowser1().busy());
         f.form->state().th_bj = "3,5";
         f.form->fill_buffer_list(batch({answer(41, 9, "3", "1001"), answer(42, 9, "5", "1001"),
-                                        answer(43, 10, "3", "1002"), answer(44, 10, "5", "1002")}));
+            answer(43, 10, "3", "1002"), answer(44, 10, "5", "1002")}));
         f.form->fetcher().timer1().stop();
         f.form->fetcher().Timer1_Timer();
         f.form->ListView1_ItemClick(1);
@@ -677,7 +670,7 @@ private slots:
         QApplication::sendEvent(f.form.get(), &close);
         QCOMPARE(f.stub.requestsFor("net_save_fs.asp").size(), 1);
         QCOMPARE(fs_str_of(f.stub.lastRequestFor("net_save_fs.asp")), QByteArray("0,;41,5;"));
-        QCOMPARE(f.t.flow.calls, QStringList{"exams"});
+        QCOMPARE(f.t.flow.calls, QStringList {"exams"});
         f.form.reset();
         QVERIFY(QFile::exists(path));
 

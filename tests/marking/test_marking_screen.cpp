@@ -40,7 +40,7 @@ private slots:
         f.open();
         QCOMPARE(f.form->objectName(), QString("Form4"));
         QCOMPARE(f.form->windowTitle(),
-                 QString("Velmora——《批阅主观试题》 考试名称：期末考试； 科目：数学； 当前用户：王老师【Ver：8.5】"));
+            QString("Velmora——《批阅主观试题》 考试名称：期末考试； 科目：数学； 当前用户：王老师【Ver：8.5】"));
         QCOMPARE(f.find<QLabel>("zt_msg")->text(), QString("阅卷时长:0时0分0秒；"));
         QVERIFY(f.form->statusBox().isShown());
         QCOMPARE(f.form->statusBox().text(), QString(" 正在从服务器读取阅卷任务，请等待... (Load...)"));
@@ -68,7 +68,7 @@ private slots:
 
         QCloseEvent close;
         QApplication::sendEvent(f.form.get(), &close);
-        QCOMPARE(f.t.flow.calls, QStringList{"exams"});
+        QCOMPARE(f.t.flow.calls, QStringList {"exams"});
         QCOMPARE(f.stub.requests().size(), 1);  // nothing sent on closing
     }
 
@@ -148,7 +148,7 @@ private slots:
         ch.navigate(f.stub.baseUrl() + "cj/net_save_fs.asp?ks_id=7");
         QTRY_VERIFY(!f.stub.requestsFor("net_user_work.asp").isEmpty());
         QCOMPARE(f.stub.lastRequestFor("net_user_work.asp"),
-                 QByteArray("/cj/net_user_work.asp?ks_id=7&km_id=2&js_id=5&th_bj=3%2C5"));
+            QByteArray("/cj/net_user_work.asp?ks_id=7&km_id=2&js_id=5&th_bj=3%2C5"));
         QCOMPARE(f.form->statusBox().text(), QString(" 正在读取批阅试题任务，请等待... (work...)"));
 
         // An empty address does nothing at all.
@@ -335,7 +335,7 @@ private slots:
         f.open();
         auto& b = f.form->bufferList();
         f.form->fill_buffer_list(batch({answer(41, 9, "3", "1001", "0.001"), answer(42, 10, "3", "1002", "0"),
-                                        answer(43, 11, "3", "1003", "x7")}));
+            answer(43, 11, "3", "1003", "x7")}));
         QCOMPARE(b.rows(), 3);
         QCOMPARE(b.text(1, marking::Col::Score), QString());
         QCOMPARE(b.text(2, marking::Col::Score), QString("0"));
@@ -373,9 +373,10 @@ private slots:
         f.stub.setReply("net_get_work.asp", "no_work");
         f.open();
         auto& w = f.form->workedList();
-        f.form->workedPanel().fill_worked_list("1,21,甲,3,10,12,7,1,t,1,12;2,22,乙,3,10,3,6,1,t,1,12;3,23,丙,3,10,45,5,1,t,1,12;"
-                                 "4,24,丁,3,10,100,4,1,t,1,12;5,25,戊,3,10,07,3,1,t,1,12;"
-                                 "6,26,己,3,10,12345678901234567891,2,1,t,1,12;7,27,庚,3,10,12345678901234567890,2,1,t,1,12;");
+        f.form->workedPanel().fill_worked_list(
+            "1,21,甲,3,10,12,7,1,t,1,12;2,22,乙,3,10,3,6,1,t,1,12;3,23,丙,3,10,45,5,1,t,1,12;"
+            "4,24,丁,3,10,100,4,1,t,1,12;5,25,戊,3,10,07,3,1,t,1,12;"
+            "6,26,己,3,10,12345678901234567891,2,1,t,1,12;7,27,庚,3,10,12345678901234567890,2,1,t,1,12;");
         auto candidates = [&] {
             QStringList c;
             for (int r = 1; r <= w.rows(); ++r)
@@ -390,15 +391,15 @@ private slots:
         };
         f.form->workedPanel().ListView2_ColumnClick(1);  // "行号": nothing
         const QString long1 = "12345678901234567891", long0 = "12345678901234567890";
-        QCOMPARE(candidates(), (QStringList{"12", "3", "45", "100", "07", long1, long0}));
+        QCOMPARE(candidates(), (QStringList {"12", "3", "45", "100", "07", long1, long0}));
         // Number order from the first click, and the candidate numbers stay
         // as the server sent them (they name the answers' images).
         f.form->workedPanel().ListView2_ColumnClick(5);
-        QCOMPARE(candidates(), (QStringList{long1, long0, "100", "45", "12", "07", "3"}));
-        QCOMPARE(numbers(), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+        QCOMPARE(candidates(), (QStringList {long1, long0, "100", "45", "12", "07", "3"}));
+        QCOMPARE(numbers(), (QStringList {"1", "2", "3", "4", "5", "6", "7"}));
         f.form->workedPanel().ListView2_ColumnClick(5);
-        QCOMPARE(candidates(), (QStringList{"3", "07", "12", "45", "100", long0, long1}));
-        QCOMPARE(numbers(), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+        QCOMPARE(candidates(), (QStringList {"3", "07", "12", "45", "100", long0, long1}));
+        QCOMPARE(numbers(), (QStringList {"1", "2", "3", "4", "5", "6", "7"}));
 
         // Re-scoring: the selected row's number names the source row.
         auto* lv2 = f.find<QTableView>("ListView2");
@@ -406,12 +407,12 @@ private slots:
         f.form->fill_buffer_list(batch({answer(41, 23, "3", "45")}));
         lv2->setCurrentIndex(w.index(3, 0));  // row 4: candidate 45, cj 23, already in the buffer
         f.form->workedPanel().ListView2_DblClick();
-        QCOMPARE(f.t.dialogs.messages, QStringList{"此试题在《缓冲试题列表》已经存在！"});
+        QCOMPARE(f.t.dialogs.messages, QStringList {"此试题在《缓冲试题列表》已经存在！"});
         QCOMPARE(b.rows(), 1);
         lv2->setCurrentIndex(w.index(4, 0));  // row 5: candidate 100
         f.form->workedPanel().ListView2_DblClick();
         QCOMPARE(b.rows(), 2);
-        QCOMPARE(b.rowTexts(2), (QStringList{"2", "3", "10", "4", "丁", "100", "4", "1", "24", "0", "1", "12"}));
+        QCOMPARE(b.rowTexts(2), (QStringList {"2", "3", "10", "4", "丁", "100", "4", "1", "24", "0", "1", "12"}));
         QCOMPARE(f.find<QTableView>("ListView1")->currentIndex().row(), 1);
 
         // From the keyboard: the context-menu key sorts as a header click does.
@@ -420,7 +421,7 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->actions().size(), 6);  // 题号 满分 得分 考号 姓名 阅卷时间
         menu->actions().at(3)->trigger();     // 考号: descending, as a first click
-        QCOMPARE(candidates(), (QStringList{long1, long0, "100", "45", "12", "07", "3"}));
+        QCOMPARE(candidates(), (QStringList {long1, long0, "100", "45", "12", "07", "3"}));
         menu->close();
         f.form->workedPanel().ListView2_ColumnClick(5);  // back to ascending
 
@@ -441,7 +442,8 @@ private slots:
         auto* lv2 = f.find<QTableView>("ListView2");
         QVERIFY(!lv2->isHidden());
         QTRY_VERIFY(!f.stub.requestsFor("net_user_worked.asp").isEmpty());
-        QCOMPARE(f.stub.lastRequestFor("net_user_worked.asp"), QByteArray("/cj/net_user_worked.asp?ks_id=7&km_id=2&js_id=5"));
+        QCOMPARE(f.stub.lastRequestFor("net_user_worked.asp"),
+            QByteArray("/cj/net_user_worked.asp?ks_id=7&km_id=2&js_id=5"));
         QTRY_VERIFY(!f.form->webBrowser1().busy());
         QCOMPARE(f.form->workedList().rows(), 0);  // a reply without ";" leaves it empty
 

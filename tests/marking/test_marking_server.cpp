@@ -2,21 +2,21 @@
 // its demo data: the first question's batch arrives, the prefetch fills the
 // cache, and every cached image decodes.
 #include "app/session.h"
+#include "app/velmora_server.h"
 #include "marking/answer_lists.h"
 #include "marking/feedback_panel.h"
 #include "marking/image_fetcher.h"
 #include "marking/marking_form.h"
+#include "marking/marking_state.h"
 #include "marking/progress_panel.h"
 #include "marking/score_panel.h"
 #include "marking/score_saver.h"
 #include "marking/selector_bar.h"
 #include "marking/status_bar.h"
-#include "marking/marking_state.h"
 #include "net/page_channel.h"
 #include "recorders.h"
-#include "ui/image_page_view.h"
 #include "server_login.h"
-#include "app/velmora_server.h"
+#include "ui/image_page_view.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -39,10 +39,11 @@ private slots:
         server.start();
 
         // A demo teacher whose work is assigned by question.
-        const auto teacher = server.query_int(
-            "SELECT teacher_id FROM assignments WHERE question_id IS NOT NULL ORDER BY id LIMIT 1");
-        const auto subject = server.query_int("SELECT subject_id FROM assignments WHERE question_id IS NOT NULL AND teacher_id = "
-                                              + std::to_string(teacher) + " ORDER BY id LIMIT 1");
+        const auto teacher
+            = server.query_int("SELECT teacher_id FROM assignments WHERE question_id IS NOT NULL ORDER BY id LIMIT 1");
+        const auto subject
+            = server.query_int("SELECT subject_id FROM assignments WHERE question_id IS NOT NULL AND teacher_id = "
+                + std::to_string(teacher) + " ORDER BY id LIMIT 1");
         const auto exam = server.query_int("SELECT exam_id FROM subjects WHERE id = " + std::to_string(subject));
         QVERIFY(teacher > 0 && subject > 0 && exam > 0);
 
@@ -80,7 +81,8 @@ private slots:
         for (int r = 1; r <= qMin(3, list.rows()); ++r) {
             form.ListView1_ItemClick(r);
             QVERIFY(form.imageView().showsImages());
-            QVERIFY(form.imageView().text().contains(list.text(r, marking::Col::Candidate) + "_" + list.text(r, marking::Col::Question)));
+            QVERIFY(form.imageView().text().contains(
+                list.text(r, marking::Col::Candidate) + "_" + list.text(r, marking::Col::Question)));
             QVERIFY(form.imageView().shownSize(0).isValid());
         }
 

@@ -11,7 +11,6 @@
 
 using namespace marking;
 
-
 class DisplayTest : public QObject {
     Q_OBJECT
 private slots:
@@ -25,13 +24,13 @@ private slots:
         const QString data = mobile_code_data(s, "3,4");
         QCOMPARE(data, QStringLiteral("http://127.0.0.1:9090/cj/mobi_main.asp?ewm=K7|3|40001|3,4"));
         QCOMPARE(mobile_code_block(data, "https://qr.example:8443"),
-                 QStringLiteral("<hr><center><img src=https://qr.example:8443/?app=qr.get&data=") + data
-                     + QStringLiteral(" alt='手机扫一扫，使用移动端阅卷...'><br>手机阅卷，请扫二维码"));
+            QStringLiteral("<hr><center><img src=https://qr.example:8443/?app=qr.get&data=") + data
+                + QStringLiteral(" alt='手机扫一扫，使用移动端阅卷...'><br>手机阅卷，请扫二维码"));
         QVERIFY(mobile_code_drawn_locally(""));
         QVERIFY(!mobile_code_drawn_locally("https://qr.example:8443"));
         QCOMPARE(refresh_mobile_code(s, "3,4"),
-                 QStringLiteral("http://127.0.0.1:9090/cj/mobi_ewm.asp?ks_id=K7&km_id=3&user_id=40001&th_bj=")
-                     + net::url_encode("3,4"));
+            QStringLiteral("http://127.0.0.1:9090/cj/mobi_ewm.asp?ks_id=K7&km_id=3&user_id=40001&th_bj=")
+                + net::url_encode("3,4"));
     }
 
     void qrImageMatchesTheCode()

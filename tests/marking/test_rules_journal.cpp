@@ -21,10 +21,7 @@
 using namespace marking;
 
 namespace {
-JournalEntry entry(const QString& work, const QString& score)
-{
-    return {work, "c" + work, "3", score, 0};
-}
+JournalEntry entry(const QString& work, const QString& score) { return {work, "c" + work, "3", score, 0}; }
 
 QStringList pendingText(const ScoreJournal& j)
 {
@@ -38,8 +35,8 @@ QStringList pendingText(const ScoreJournal& j)
 // permit of the gate, so a test decides when the disk answers.
 struct HeldDisk {
     QSemaphore gate;
-    std::atomic<int> calls{0};
-    std::atomic<bool> failNext{false};
+    std::atomic<int> calls {0};
+    std::atomic<bool> failNext {false};
     std::mutex m;
     std::vector<std::thread::id> threads;
 
@@ -68,7 +65,7 @@ struct HeldDisk {
 // A disk that fills up: while full, each write gets all but `shortBy` of its
 // bytes into the file (none: -1), as a write that runs out of space does.
 struct FillingDisk {
-    std::atomic<bool> full{false};
+    std::atomic<bool> full {false};
     int shortBy = 0;
 
     DiskWrite write()
@@ -119,19 +116,19 @@ private slots:
             ScoreJournal j(dir.path() + "/ks_data/K7/3", 7);
             QVERIFY(j.record(entry("41", "7")));
             QVERIFY(j.record(entry("42", "8")));
-            QVERIFY(j.record(entry("41", "7.5")));   // re-keyed: the latest counts
+            QVERIFY(j.record(entry("41", "7.5")));  // re-keyed: the latest counts
             QVERIFY(j.record(entry("44", "5")));
-            QVERIFY(j.record(entry("44", "")));      // deleted again: nothing to send
-            QCOMPARE(pendingText(j), (QStringList{"42=8", "41=7.5"}));
+            QVERIFY(j.record(entry("44", "")));  // deleted again: nothing to send
+            QCOMPARE(pendingText(j), (QStringList {"42=8", "41=7.5"}));
             QCOMPARE(j.pendingElements(), QStringLiteral("42,8;41,7.5;"));
         }
         ScoreJournal again(dir.path() + "/ks_data/K7/3", 7);
-        QCOMPARE(pendingText(again), (QStringList{"42=8", "41=7.5"}));
+        QCOMPARE(pendingText(again), (QStringList {"42=8", "41=7.5"}));
         QCOMPARE(again.pending().at(0).cjId, QStringLiteral("c42"));
         QCOMPARE(again.pending().at(0).userId, 7);
 
         QVERIFY(again.confirm({"41", "99"}));
-        QCOMPARE(pendingText(ScoreJournal(dir.path() + "/ks_data/K7/3", 7)), (QStringList{"42=8"}));
+        QCOMPARE(pendingText(ScoreJournal(dir.path() + "/ks_data/K7/3", 7)), (QStringList {"42=8"}));
         QVERIFY(again.confirm({"42"}));
         QVERIFY(!QFile::exists(again.filePath()));  // nothing left, nothing kept
         QVERIFY(ScoreJournal(dir.path() + "/ks_data/K7/3", 7).pending().isEmpty());
@@ -160,10 +157,10 @@ private slots:
 
         {
             ScoreJournal j(dir.path(), 7);
-            QCOMPARE(pendingText(j), (QStringList{"41=7"}));
+            QCOMPARE(pendingText(j), (QStringList {"41=7"}));
             QVERIFY(j.record(entry("43", "9")));  // appends cleanly after the damage
         }
-        QCOMPARE(pendingText(ScoreJournal(dir.path(), 7)), (QStringList{"41=7", "43=9"}));
+        QCOMPARE(pendingText(ScoreJournal(dir.path(), 7)), (QStringList {"41=7", "43=9"}));
     }
 
     void survivesSigkill()
@@ -173,7 +170,7 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {"--record-then-kill", dir.path()});
         QVERIFY(child.waitForFinished(20000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(pendingText(ScoreJournal(dir.path(), 7)), (QStringList{"42=8", "43=6"}));
+        QCOMPARE(pendingText(ScoreJournal(dir.path(), 7)), (QStringList {"42=8", "43=6"}));
     }
 
     // Each score is in the file when record() returns; the disk syncs on
@@ -189,7 +186,7 @@ private slots:
             QVERIFY(j.record(entry("42", "8")));
             QVERIFY(j.confirm({"41"}));
             QVERIFY(j.record(entry("43", "6")));
-            QCOMPARE(pendingInFile(j.filePath()), (QStringList{"42=8", "43=6"}));
+            QCOMPARE(pendingInFile(j.filePath()), (QStringList {"42=8", "43=6"}));
             QCOMPARE(disk.calls.load(), 1);
             disk.gate.release();
             QTRY_COMPARE(disk.calls.load(), 2);  // the three that waited, at once
@@ -214,7 +211,7 @@ private slots:
         QVERIFY(!j.record(entry("43", "9")));
         QVERIFY(!j.lastError().isEmpty());
         QVERIFY(j.record(entry("44", "6")));
-        QCOMPARE(pendingText(j), (QStringList{"41=7", "42=8", "43=9", "44=6"}));
+        QCOMPARE(pendingText(j), (QStringList {"41=7", "42=8", "43=9", "44=6"}));
         disk.gate.release(100);
     }
 
@@ -240,11 +237,11 @@ private slots:
             QTRY_COMPARE(disk.calls.load(), 1);  // the rewrite waits for the disk
             QVERIFY(j.record(entry("41", "9")));
             QVERIFY(j.record(entry("44", "6")));
-            QCOMPARE(pendingInFile(path), (QStringList{"42=8", "41=9", "44=6"}));
+            QCOMPARE(pendingInFile(path), (QStringList {"42=8", "41=9", "44=6"}));
             disk.gate.release(100);
         }
         QCOMPARE(lineCount(path), 4);  // two rewritten, two keyed meanwhile
-        QCOMPARE(pendingInFile(path), (QStringList{"42=8", "41=9", "44=6"}));
+        QCOMPARE(pendingInFile(path), (QStringList {"42=8", "41=9", "44=6"}));
         QVERIFY(!QFile::exists(path + ".new"));
     }
 
@@ -291,19 +288,20 @@ private slots:
         QTemporaryDir dir;
         FillingDisk disk;
         disk.shortBy = shortBy;
-        ScoreJournal j(dir.path(), 7, [](int) { return true; }, disk.write());
+        ScoreJournal j(
+            dir.path(), 7, [](int) { return true; }, disk.write());
         QVERIFY(j.record(entry("41", "7")));
         QVERIFY(j.record(entry("42", "8")));
 
         disk.full = true;
         QVERIFY(!j.record(entry("43", "9")));
         QVERIFY(!j.lastError().isEmpty());
-        QCOMPARE(pendingText(j), (QStringList{"41=7", "42=8", "43=9"}));
+        QCOMPARE(pendingText(j), (QStringList {"41=7", "42=8", "43=9"}));
 
         disk.full = false;
         QVERIFY(j.record(entry("44", "6")));
         QCOMPARE(j.lastError(), QString());
-        QCOMPARE(pendingInFile(j.filePath()), (QStringList{"41=7", "42=8", "43=9", "44=6"}));
+        QCOMPARE(pendingInFile(j.filePath()), (QStringList {"41=7", "42=8", "43=9", "44=6"}));
 
         // A confirmation of two, cut short, then a score.
         disk.full = true;
@@ -311,14 +309,14 @@ private slots:
         disk.full = false;
         QVERIFY(j.record(entry("45", "2")));
         QCOMPARE(j.lastError(), QString());
-        QCOMPARE(pendingInFile(j.filePath()), (QStringList{"43=9", "44=6", "45=2"}));
+        QCOMPARE(pendingInFile(j.filePath()), (QStringList {"43=9", "44=6", "45=2"}));
         QCOMPARE(pendingText(ScoreJournal(dir.path(), 7)), pendingText(j));
     }
 
     void unconfirmedIds()
     {
-        QCOMPARE(ScoreJournal::unconfirmed({"41", "42", "43"}, {"41", "43"}), QStringList{"42"});
-        QCOMPARE(ScoreJournal::unconfirmed({"41"}, {}), QStringList{"41"});
+        QCOMPARE(ScoreJournal::unconfirmed({"41", "42", "43"}, {"41", "43"}), QStringList {"42"});
+        QCOMPARE(ScoreJournal::unconfirmed({"41"}, {}), QStringList {"41"});
         QVERIFY(ScoreJournal::unconfirmed({"41"}, {"41", "50"}).isEmpty());
 
         QTemporaryDir dir;
@@ -328,7 +326,8 @@ private slots:
         const QList<JournalEntry> refused = j.entriesFor(ScoreJournal::unconfirmed({"41", "42"}, {"41"}));
         QCOMPARE(refused.size(), 1);
         QCOMPARE(refused_scores_message(refused),
-                 QStringLiteral("以下得分服务器没有接受：\r第 3 题（成绩记录 c42）得分 9\r\r请检查这些试题的得分后重新输入。"));
+            QStringLiteral(
+                "以下得分服务器没有接受：\r第 3 题（成绩记录 c42）得分 9\r\r请检查这些试题的得分后重新输入。"));
         // Many refusals: ten lines and the count.
         QList<JournalEntry> many;
         for (int i = 0; i < 12; ++i)
@@ -347,7 +346,7 @@ private slots:
         ScoreJournal j(dir.path() + "/file/sub", 7);  // a folder that can't exist
         QVERIFY(!j.record(entry("41", "7")));
         QVERIFY(!j.lastError().isEmpty());
-        QCOMPARE(pendingText(j), QStringList{"41=7"});  // still known for the close-time flush
+        QCOMPARE(pendingText(j), QStringList {"41=7"});  // still known for the close-time flush
     }
 };
 

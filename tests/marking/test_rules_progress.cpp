@@ -59,8 +59,8 @@ private slots:
         const ProgressPanels p = list_zt(record, "a", "b");
         QCOMPARE(p.frame7Caption, QStringLiteral("a 阅卷情况"));  // captions are set before any field is read
         QTEST(int(p.label7.has_value()) + int(p.label8.has_value()) + int(p.label9.has_value())
-                  + int(p.label10.has_value()),
-              "labels");
+                + int(p.label10.has_value()),
+            "labels");
         QTEST(p.done_count.has_value(), "done");
         QTEST(p.hide_name.has_value(), "hide");
     }
@@ -69,11 +69,12 @@ private slots:
     {
         const QString start = QStringLiteral("阅卷时长:0时0分0秒；");
         QCOMPARE(clock_text(3725, start), QStringLiteral("阅卷时长:1时2分5秒；"));
-        QCOMPARE(clock_text(59, "阅卷时长:0时0分0秒；本题满分10分"), QStringLiteral("阅卷时长:0时0分59秒；本题满分10分"));
+        QCOMPARE(
+            clock_text(59, "阅卷时长:0时0分0秒；本题满分10分"), QStringLiteral("阅卷时长:0时0分59秒；本题满分10分"));
         // A server message holding the mark itself is kept whole.
         QCOMPARE(clock_text(1, "阅卷时长:0时0分0秒；等30秒；再试"), QStringLiteral("阅卷时长:0时0分1秒；等30秒；再试"));
         QCOMPARE(status_reply_text("阅卷时长:0时1分2秒；old", "本题满分10分"),
-                 QStringLiteral("阅卷时长:0时1分2秒；本题满分10分"));
+            QStringLiteral("阅卷时长:0时1分2秒；本题满分10分"));
         QVERIFY(status_reply_accepted("本题满分10分"));
         QVERIFY(!status_reply_accepted("ok"));
     }
@@ -98,8 +99,8 @@ private slots:
 
         app::Session s = session();
         QCOMPARE(status_url(s, "3,4", 62, "TH"),
-                 QStringLiteral("http://127.0.0.1:9090/cj/net_get_ztmsg.asp?ks_id=K7&km_id=3&js_id=40001&th_bj=")
-                     + net::url_encode("3,4") + QStringLiteral("&n=62&lb=TH"));
+            QStringLiteral("http://127.0.0.1:9090/cj/net_get_ztmsg.asp?ks_id=K7&km_id=3&js_id=40001&th_bj=")
+                + net::url_encode("3,4") + QStringLiteral("&n=62&lb=TH"));
     }
 
     void statusOutcomes_data()
@@ -129,15 +130,15 @@ private slots:
     void feedbackRequests()
     {
         const app::Session s = session();
-        const ReportedAnswer a{5001, 7, "00012_3.gif"};
+        const ReportedAnswer a {5001, 7, "00012_3.gif"};
         const QString tail = QStringLiteral("&cj_id=5001&js_id=40001&img_str=00012_3.gif&js_name=%D5%C5%C8%FD");
         QCOMPARE(fault_image_url(s, a),
-                 QStringLiteral("http://127.0.0.1:9090/cj/net_post_err.asp?xx_id=12&ks_id=K7&km_id=3&bj_id=7") + tail);
+            QStringLiteral("http://127.0.0.1:9090/cj/net_post_err.asp?xx_id=12&ks_id=K7&km_id=3&bj_id=7") + tail);
         QCOMPARE(wrong_full_mark_url(s, {5001, 7, "00012_3.gif,00012_4.gif"}),
-                 QStringLiteral("http://127.0.0.1:9090/cj/net_post_err.asp?xx_id=-1&ks_id=K7&km_id=3&cj_id=5001"
-                                "&js_id=40001&img_str=00012_3.gif,00012_4.gif&js_name=%D5%C5%C8%FD"));
+            QStringLiteral("http://127.0.0.1:9090/cj/net_post_err.asp?xx_id=-1&ks_id=K7&km_id=3&cj_id=5001"
+                           "&js_id=40001&img_str=00012_3.gif,00012_4.gif&js_name=%D5%C5%C8%FD"));
         QCOMPARE(excellent_url(s, a),
-                 QStringLiteral("http://127.0.0.1:9090/cj/net_post_ok.asp?xx_id=-2&ks_id=K7&km_id=3&bj_id=7") + tail);
+            QStringLiteral("http://127.0.0.1:9090/cj/net_post_ok.asp?xx_id=-2&ks_id=K7&km_id=3&bj_id=7") + tail);
         QVERIFY(fault_report_refused("a.gif,b.gif"));
         QVERIFY(!fault_report_refused("a.gif"));
         QCOMPARE(fault_refused_message(), QStringLiteral("   在同时批阅两道及以上试题时，无法反馈异常试题！   "));
@@ -151,7 +152,8 @@ private slots:
         QTest::addColumn<bool>("refused");
         using K = FeedbackReply::Kind;
         QTest::newRow("image fault") << "report_00012_3.gif" << int(K::ImageFault) << "00012_3.gif" << false;
-        QTest::newRow("name up to the next report_") << "report_a.gif report_b.gif" << int(K::ImageFault) << "a.gif" << false;
+        QTest::newRow("name up to the next report_")
+            << "report_a.gif report_b.gif" << int(K::ImageFault) << "a.gif" << false;
         QTest::newRow("report without a name") << "report saved" << int(K::ImageFault) << "" << false;
         QTest::newRow("report and MF_Error") << "MF_Error report_x.gif" << int(K::ImageFault) << "x.gif" << false;
         QTest::newRow("path in the name") << "report_../../url.txt" << int(K::ImageFault) << "" << true;

@@ -13,17 +13,15 @@ class SavingTest : public QObject {
 private slots:
     void manualSave()
     {
-        const QList<SaveRow> rows{
-            {"10", "7.5", "41", "0"},
-            {"8", "8", "42", "0"},
-            {"8", "", "43", "0"},      // not scored
-            {"8", "6", "44", "1"},     // saved already
-            {"8", "abc", "45", "0"},   // not a number
+        const QList<SaveRow> rows {
+            {"10", "7.5", "41", "0"}, {"8", "8", "42", "0"}, {"8", "", "43", "0"},  // not scored
+            {"8", "6", "44", "1"},                                                  // saved already
+            {"8", "abc", "45", "0"},                                                // not a number
         };
         const ManualSave m = build_manual_save(rows);
         QCOMPARE(m.badRow, 0);
         QCOMPARE(m.fs_str, QStringLiteral("0,;41,7.5;42,8;"));
-        QCOMPARE(m.workIds, (QStringList{"41", "42"}));
+        QCOMPARE(m.workIds, (QStringList {"41", "42"}));
 
         // Nothing scored: "0,;" alone still goes out (and the next batch follows).
         QCOMPARE(build_manual_save({{"8", "", "43", "0"}}).fs_str, QStringLiteral("0,;"));
@@ -32,7 +30,7 @@ private slots:
 
     void overFullStopsOnlyTheManualSave()
     {
-        const QList<SaveRow> rows{{"10", "7", "41", "0"}, {"8", "8.5", "42", "0"}, {"8", "9", "43", "0"}};
+        const QList<SaveRow> rows {{"10", "7", "41", "0"}, {"8", "8.5", "42", "0"}, {"8", "9", "43", "0"}};
         const ManualSave m = build_manual_save(rows);
         QCOMPARE(m.badRow, 2);
         QCOMPARE(m.message, QStringLiteral("第 2 行试题得分输入错误！请更正....."));
@@ -40,7 +38,7 @@ private slots:
 
         const AutoSave a = build_auto_save(rows);
         QCOMPARE(a.elements, QStringLiteral("41,7;42,8.5;43,9;"));
-        QCOMPARE(a.workIds, (QStringList{"41", "42", "43"}));
+        QCOMPARE(a.workIds, (QStringList {"41", "42", "43"}));
         // Single precision: 7.7 is within a full mark of 7.7.
         QCOMPARE(build_manual_save({{"7.7", "7.7", "1", "0"}}).badRow, 0);
     }
@@ -54,14 +52,14 @@ private slots:
         s.User_ID = 40001;
         s.JS_Name = "张 老师";
         QCOMPARE(manual_save_url(s, "0,;41,7.5;"),
-                 QStringLiteral("http://127.0.0.1:9090/cj/net_save_fs.asp?ks_id=K7&km_id=3&js_id=40001"
-                                "&js_name=%D5%C5+%C0%CF%CA%A6&fs_str=0,;41,7.5;"));
+            QStringLiteral("http://127.0.0.1:9090/cj/net_save_fs.asp?ks_id=K7&km_id=3&js_id=40001"
+                           "&js_name=%D5%C5+%C0%CF%CA%A6&fs_str=0,;41,7.5;"));
         QCOMPARE(auto_save_url(s, "41,7.5;"),
-                 QStringLiteral("http://127.0.0.1:9090/cj/net_save_fs.asp?auto_save=1&ks_id=K7&km_id=3&js_id=40001"
-                                "&js_name=%D5%C5+%C0%CF%CA%A6&fs_str=0,;41,7.5;"));
+            QStringLiteral("http://127.0.0.1:9090/cj/net_save_fs.asp?auto_save=1&ks_id=K7&km_id=3&js_id=40001"
+                           "&js_name=%D5%C5+%C0%CF%CA%A6&fs_str=0,;41,7.5;"));
         QCOMPARE(closed_exam_message(),
-                 QStringLiteral("    本考试阅卷已经完成，对学生试题得分的修改不能保存！\r\r"
-                                "    若需修改试题得分，请通知此次考试创建人开通阅卷功能。    "));
+            QStringLiteral("    本考试阅卷已经完成，对学生试题得分的修改不能保存！\r\r"
+                           "    若需修改试题得分，请通知此次考试创建人开通阅卷功能。    "));
     }
 
     void markSaved_data()
@@ -69,12 +67,12 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("used");
         QTest::addColumn<QStringList>("ids");
-        QTest::newRow("two ids") << "saved_ids=41,42" << true << QStringList{"41", "42"};
-        QTest::newRow("none") << "saved_ids=" << true << QStringList{};
-        QTest::newRow("other reply") << "error: not saved" << false << QStringList{};
-        QTest::newRow("empty reply") << "" << false << QStringList{};
-        QTest::newRow("trailing comma and line end") << "saved_ids=41,\r\n" << true << QStringList{"41"};
-        QTest::newRow("exact text, no number reading") << "saved_ids=041" << true << QStringList{"041"};
+        QTest::newRow("two ids") << "saved_ids=41,42" << true << QStringList {"41", "42"};
+        QTest::newRow("none") << "saved_ids=" << true << QStringList {};
+        QTest::newRow("other reply") << "error: not saved" << false << QStringList {};
+        QTest::newRow("empty reply") << "" << false << QStringList {};
+        QTest::newRow("trailing comma and line end") << "saved_ids=41,\r\n" << true << QStringList {"41"};
+        QTest::newRow("exact text, no number reading") << "saved_ids=041" << true << QStringList {"041"};
     }
     void markSaved()
     {
@@ -92,10 +90,10 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("listed");
         QTest::addColumn<QStringList>("ids");
-        QTest::newRow("manual reply") << "save_ok;saved_ids=41,42;refused_ids=43;" << true << QStringList{"41", "42"};
-        QTest::newRow("automatic reply") << "saved_ids=41" << true << QStringList{"41"};
-        QTest::newRow("none stored") << "save_ok;saved_ids=;refused_ids=41;" << true << QStringList{};
-        QTest::newRow("no list") << "ok" << false << QStringList{};
+        QTest::newRow("manual reply") << "save_ok;saved_ids=41,42;refused_ids=43;" << true << QStringList {"41", "42"};
+        QTest::newRow("automatic reply") << "saved_ids=41" << true << QStringList {"41"};
+        QTest::newRow("none stored") << "save_ok;saved_ids=;refused_ids=41;" << true << QStringList {};
+        QTest::newRow("no list") << "ok" << false << QStringList {};
     }
     void savedIdsIn()
     {
@@ -135,10 +133,7 @@ private slots:
         QTEST(v->bar, "bar");
     }
 
-    void progressWithoutWork()
-    {
-        QVERIFY(!show_progress(3, 0));
-    }
+    void progressWithoutWork() { QVERIFY(!show_progress(3, 0)); }
 };
 
 QTEST_GUILESS_MAIN(SavingTest)

@@ -82,34 +82,115 @@ private slots:
         QTest::addColumn<QString>("committed");
 
         const QString over = msg_over_full(), digits = msg_digits_only(), none = QStringLiteral("message");
-        QTest::newRow("smart, full 8: 5 commits") << "I S" << "8" << true << "5" << "" << "" << none << true << "5";
-        QTest::newRow("smart, full 10: 1 waits") << "I S" << "10" << true << "1" << "1" << "1" << none << false << "";
-        QTest::newRow("smart, full 10: 10 commits") << "I S" << "10" << true << "10" << "" << "" << none << true << "10";
-        QTest::newRow("smart, full 10: 0 waits for Enter") << "I S" << "10" << true << "0" << "0" << "0" << none << false << "";
-        QTest::newRow("9 over 8 empties the box") << "" << "8" << true << "9" << "" << "" << over << true << "";
-        QTest::newRow("85 typed leaves 8, message shown") << "" << "8" << true << "85" << "8" << "8" << over << true << "";
+        QTest::newRow("smart, full 8: 5 commits") << "I S"
+                                                  << "8" << true << "5"
+                                                  << ""
+                                                  << "" << none << true << "5";
+        QTest::newRow("smart, full 10: 1 waits") << "I S"
+                                                 << "10" << true << "1"
+                                                 << "1"
+                                                 << "1" << none << false << "";
+        QTest::newRow("smart, full 10: 10 commits") << "I S"
+                                                    << "10" << true << "10"
+                                                    << ""
+                                                    << "" << none << true << "10";
+        QTest::newRow("smart, full 10: 0 waits for Enter") << "I S"
+                                                           << "10" << true << "0"
+                                                           << "0"
+                                                           << "0" << none << false << "";
+        QTest::newRow("9 over 8 empties the box") << ""
+                                                  << "8" << true << "9"
+                                                  << ""
+                                                  << "" << over << true << "";
+        QTest::newRow("85 typed leaves 8, message shown") << ""
+                                                          << "8" << true << "85"
+                                                          << "8"
+                                                          << "8" << over << true << "";
         // pasted: the nested run stores 8; the refusal is still shown
-        QTest::newRow("85 pasted stores 8, message shown") << "" << "8" << false << "85" << "8" << "8" << over << true << "";
-        QTest::newRow("856 pasted cuts back to 8") << "" << "8" << false << "856" << "8" << "8" << over << true << "";
-        QTest::newRow("85 pasted, integer smart: 8 confirmed") << "I S" << "8" << false << "85" << "" << "" << over << true << "8";
-        QTest::newRow("7. with completion 5") << "C5" << "10" << true << "7." << "7.5" << "7.5" << none << false << "";
-        QTest::newRow("7. with completion 5, smart") << "C5 S" << "10" << true << "7." << "" << "" << none << true << "7.5";
-        QTest::newRow("8. completed over full 8 is not confirmed") << "C5 S" << "8" << true << "8." << "8." << "8" << over << true << "";
-        QTest::newRow("7.7 within full 7.7") << "" << "7.7" << false << "7.7" << "7.7" << "7.7" << none << false << "";
-        QTest::newRow("7.25 cut to 7.2") << "" << "10" << true << "7.25" << "7.2" << "7.2" << none << false << "";
-        QTest::newRow("7.25 cut, two places keep it") << "D2" << "10" << true << "7.25" << "7.25" << "7.25" << none << false << "";
-        QTest::newRow("smart decimal commits at one place") << "S" << "10" << true << "7.2" << "" << "" << none << true << "7.2";
-        QTest::newRow("integer: 7.5 pasted is 75") << "I" << "100" << false << "7.5" << "75" << "75" << none << false << "";
-        QTest::newRow("integer: 7.5 pasted over full 10") << "I" << "10" << false << "7.5" << "7" << "7" << over << true << "";
-        QTest::newRow("integer: the point vanishes as typed") << "I" << "100" << true << "7.5" << "75" << "75" << none << false << "";
-        QTest::newRow("point alone") << "" << "10" << false << "." << "0." << "0." << none << false << "";
-        QTest::newRow("blank removed") << "" << "20" << false << "1 2" << "12" << "12" << none << false << "";
-        QTest::newRow("comma removed") << "" << "20" << false << "1,5" << "15" << "15" << none << false << "";
-        QTest::newRow("full-width digits and point") << "" << "20" << true << "１２。５" << "12.5" << "12.5" << none << false << "";
-        QTest::newRow("full-width comma and blank") << "" << "20" << false << "１，５　" << "15" << "15" << none << false << "";
-        QTest::newRow("letter into empty box") << "" << "10" << true << "a" << "" << "" << digits << true << "";
-        QTest::newRow("letter after a digit") << "" << "10" << true << "5a" << "5" << "5" << digits << false << "";
-        QTest::newRow("a tab is no digit") << "" << "10" << false << "5\t" << "5" << "5" << digits << false << "";
+        QTest::newRow("85 pasted stores 8, message shown") << ""
+                                                           << "8" << false << "85"
+                                                           << "8"
+                                                           << "8" << over << true << "";
+        QTest::newRow("856 pasted cuts back to 8") << ""
+                                                   << "8" << false << "856"
+                                                   << "8"
+                                                   << "8" << over << true << "";
+        QTest::newRow("85 pasted, integer smart: 8 confirmed") << "I S"
+                                                               << "8" << false << "85"
+                                                               << ""
+                                                               << "" << over << true << "8";
+        QTest::newRow("7. with completion 5") << "C5"
+                                              << "10" << true << "7."
+                                              << "7.5"
+                                              << "7.5" << none << false << "";
+        QTest::newRow("7. with completion 5, smart") << "C5 S"
+                                                     << "10" << true << "7."
+                                                     << ""
+                                                     << "" << none << true << "7.5";
+        QTest::newRow("8. completed over full 8 is not confirmed") << "C5 S"
+                                                                   << "8" << true << "8."
+                                                                   << "8."
+                                                                   << "8" << over << true << "";
+        QTest::newRow("7.7 within full 7.7") << ""
+                                             << "7.7" << false << "7.7"
+                                             << "7.7"
+                                             << "7.7" << none << false << "";
+        QTest::newRow("7.25 cut to 7.2") << ""
+                                         << "10" << true << "7.25"
+                                         << "7.2"
+                                         << "7.2" << none << false << "";
+        QTest::newRow("7.25 cut, two places keep it") << "D2"
+                                                      << "10" << true << "7.25"
+                                                      << "7.25"
+                                                      << "7.25" << none << false << "";
+        QTest::newRow("smart decimal commits at one place") << "S"
+                                                            << "10" << true << "7.2"
+                                                            << ""
+                                                            << "" << none << true << "7.2";
+        QTest::newRow("integer: 7.5 pasted is 75") << "I"
+                                                   << "100" << false << "7.5"
+                                                   << "75"
+                                                   << "75" << none << false << "";
+        QTest::newRow("integer: 7.5 pasted over full 10") << "I"
+                                                          << "10" << false << "7.5"
+                                                          << "7"
+                                                          << "7" << over << true << "";
+        QTest::newRow("integer: the point vanishes as typed") << "I"
+                                                              << "100" << true << "7.5"
+                                                              << "75"
+                                                              << "75" << none << false << "";
+        QTest::newRow("point alone") << ""
+                                     << "10" << false << "."
+                                     << "0."
+                                     << "0." << none << false << "";
+        QTest::newRow("blank removed") << ""
+                                       << "20" << false << "1 2"
+                                       << "12"
+                                       << "12" << none << false << "";
+        QTest::newRow("comma removed") << ""
+                                       << "20" << false << "1,5"
+                                       << "15"
+                                       << "15" << none << false << "";
+        QTest::newRow("full-width digits and point") << ""
+                                                     << "20" << true << "１２。５"
+                                                     << "12.5"
+                                                     << "12.5" << none << false << "";
+        QTest::newRow("full-width comma and blank") << ""
+                                                    << "20" << false << "１，５　"
+                                                    << "15"
+                                                    << "15" << none << false << "";
+        QTest::newRow("letter into empty box") << ""
+                                               << "10" << true << "a"
+                                               << ""
+                                               << "" << digits << true << "";
+        QTest::newRow("letter after a digit") << ""
+                                              << "10" << true << "5a"
+                                              << "5"
+                                              << "5" << digits << false << "";
+        QTest::newRow("a tab is no digit") << ""
+                                           << "10" << false << "5\t"
+                                           << "5"
+                                           << "5" << digits << false << "";
     }
     void entry()
     {
@@ -157,16 +238,22 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("full");
-        QTest::newRow("pasted word") << "abc" << "10";
-        QTest::newRow("two points") << "1.2.3" << "10";
-        QTest::newRow("no full mark") << "5" << "";
+        QTest::newRow("pasted word") << "abc"
+                                     << "10";
+        QTest::newRow("two points") << "1.2.3"
+                                    << "10";
+        QTest::newRow("no full mark") << "5"
+                                      << "";
         QTest::newRow("huge text") << QString(5000, u'x') << "10";
         QTest::newRow("huge number") << QString(3000, u'9') << "10";
         // They read as numbers, but no score is negative or written with a
         // sign or an exponent (the server refuses them).
-        QTest::newRow("negative") << "-3" << "10";
-        QTest::newRow("plus sign") << "+5" << "10";
-        QTest::newRow("exponent") << "1e1" << "100";
+        QTest::newRow("negative") << "-3"
+                                  << "10";
+        QTest::newRow("plus sign") << "+5"
+                                   << "10";
+        QTest::newRow("exponent") << "1e1"
+                                  << "100";
     }
     void unreadableTexts()
     {
@@ -183,15 +270,29 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("message");  // empty: Enter may confirm it
-        QTest::newRow("empty box: Enter's own rule") << "" << "10" << "";
-        QTest::newRow("a score") << "7.5" << "10" << "";
-        QTest::newRow("trailing point") << "7." << "10" << "";
-        QTest::newRow("the full mark") << "7.7" << "7.7" << "";
-        QTest::newRow("no full mark to check") << "7" << "" << "";
-        QTest::newRow("over the full mark") << "11" << "10" << msg_over_full();
-        QTest::newRow("negative") << "-3" << "10" << msg_digits_only();
-        QTest::newRow("pasted word") << "abc" << "10" << msg_digits_only();
-        QTest::newRow("exponent") << "1e1" << "100" << msg_digits_only();
+        QTest::newRow("empty box: Enter's own rule") << ""
+                                                     << "10"
+                                                     << "";
+        QTest::newRow("a score") << "7.5"
+                                 << "10"
+                                 << "";
+        QTest::newRow("trailing point") << "7."
+                                        << "10"
+                                        << "";
+        QTest::newRow("the full mark") << "7.7"
+                                       << "7.7"
+                                       << "";
+        QTest::newRow("no full mark to check") << "7"
+                                               << ""
+                                               << "";
+        QTest::newRow("over the full mark") << "11"
+                                            << "10" << msg_over_full();
+        QTest::newRow("negative") << "-3"
+                                  << "10" << msg_digits_only();
+        QTest::newRow("pasted word") << "abc"
+                                     << "10" << msg_digits_only();
+        QTest::newRow("exponent") << "1e1"
+                                  << "100" << msg_digits_only();
     }
     void enterRefusal()
     {
@@ -204,12 +305,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
-        QTest::newRow("one decimal goes with its point") << "12.5" << "12";
-        QTest::newRow("trailing point") << "12." << "12";
-        QTest::newRow("two decimals lose one") << "12.25" << "12.2";
-        QTest::newRow("integer") << "12" << "1";
-        QTest::newRow("single digit") << "7" << "";
-        QTest::newRow("point alone") << "." << "";
+        QTest::newRow("one decimal goes with its point") << "12.5"
+                                                         << "12";
+        QTest::newRow("trailing point") << "12."
+                                        << "12";
+        QTest::newRow("two decimals lose one") << "12.25"
+                                               << "12.2";
+        QTest::newRow("integer") << "12"
+                                 << "1";
+        QTest::newRow("single digit") << "7"
+                                      << "";
+        QTest::newRow("point alone") << "."
+                                     << "";
     }
     void backRule()
     {
@@ -265,7 +372,8 @@ private slots:
         const KeyDecision d = score_key_down(ScoreKey::Enter, "5", {2, 5}, false);
         QVERIFY(d.showWrongImage && d.suppressKey && !d.score && d.move == KeyDecision::Move::None);
         QCOMPARE(wrong_image_message(2),
-                 QStringLiteral("当前批阅的试题图片文件不正确！\r\r请关闭此提示信息后，点击左侧《当前缓存试题列表>的第 2 行更新试题图片。"));
+            QStringLiteral(
+                "当前批阅的试题图片文件不正确！\r\r请关闭此提示信息后，点击左侧《当前缓存试题列表>的第 2 行更新试题图片。"));
         // Other keys reach the box and select the row.
         const KeyDecision o = score_key_down(ScoreKey::Other, "5", {2, 5}, true);
         QVERIFY(o.selectRow && !o.suppressKey);

@@ -78,14 +78,18 @@ private slots:
         QTest::addColumn<QStringList>("unsafe");
         QTest::addColumn<int>("scored");
 
-        QTest::newRow("first missing row") << "n+ n+ m m+" << QStringList() << false << 3 << false << QList<int>() << QStringList() << 2;
-        QTest::newRow("found in the cache") << "c m" << QStringList() << false << 2 << false << QList<int>{1} << QStringList() << 0;
-        QTest::newRow("busy channel waits") << "n+ m" << QStringList() << true << 0 << true << QList<int>() << QStringList() << 1;
+        QTest::newRow("first missing row")
+            << "n+ n+ m m+" << QStringList() << false << 3 << false << QList<int>() << QStringList() << 2;
+        QTest::newRow("found in the cache")
+            << "c m" << QStringList() << false << 2 << false << QList<int> {1} << QStringList() << 0;
+        QTest::newRow("busy channel waits")
+            << "n+ m" << QStringList() << true << 0 << true << QList<int>() << QStringList() << 1;
         QTest::newRow("a failed image holds nothing up")
-            << "m+ m" << QStringList{"/cache/r1.gif"} << false << 2 << false << QList<int>() << QStringList() << 1;
+            << "m+ m" << QStringList {"/cache/r1.gif"} << false << 2 << false << QList<int>() << QStringList() << 1;
         QTest::newRow("an unsafe name is passed over")
-            << "x m" << QStringList() << false << 2 << false << QList<int>() << QStringList{"r1.gif"} << 0;
-        QTest::newRow("everything cached") << "n+ n n+" << QStringList() << false << 0 << false << QList<int>() << QStringList() << 2;
+            << "x m" << QStringList() << false << 2 << false << QList<int>() << QStringList {"r1.gif"} << 0;
+        QTest::newRow("everything cached")
+            << "n+ n n+" << QStringList() << false << 0 << false << QList<int>() << QStringList() << 2;
         QTest::newRow("empty list") << "" << QStringList() << false << 0 << false << QList<int>() << QStringList() << 0;
     }
 
@@ -149,7 +153,7 @@ private slots:
         QVERIFY(tracker.autoSaveReplied("saved_ids=41,42").isEmpty());
         QCOMPARE(buffer.text(1, Col::Flag), QString("1"));
         QCOMPARE(buffer.text(2, Col::Flag), QString("0"));
-        QCOMPARE(pending_ids(journal), QStringList{"42=9"});
+        QCOMPARE(pending_ids(journal), QStringList {"42=9"});
     }
 
     // A batch that replaced the list before its save came back: the journal's

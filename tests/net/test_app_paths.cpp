@@ -12,9 +12,9 @@ private slots:
     void dataDirOption_data()
     {
         QTest::addColumn<QStringList>("args");  // "DIR" stands for the folder
-        QTest::newRow("separate value") << QStringList{"tavix", "--data-dir", "DIR"};
-        QTest::newRow("joined by =") << QStringList{"tavix", "--data-dir=DIR"};
-        QTest::newRow("last one wins") << QStringList{"tavix", "--data-dir=elsewhere", "--data-dir", "DIR"};
+        QTest::newRow("separate value") << QStringList {"tavix", "--data-dir", "DIR"};
+        QTest::newRow("joined by =") << QStringList {"tavix", "--data-dir=DIR"};
+        QTest::newRow("last one wins") << QStringList {"tavix", "--data-dir=elsewhere", "--data-dir", "DIR"};
     }
     void dataDirOption()
     {

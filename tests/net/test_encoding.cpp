@@ -52,13 +52,20 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("plain") << "abc" << "abc";
-        QTest::newRow("space") << "a b" << "a+b";
-        QTest::newRow("punctuation escaped") << "a-b.c_~" << "a%2Db%2Ec%5F%7E";
-        QTest::newRow("ampersand") << "&" << "%26";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("tab leading zero") << "\t" << "%09";
-        QTest::newRow("only spaces") << "   " << "+++";
+        QTest::newRow("plain") << "abc"
+                               << "abc";
+        QTest::newRow("space") << "a b"
+                               << "a+b";
+        QTest::newRow("punctuation escaped") << "a-b.c_~"
+                                             << "a%2Db%2Ec%5F%7E";
+        QTest::newRow("ampersand") << "&"
+                                   << "%26";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("tab leading zero") << "\t"
+                                          << "%09";
+        QTest::newRow("only spaces") << "   "
+                                     << "+++";
         QTest::newRow("chinese GBK lead byte first") << QString::fromUtf8("张") << "%D5%C5";
         QTest::newRow("mixed") << QString::fromUtf8("张 3,4") << "%D5%C5+3%2C4";
         QTest::newRow("not in GBK") << QString::fromUtf8("😀") << "%3F";
@@ -129,8 +136,8 @@ private slots:
             QByteArray bytes(gen.bounded(40), Qt::Uninitialized);
             for (char& b : bytes)
                 b = char(gen.bounded(256));
-            QString longer = QString::fromLatin1(bytes.toBase64(i % 5 == 0 ? QByteArray::OmitTrailingEquals
-                                                                            : QByteArray::Base64Encoding));
+            QString longer = QString::fromLatin1(
+                bytes.toBase64(i % 5 == 0 ? QByteArray::OmitTrailingEquals : QByteArray::Base64Encoding));
             if (i % 2 && !longer.isEmpty())
                 longer[gen.bounded(longer.size())] = set.at(gen.bounded(set.size()));
             if (i % 3 == 0)
@@ -173,26 +180,32 @@ private slots:
         QTest::newRow("empty address") << "" << QString::fromUtf8("无法显示") << false << "";
         QTest::newRow("local address") << "file:///x.gif" << QString::fromUtf8("无法显示") << false << "";
         QTest::newRow("unreachable") << u << QString::fromUtf8("无法显示网页") << false
-            << head + QString::fromUtf8("1、服务器关机！\r2、网络中断。\r\r出错地址：\r") + u;
+                                     << head + QString::fromUtf8("1、服务器关机！\r2、网络中断。\r\r出错地址：\r") + u;
         QTest::newRow("not found") << u << QString::fromUtf8("无法找到该页") << false
-            << head + QString::fromUtf8("1、访问的页面文件不存在！\r2、访问的网站文件被修改 。\r\r出错地址：\r") + u;
+                                   << head
+                + QString::fromUtf8("1、访问的页面文件不存在！\r2、访问的网站文件被修改 。\r\r出错地址：\r") + u;
         const QString rt = QString::fromUtf8("运行时错误 ODBC Drivers");
         QTest::newRow("runtime before ODBC") << u << rt << false
-            << head + QString::fromUtf8("运行网站文件时错误。\r\r出错地址：") + u + QString::fromUtf8("\r\r更多信息：\r") + rt;
+                                             << head + QString::fromUtf8("运行网站文件时错误。\r\r出错地址：") + u
+                + QString::fromUtf8("\r\r更多信息：\r") + rt;
         QTest::newRow("odbc") << u << "ODBC Drivers error" << false
-            << head + QString::fromUtf8("1、服务器上的成绩数据库文件错误；\r2、网站文件错误。\r\r出错地址：") + u
-                   + QString::fromUtf8("\r\r更多信息：\rODBC Drivers error");
+                              << head
+                + QString::fromUtf8("1、服务器上的成绩数据库文件错误；\r2、网站文件错误。\r\r出错地址：") + u
+                + QString::fromUtf8("\r\r更多信息：\rODBC Drivers error");
         const QString longText = QString::fromUtf8("脚本超时") + QString(5000, u'x');
-        QTest::newRow("script timeout, whole text repeated") << u << longText << false
+        QTest::newRow("script timeout, whole text repeated")
+            << u << longText << false
             << head + QString::fromUtf8("运行网站文件时发生“脚本超时”错误。\r\r出错地址：") + u
-                   + QString::fromUtf8("\r\r更多信息：\r") + longText;
+                + QString::fromUtf8("\r\r更多信息：\r") + longText;
         // The server's refusal without a live session: a plain reason, not
         // a run-time error of a page.
         QTest::newRow("login expired") << u << QString::fromUtf8("登录已过期（运行时错误）：请重新登录。") << false
-            << head + QString::fromUtf8("登录已经过期（长时间没有使用），或已用另一位教师的身份登录。\r请退出后重新登录。")
-                   + QString::fromUtf8("\r\r出错地址：\r") + u;
+                                       << head
+                + QString::fromUtf8("登录已经过期（长时间没有使用），或已用另一位教师的身份登录。\r请退出后重新登录。")
+                + QString::fromUtf8("\r\r出错地址：\r") + u;
         QTest::newRow("first kind wins") << u << QString::fromUtf8("ODBC Drivers 无法显示") << false
-            << head + QString::fromUtf8("1、服务器关机！\r2、网络中断。\r\r出错地址：\r") + u;
+                                         << head + QString::fromUtf8("1、服务器关机！\r2、网络中断。\r\r出错地址：\r")
+                + u;
     }
     void pageErrors()
     {

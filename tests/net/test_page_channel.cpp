@@ -31,24 +31,26 @@ private slots:
     {
         StubServer stub;
         QVERIFY(stub.start());
-        stub.setReply("net_ks_list.asp", QString::fromUtf8("<html><head></head><BODY class=x>1,期末,0,1;ks_name;a&b</BODY></html>"));
+        stub.setReply("net_ks_list.asp",
+            QString::fromUtf8("<html><head></head><BODY class=x>1,期末,0,1;ks_name;a&b</BODY></html>"));
         net::Network network;
         net::PageChannel ch(network);
         const QString url = stub.baseUrl() + "cj/net_ks_list.asp?user_id=3&user_lb=0";
         const auto r = fetch(ch, url);
         QCOMPARE(r.url, url);
         QCOMPARE(r.text, QString::fromUtf8("1,期末,0,1;ks_name;a&amp;b"));
-        QCOMPARE(stub.requests(), QList<QByteArray>{"/cj/net_ks_list.asp?user_id=3&user_lb=0"});
+        QCOMPARE(stub.requests(), QList<QByteArray> {"/cj/net_ks_list.asp?user_id=3&user_lb=0"});
     }
 
     void charsetAndPlainText()
     {
         QCOMPARE(net::present_as_inner_html(QByteArray::fromHex("D5C5"), ""), QString::fromUtf8("张"));
-        QCOMPARE(net::present_as_inner_html(QString::fromUtf8("张&amp;").toUtf8(), "utf-8"), QString::fromUtf8("张&amp;"));
+        QCOMPARE(
+            net::present_as_inner_html(QString::fromUtf8("张&amp;").toUtf8(), "utf-8"), QString::fromUtf8("张&amp;"));
         QCOMPARE(net::present_as_inner_html("a & b &#38; &lt;", "GBK"), QStringLiteral("a &amp; b &#38; &lt;"));
         // A name like R&D before the record end is no entity reference.
         QCOMPARE(net::present_as_inner_html("1,R&D;2,AT&T;3,x&amp;y;", "GBK"),
-                 QStringLiteral("1,R&amp;D;2,AT&amp;T;3,x&amp;y;"));
+            QStringLiteral("1,R&amp;D;2,AT&amp;T;3,x&amp;y;"));
     }
 
     void failuresBecomeErrorPages()
@@ -66,7 +68,8 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const quint16 deadPort = closed.serverPort();
         closed.close();
-        QVERIFY(fetch(ch, QStringLiteral("http://127.0.0.1:%1/cj/x.asp").arg(deadPort)).text.contains(QString::fromUtf8("无法显示")));
+        QVERIFY(fetch(ch, QStringLiteral("http://127.0.0.1:%1/cj/x.asp").arg(deadPort))
+                    .text.contains(QString::fromUtf8("无法显示")));
     }
 
     // The status line said 200, but the body never arrived whole: the part

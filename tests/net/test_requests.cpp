@@ -55,7 +55,8 @@ private slots:
         s.School_ID = 33000;
         s.ks_id = QStringLiteral("12");
         QCOMPARE(net::exam_list_url(s), QStringLiteral("http://h:9090/cj/net_ks_list.asp?user_id=40000&user_lb=0"));
-        QCOMPARE(net::subject_url(s), QStringLiteral("http://h:9090/cj/net_ks_km1.asp?ks_id=12&xx_id=33000&js_id=40000"));
+        QCOMPARE(
+            net::subject_url(s), QStringLiteral("http://h:9090/cj/net_ks_km1.asp?ks_id=12&xx_id=33000&js_id=40000"));
     }
 
     // Free text that would change the query is encoded; the page stays the
@@ -64,11 +65,12 @@ private slots:
     {
         const app::Session s = session(3, 0);
         const QString url = net::login_url(s, "a&xx_id=9", "p+w %#net_get_js.asp");
-        QCOMPARE(url, QStringLiteral("http://h:9090/cj/net_login.asp?xx_id=3&js_name=a%26xx%5Fid%3D9"
-                                     "&password=p%2Bw+%25%23net%5Fget%5Fjs%2Easp"));
+        QCOMPARE(url,
+            QStringLiteral("http://h:9090/cj/net_login.asp?xx_id=3&js_name=a%26xx%5Fid%3D9"
+                           "&password=p%2Bw+%25%23net%5Fget%5Fjs%2Easp"));
         QCOMPARE(protocol::page_of(url), protocol::Page::Login);
         QCOMPARE(net::teacher_lookup_url(s, "net_get_school.asp"),
-                 QStringLiteral("http://h:9090/cj/net_get_js.asp?q=net%5Fget%5Fschool%2Easp&xx_id=3"));
+            QStringLiteral("http://h:9090/cj/net_get_js.asp?q=net%5Fget%5Fschool%2Easp&xx_id=3"));
         QCOMPARE(net::download_url(s, "tavix.exe"), QStringLiteral("http://h:9090/cj/down/tavix.exe"));
     }
 };

@@ -46,10 +46,10 @@ private slots:
     void splitting()
     {
         QCOMPARE(app::split("", ";"), QStringList());
-        QCOMPARE(app::split("a;;b", ";"), (QStringList{"a", "", "b"}));
-        QCOMPARE(app::records("1,a;2,b;"), (QStringList{"1,a", "2,b"}));
+        QCOMPARE(app::split("a;;b", ";"), (QStringList {"a", "", "b"}));
+        QCOMPARE(app::records("1,a;2,b;"), (QStringList {"1,a", "2,b"}));
         QCOMPARE(app::records("no separator"), QStringList());
-        QCOMPARE(app::piece(QStringList{"a"}, 3), QString());
+        QCOMPARE(app::piece(QStringList {"a"}, 3), QString());
         QCOMPARE(app::trim("  a b \t "), QStringLiteral("a b \t"));
     }
 };

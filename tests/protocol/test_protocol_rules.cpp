@@ -49,7 +49,7 @@ private slots:
     void pagesInNamesEveryPageInOrder()
     {
         const QString both = QStringLiteral("http://h/cj/net_ks_km1.asp?a=net_ks_list.asp");
-        QCOMPARE(protocol::pages_in(both), (QList<Page>{Page::KsList, Page::KsKm1}));
+        QCOMPARE(protocol::pages_in(both), (QList<Page> {Page::KsList, Page::KsKm1}));
         QVERIFY(protocol::pages_in(QStringLiteral("http://h/cj/x.asp")).isEmpty());
     }
 
@@ -78,8 +78,7 @@ private slots:
         // One "?" per character GBK lacks, wherever it stands, and nothing
         // else of the text changed.
         QTest::newRow("lacking, alone") << QStringLiteral("😀") << QByteArray("?");
-        QTest::newRow("lacking, between")
-            << QStringLiteral("张😀明") << QByteArray("\xD5\xC5?\xC3\xF7");
+        QTest::newRow("lacking, between") << QStringLiteral("张😀明") << QByteArray("\xD5\xC5?\xC3\xF7");
         QTest::newRow("two lacking") << QStringLiteral("a😀😀b") << QByteArray("a??b");
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + u'a' << QByteArray("?a");
         QTest::newRow("high surrogate at the end") << u'a' + QString(QChar(0xD83D)) << QByteArray("a?");
@@ -165,8 +164,8 @@ private slots:
     // A written field reads back as one field of one record, whatever it held.
     void writtenRecordsReadBack()
     {
-        const QStringList names{QStringLiteral("A&amp;B"), QStringLiteral("x;y,z"), QStringLiteral("<p>&lt;"),
-                                QString(), QStringLiteral("\r\n")};
+        const QStringList names {QStringLiteral("A&amp;B"), QStringLiteral("x;y,z"), QStringLiteral("<p>&lt;"),
+            QString(), QStringLiteral("\r\n")};
         QString reply;
         for (qsizetype i = 0; i < names.size(); ++i)
             reply += QString::number(i) + u',' + protocol::field(names.at(i)) + u';';
@@ -184,14 +183,14 @@ private slots:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QStringList>("pieces");
-        QTest::newRow("empty") << QString() << QStringList{};
-        QTest::newRow("plain") << "1,a;2,b;" << QStringList{"1,a", "2,b", ""};
-        QTest::newRow("named entity") << "1,A&amp;B;2,b;" << QStringList{"1,A&amp;B", "2,b", ""};
-        QTest::newRow("numeric entities") << "&#20013;&#x6587;;x" << QStringList{"&#20013;&#x6587;", "x"};
+        QTest::newRow("empty") << QString() << QStringList {};
+        QTest::newRow("plain") << "1,a;2,b;" << QStringList {"1,a", "2,b", ""};
+        QTest::newRow("named entity") << "1,A&amp;B;2,b;" << QStringList {"1,A&amp;B", "2,b", ""};
+        QTest::newRow("numeric entities") << "&#20013;&#x6587;;x" << QStringList {"&#20013;&#x6587;", "x"};
         // Which is why the page channel shows a bare "&" as "&amp;".
-        QTest::newRow("a bare R&D; reads as an entity") << "R&D;x" << QStringList{"R&D;x"};
-        QTest::newRow("not an entity") << "a& b;c" << QStringList{"a& b", "c"};
-        QTest::newRow("separators only") << ";;" << QStringList{"", "", ""};
+        QTest::newRow("a bare R&D; reads as an entity") << "R&D;x" << QStringList {"R&D;x"};
+        QTest::newRow("not an entity") << "a& b;c" << QStringList {"a& b", "c"};
+        QTest::newRow("separators only") << ";;" << QStringList {"", "", ""};
     }
     void splitRecords()
     {

@@ -171,10 +171,10 @@ private slots:
         // items (a reply saying 200000000 asked for gigabytes).
         QTest::newRow("more questions than numbers") << "DAXT,0,0,30,30,3,2,0,1|2,A|B,2|2" << 0 << 0 << QStringList {};
         // Found by fuzzing: an infinite corner was made a whole number.
-        QTest::newRow("a corner beyond any sheet") << "DAXT,120,290,360,391e308,1,4,0,1,A|B|C|D,2" << 0 << 0
-                                                   << QStringList {};
-        QTest::newRow("a far corner, many questions") << "DAXT,0,0,3e16,30,2,2,1,1|2,A|B,2|2" << 0 << 0
-                                                      << QStringList {};
+        QTest::newRow("a corner beyond any sheet")
+            << "DAXT,120,290,360,391e308,1,4,0,1,A|B|C|D,2" << 0 << 0 << QStringList {};
+        QTest::newRow("a far corner, many questions")
+            << "DAXT,0,0,3e16,30,2,2,1,1|2,A|B,2|2" << 0 << 0 << QStringList {};
     }
     void splitBox()
     {
@@ -275,8 +275,8 @@ private slots:
         const QString item = QStringLiteral("DXDX,1,1,41,11,1,4,0,9,A|B|C|D,%1,%2;")
                                  .arg(testsupport::kCaseFull)
                                  .arg(testsupport::kCasePartial);
-        QCOMPARE(double(sum_kgt_fs(item, answer_table("T9-" + answer + ";"), answer_table("T9-" + standard + ";"))),
-                 score);
+        QCOMPARE(
+            double(sum_kgt_fs(item, answer_table("T9-" + answer + ";"), answer_table("T9-" + standard + ";"))), score);
     }
 
     // Three items scored by key from tables that list the questions in
@@ -350,7 +350,8 @@ private slots:
                                                << "DAXT,13,11,53.5,21.25,1,4,0,1,A|B|C|D,2;";
         QTest::newRow("a record that does not read") << "DAXT,10,10,50,20;DAXT,10,10,50,20,1,4,0,1,A|B|C|D,2;"
                                                      << "DAXT,10,10,50,20;DAXT,13,11,53,21,1,4,0,1,A|B|C|D,2;";
-        QTest::newRow("past the right edge by a fraction") << "DAXT,10,10,107.5,20,1,4,0,1,A|B|C|D,2;" << "";
+        QTest::newRow("past the right edge by a fraction") << "DAXT,10,10,107.5,20,1,4,0,1,A|B|C|D,2;"
+                                                           << "";
     }
     void shiftReadsItemsOnce()
     {

@@ -66,8 +66,9 @@ private slots:
         QTest::addColumn<QString>("read");
         QTest::newRow("one answer") << "DAXT,10,20,90,40,1,4,0,1,A|B|C|D,2"
                                     << "DAXT (10,20)-(90,40) box 10,20-90,40 q1 n4 side T1 A|B|C|D 2/0";
-        QTest::newRow("several, stacked, partial") << "DXDX,50,40,70,80,1,4,1,5,A|B|C|D,3,1.5"
-                                                   << "DXDX (50,40)-(70,80) box 50,40-70,80 q1 n4 stacked T5 A|B|C|D 3/1.5";
+        QTest::newRow("several, stacked, partial")
+            << "DXDX,50,40,70,80,1,4,1,5,A|B|C|D,3,1.5"
+            << "DXDX (50,40)-(70,80) box 50,40-70,80 q1 n4 stacked T5 A|B|C|D 3/1.5";
         QTest::newRow("one answer has no partial") << "DAXT,0,0,10,10,1,2,0,1,A|B,2,1"
                                                    << "DAXT (0,0)-(10,10) box 0,0-10,10 q1 n2 side T1 A|B 2/0";
         QTest::newRow("no scores") << "DUXT,0,0,10,10,1,2,0,1,A|B"
@@ -79,10 +80,12 @@ private slots:
         QTest::newRow("far corner keeps its fraction; the box rounds it")
             << "DAXT,0,0,50.5,10.25,1,4,0,1,A|B|C|D,2"
             << "DAXT (0,0)-(50.5,10.25) box 0,0-50,10 q1 n4 side T1 A|B|C|D 2/0";
-        QTest::newRow("the box rounds halves to even") << "DAXT,0,0,51.5,12.5,1,4,0,1,A|B|C|D,2"
-                                                       << "DAXT (0,0)-(51.5,12.5) box 0,0-52,12 q1 n4 side T1 A|B|C|D 2/0";
-        QTest::newRow("corner rounds halves to even") << "DAXT,10.5,11.5,50,20,1,4,0,1,A|B|C|D,2"
-                                                      << "DAXT (10,12)-(50,20) box 10,12-50,20 q1 n4 side T1 A|B|C|D 2/0";
+        QTest::newRow("the box rounds halves to even")
+            << "DAXT,0,0,51.5,12.5,1,4,0,1,A|B|C|D,2"
+            << "DAXT (0,0)-(51.5,12.5) box 0,0-52,12 q1 n4 side T1 A|B|C|D 2/0";
+        QTest::newRow("corner rounds halves to even")
+            << "DAXT,10.5,11.5,50,20,1,4,0,1,A|B|C|D,2"
+            << "DAXT (10,12)-(50,20) box 10,12-50,20 q1 n4 side T1 A|B|C|D 2/0";
         QTest::newRow("negative") << "DAXT,-10,-20,-1.5,30,1,2,0,1,A|B,2"
                                   << "DAXT (-10,-20)-(-1.5,30) box -10,-20--2,30 q1 n2 side T1 A|B 2/0";
         QTest::newRow("blanks around numbers") << "DAXT, 10 ,20,+90, 40,1,4,0,1,A|B|C|D,2"
@@ -93,20 +96,33 @@ private slots:
                                                     << "DAXT (0,0)-(10,10) box 0,0-10,10 q1 n2 stacked T1 A|B 2/0";
         QTest::newRow("no letters, no number") << "DAXT,0,0,10,10,1,2,0,,,2"
                                                << "DAXT (0,0)-(10,10) box 0,0-10,10 q1 n2 side T  2/0";
-        QTest::newRow("far corner at the last whole pixel") << "DAXT,0,0,2147483647,10,1,2,0,1,A|B,2"
-                                                            << "DAXT (0,0)-(2147483647,10) box 0,0-2147483647,10 q1 n2 side T1 A|B 2/0";
-        QTest::newRow("far corner past it") << "DAXT,0,0,2147483648,10,1,2,0,1,A|B,2" << "";
-        QTest::newRow("1e308 far") << "DAXT,0,0,1e308,10,1,2,0,1,A|B,2" << "";
-        QTest::newRow("-1e308 far") << "DAXT,0,0,10,-1e308,1,2,0,1,A|B,2" << "";
-        QTest::newRow("1e308 corner") << "DAXT,1e308,0,10,10,1,2,0,1,A|B,2" << "";
-        QTest::newRow("1e400") << "DAXT,0,0,1e400,10,1,2,0,1,A|B,2" << "";
-        QTest::newRow("nine fields") << "DAXT,0,0,10,10,1,2,0,1" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("corner no number") << "DAXT,a,0,10,10,1,2,0,1,A|B,2" << "";
-        QTest::newRow("far corner empty") << "DAXT,0,0,,10,1,2,0,1,A|B,2" << "";
-        QTest::newRow("q no number") << "DAXT,0,0,10,10,q,2,0,1,A|B,2" << "";
-        QTest::newRow("n no number") << "DAXT,0,0,10,10,1,n,0,1,A|B,2" << "";
-        QTest::newRow("layout no number") << "DAXT,0,0,10,10,1,2,x,1,A|B,2" << "";
+        QTest::newRow("far corner at the last whole pixel")
+            << "DAXT,0,0,2147483647,10,1,2,0,1,A|B,2"
+            << "DAXT (0,0)-(2147483647,10) box 0,0-2147483647,10 q1 n2 side T1 A|B 2/0";
+        QTest::newRow("far corner past it") << "DAXT,0,0,2147483648,10,1,2,0,1,A|B,2"
+                                            << "";
+        QTest::newRow("1e308 far") << "DAXT,0,0,1e308,10,1,2,0,1,A|B,2"
+                                   << "";
+        QTest::newRow("-1e308 far") << "DAXT,0,0,10,-1e308,1,2,0,1,A|B,2"
+                                    << "";
+        QTest::newRow("1e308 corner") << "DAXT,1e308,0,10,10,1,2,0,1,A|B,2"
+                                      << "";
+        QTest::newRow("1e400") << "DAXT,0,0,1e400,10,1,2,0,1,A|B,2"
+                               << "";
+        QTest::newRow("nine fields") << "DAXT,0,0,10,10,1,2,0,1"
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("corner no number") << "DAXT,a,0,10,10,1,2,0,1,A|B,2"
+                                          << "";
+        QTest::newRow("far corner empty") << "DAXT,0,0,,10,1,2,0,1,A|B,2"
+                                          << "";
+        QTest::newRow("q no number") << "DAXT,0,0,10,10,q,2,0,1,A|B,2"
+                                     << "";
+        QTest::newRow("n no number") << "DAXT,0,0,10,10,1,n,0,1,A|B,2"
+                                     << "";
+        QTest::newRow("layout no number") << "DAXT,0,0,10,10,1,2,x,1,A|B,2"
+                                          << "";
     }
     void itemRecord()
     {
@@ -281,7 +297,8 @@ private slots:
         QTest::addColumn<QVector<qint16>>("values");
         QTest::addColumn<int>("CKK");
         QTest::addColumn<bool>("close");
-        QTest::newRow("several: firm marks, clean paper") << false << QVector<qint16> {190, 255, 180, 244} << 250 << false;
+        QTest::newRow("several: firm marks, clean paper")
+            << false << QVector<qint16> {190, 255, 180, 244} << 250 << false;
         QTest::newRow("several: 6 below is paper") << false << QVector<qint16> {244, 250, 180, 250} << 250 << false;
         QTest::newRow("several: 7 below, not read") << false << QVector<qint16> {243, 250, 180, 250} << 250 << true;
         QTest::newRow("several: a faint mark read") << false << QVector<qint16> {180, 228, 250, 250} << 250 << true;
@@ -293,7 +310,8 @@ private slots:
         QTest::newRow("one: faint, read (14)") << true << QVector<qint16> {250, 230, 230, 251} << 0 << true;
         QTest::newRow("one: faint, not read (9)") << true << QVector<qint16> {238, 236, 228, 237} << 0 << true;
         QTest::newRow("one: two marks") << true << QVector<qint16> {175, 169, 231, 231} << 0 << true;
-        QTest::newRow("one: a mark and a rubbed-out smudge") << true << QVector<qint16> {234, 173, 224, 232} << 0 << false;
+        QTest::newRow("one: a mark and a rubbed-out smudge")
+            << true << QVector<qint16> {234, 173, 224, 232} << 0 << false;
         QTest::newRow("one: a single option") << true << QVector<qint16> {100} << 0 << false;
     }
     void closeReadings()

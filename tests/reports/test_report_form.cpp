@@ -2,12 +2,12 @@
 // addresses, the status box, error pages, the export and the assembled
 // answer sheet. Pages show in the plain view here; the browser engine is
 // exercised against the reference server.
-#include "test_images.h"
 #include "net/page_channel.h"
 #include "net/url_encode.h"
 #include "reports/report_form.h"
 #include "screen_test.h"
 #include "shell/work_screens.h"
+#include "test_images.h"
 #include "ui/web_page_view.h"
 #include "xlsx_reader.h"
 
@@ -31,10 +31,12 @@ QString jpegBase64(int w, int h)
 }
 
 // One record of the answer-sheet reply.
-QString piece(const QString& file, const QString& question, int height, const QString& score,
-              const QString& extra = {})
+QString piece(const QString& file, const QString& question, int height, const QString& score, const QString& extra = {})
 {
-    return QStringLiteral("E:\\web\\cj\\ks_img\\7\\%1,%2,%3,王老师,%4,%5").arg(file, question).arg(height).arg(score, extra);
+    return QStringLiteral("E:\\web\\cj\\ks_img\\7\\%1,%2,%3,王老师,%4,%5")
+        .arg(file, question)
+        .arg(height)
+        .arg(score, extra);
 }
 
 const QString kTimeoutPage = QStringLiteral("<H1>Active Server Pages 错误 'ASP 0113'</H1>脚本超时");
@@ -115,18 +117,30 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("target");
         const QString four = QStringLiteral("?ks_id=7&km_id=2&xx_id=3&u_id=5");
-        QTest::newRow("1") << 1 << "答题情况" << "/cj/cj_answer.asp" + four;
-        QTest::newRow("2") << 2 << "试卷图片" << "/cj/cj_score.asp" + four;
-        QTest::newRow("3 progress: no school") << 3 << "考试进度" << "/cj/cj_working.asp?ks_id=7&km_id=2&u_id=5";
-        QTest::newRow("4") << 4 << "得分情况" << "/cj/cj_shitifs.asp" + four;
-        QTest::newRow("5") << 5 << "优秀答题卡" << "/cj/cj_yxdtk.asp" + four;
-        QTest::newRow("6") << 6 << "考生答题卡" << "/cj/cj_xsdtk.asp" + four;
-        QTest::newRow("7") << 7 << "试题难度" << "/cj/cj_stnd.asp" + four;
-        QTest::newRow("9") << 9 << "成绩名次表" << "/cj/cj_mc.asp" + four;
-        QTest::newRow("10") << 10 << "成绩分数段" << "/cj/cj_fsd.asp" + four;
-        QTest::newRow("11") << 11 << "试卷分析" << "/cj/cj_sjfx.asp" + four;
-        QTest::newRow("12") << 12 << "试题区分度" << "/cj/cj_stqfd.asp" + four;
-        QTest::newRow("13") << 13 << "成绩分析表" << "/cj/cj_fx.asp" + four;
+        QTest::newRow("1") << 1 << "答题情况"
+                           << "/cj/cj_answer.asp" + four;
+        QTest::newRow("2") << 2 << "试卷图片"
+                           << "/cj/cj_score.asp" + four;
+        QTest::newRow("3 progress: no school") << 3 << "考试进度"
+                                               << "/cj/cj_working.asp?ks_id=7&km_id=2&u_id=5";
+        QTest::newRow("4") << 4 << "得分情况"
+                           << "/cj/cj_shitifs.asp" + four;
+        QTest::newRow("5") << 5 << "优秀答题卡"
+                           << "/cj/cj_yxdtk.asp" + four;
+        QTest::newRow("6") << 6 << "考生答题卡"
+                           << "/cj/cj_xsdtk.asp" + four;
+        QTest::newRow("7") << 7 << "试题难度"
+                           << "/cj/cj_stnd.asp" + four;
+        QTest::newRow("9") << 9 << "成绩名次表"
+                           << "/cj/cj_mc.asp" + four;
+        QTest::newRow("10") << 10 << "成绩分数段"
+                            << "/cj/cj_fsd.asp" + four;
+        QTest::newRow("11") << 11 << "试卷分析"
+                            << "/cj/cj_sjfx.asp" + four;
+        QTest::newRow("12") << 12 << "试题区分度"
+                            << "/cj/cj_stqfd.asp" + four;
+        QTest::newRow("13") << 13 << "成绩分析表"
+                            << "/cj/cj_fx.asp" + four;
     }
 
     void reportButtons()
@@ -142,7 +156,7 @@ private slots:
         QVERIFY(statusBox()->isVisible());
         QCOMPARE(statusText(), QStringLiteral("正在读取数据，请等待..."));
         QTRY_VERIFY(statusBox()->isHidden());
-        QCOMPARE(st->stub.requests(), QList<QByteArray>{target.toUtf8()});
+        QCOMPARE(st->stub.requests(), QList<QByteArray> {target.toUtf8()});
         QVERIFY(view()->innerHtml().contains(caption));
         QVERIFY(st->messages().isEmpty());
     }
@@ -152,7 +166,8 @@ private slots:
         st->stub.setReply(QStringLiteral("cj_stnd.asp"), kTimeoutPage);
         button(7)->click();
         QTRY_COMPARE(st->messages().size(), 1);
-        QVERIFY(st->messages().first().startsWith(QStringLiteral("   访问服务器时发生错误，可能的原因：\r\r运行网站文件时发生“脚本超时”错误。")));
+        QVERIFY(st->messages().first().startsWith(
+            QStringLiteral("   访问服务器时发生错误，可能的原因：\r\r运行网站文件时发生“脚本超时”错误。")));
         QVERIFY(statusBox()->isVisible());
         QCOMPARE(statusText(), QStringLiteral("正在读取数据，请等待..."));
     }
@@ -169,23 +184,23 @@ private slots:
     void exportWritesTheTableAndOpensIt()
     {
         st->stub.setReply(QStringLiteral("cj_mc.asp"),
-                          QStringLiteral("<TABLE><TBODY><TR><TD colspan=3>成绩名次表</TD></TR>"
-                                         "<TR><TD>名次</TD><TD>姓名</TD><TD>总分</TD></TR><TR><TD></TD></TR>"
-                                         "<TR><TD>1</TD><TD>张三</TD><TD>95</TD></TR></TBODY></TABLE>"));
+            QStringLiteral("<TABLE><TBODY><TR><TD colspan=3>成绩名次表</TD></TR>"
+                           "<TR><TD>名次</TD><TD>姓名</TD><TD>总分</TD></TR><TR><TD></TD></TR>"
+                           "<TR><TD>1</TD><TD>张三</TD><TD>95</TD></TR></TBODY></TABLE>"));
         button(9)->click();
         QTRY_VERIFY(statusBox()->isHidden());
         const QString file = st->t.paths.programDir() + QStringLiteral("/名次");
         st->answerFileDialog(file);
         button(8)->click();
-        QCOMPARE(st->t.dialogs.suggestedNames, QStringList{QStringLiteral("成绩名次表_期末考试_数学.xlsx")});
+        QCOMPARE(st->t.dialogs.suggestedNames, QStringList {QStringLiteral("成绩名次表_期末考试_数学.xlsx")});
         QVERIFY(st->messages().isEmpty());
-        QCOMPARE(st->t.dialogs.openedUrls, QList<QUrl>{QUrl::fromLocalFile(file + QStringLiteral(".xlsx"))});
+        QCOMPARE(st->t.dialogs.openedUrls, QList<QUrl> {QUrl::fromLocalFile(file + QStringLiteral(".xlsx"))});
         const auto sheet = testsupport::readSheet(file + QStringLiteral(".xlsx"));
         // A title row first: which exam, subject and report the figures are.
         QCOMPARE(sheet.cells.value(QStringLiteral("A1")), QStringLiteral("期末考试　数学　成绩名次表"));
         QCOMPARE(sheet.cells.value(QStringLiteral("A2")), QStringLiteral("成绩名次表"));
         QCOMPARE(sheet.cells.value(QStringLiteral("B5")), QStringLiteral("张三"));
-        QCOMPARE(sheet.merges, (QStringList{"A1:C1", "A2:C2", "A3:A4", "B3:B4", "C3:C4"}));
+        QCOMPARE(sheet.merges, (QStringList {"A1:C1", "A2:C2", "A3:A4", "B3:B4", "C3:C4"}));
         QVERIFY(statusBox()->isHidden());
         QCOMPARE(statusText(), QStringLiteral("正在写入Excel，完成 100%"));
     }
@@ -201,8 +216,9 @@ private slots:
     // Without a program for .xlsx files the leader is told where it went.
     void anExportNothingOpensSaysWhereItIs()
     {
-        st->stub.setReply(QStringLiteral("cj_fsd.asp"), QStringLiteral("<TABLE><TR><TD>分数段</TD><TD>人数</TD></TR>"
-                                                                       "<TR><TD>90-100</TD><TD>12</TD></TR></TABLE>"));
+        st->stub.setReply(QStringLiteral("cj_fsd.asp"),
+            QStringLiteral("<TABLE><TR><TD>分数段</TD><TD>人数</TD></TR>"
+                           "<TR><TD>90-100</TD><TD>12</TD></TR></TABLE>"));
         button(10)->click();
         QTRY_VERIFY(statusBox()->isHidden());
         const QString file = st->t.paths.programDir() + QStringLiteral("/分数段.xlsx");
@@ -210,7 +226,7 @@ private slots:
         st->t.dialogs.openUrlResult = false;
         button(8)->click();
         QCOMPARE(st->t.dialogs.openedUrls.size(), 1);
-        QCOMPARE(st->messages(), QStringList{QStringLiteral("文件已保存到 ") + QDir::toNativeSeparators(file)});
+        QCOMPARE(st->messages(), QStringList {QStringLiteral("文件已保存到 ") + QDir::toNativeSeparators(file)});
         QVERIFY(QFile::exists(file));
     }
 
@@ -222,7 +238,7 @@ private slots:
         button(8)->click();
         QCOMPARE(st->messages().size(), 1);
         QVERIFY2(st->messages().first().startsWith(QStringLiteral("数据导入到 Excel 文档时出错！\r\r")),
-                 qPrintable(st->messages().first()));
+            qPrintable(st->messages().first()));
         QVERIFY(!QFile::exists(file));
         QVERIFY(st->t.dialogs.openedUrls.isEmpty());
         QVERIFY(statusBox()->isHidden());
@@ -246,15 +262,15 @@ private slots:
         openSheet(QStringLiteral("<p>张三</p>Student_DTKNo Record;"));
         st->answerFileDialog(st->t.paths.programDir() + QStringLiteral("/x.xlsx"));
         button(8)->click();
-        QCOMPARE(st->messages(), QStringList{QStringLiteral("答题卡图片不方便导入到 Excel 中！")});
+        QCOMPARE(st->messages(), QStringList {QStringLiteral("答题卡图片不方便导入到 Excel 中！")});
         QVERIFY(st->t.dialogs.suggestedNames.isEmpty());
     }
 
     void noRecordShowsTheRedNotice()
     {
         openSheet(QStringLiteral("<p>张三</p>Student_DTKNo Record;"));
-        QCOMPARE(view()->innerHtml(), QStringLiteral("<p>张三</p>") + reports::kNothingMarked
-                                          + QStringLiteral("</td></tr></TBODY></table>"));
+        QCOMPARE(view()->innerHtml(),
+            QStringLiteral("<p>张三</p>") + reports::kNothingMarked + QStringLiteral("</td></tr></TBODY></table>"));
         QVERIFY(st->stub.requestsFor(QStringLiteral("cj_dtk.asp")).isEmpty());
     }
 
@@ -269,8 +285,8 @@ private slots:
 
     void answerSheetFetchesEachPieceOnceThenFromCache()
     {
-        const QString a = piece(QStringLiteral("1001_00.txt"), QStringLiteral("00"), 300, QStringLiteral("40"),
-                                QStringLiteral("A B C"));
+        const QString a = piece(
+            QStringLiteral("1001_00.txt"), QStringLiteral("00"), 300, QStringLiteral("40"), QStringLiteral("A B C"));
         const QString b = piece(QStringLiteral("1001_13.txt"), QStringLiteral("13"), 200, QStringLiteral("8"));
         const QString reply = QStringLiteral("<p>张三</p>Student_DTK") + a + u';' + b + u';';
         // One at a time: each request comes after the reply before it was
@@ -285,18 +301,21 @@ private slots:
         openSheet(reply);
         const auto requests = st->stub.requestsFor(QStringLiteral("cj_dtk.asp"));
         QCOMPARE(requests.size(), 2);
-        QCOMPARE(cachedWhenAsked, (QList<int>{0, 1}));
+        QCOMPARE(cachedWhenAsked, (QList<int> {0, 1}));
         // The record goes form-encoded, marker's name and backslashes too.
         QCOMPARE(QByteArray::fromPercentEncoding(testsupport::StubServer::queryValue(requests.at(0), "dtk")),
-                 QByteArray::fromPercentEncoding(net::url_encode(a).toLatin1()));
+            QByteArray::fromPercentEncoding(net::url_encode(a).toLatin1()));
         QVERIFY(QFile::exists(cacheDir() + QStringLiteral("/1001_00.gif")));
         QVERIFY(QFile::exists(cacheDir() + QStringLiteral("/1001_13.gif")));
         const QString html = view()->innerHtml();
-        QVERIFY(html.startsWith(QStringLiteral("<p>张三</p><IMG src=") + cacheDir() + QStringLiteral("/1001_00.gif><br>\r")));
-        QVERIFY(html.contains(QStringLiteral("top:260;left:500;z-index:10;font-size:36pt;color:red;white-space:nowrap;'>"
-                                             "客观题得:40 分，阅卷人:王老师</div>")));
-        QVERIFY(html.contains(QStringLiteral("top:330;left:500;z-index:10;font-size:16pt;white-space:nowrap;'>A B C</div>")));
-        QVERIFY(html.contains(QStringLiteral("top:460;left:500;") ));
+        QVERIFY(html.startsWith(
+            QStringLiteral("<p>张三</p><IMG src=") + cacheDir() + QStringLiteral("/1001_00.gif><br>\r")));
+        QVERIFY(
+            html.contains(QStringLiteral("top:260;left:500;z-index:10;font-size:36pt;color:red;white-space:nowrap;'>"
+                                         "客观题得:40 分，阅卷人:王老师</div>")));
+        QVERIFY(html.contains(
+            QStringLiteral("top:330;left:500;z-index:10;font-size:16pt;white-space:nowrap;'>A B C</div>")));
+        QVERIFY(html.contains(QStringLiteral("top:460;left:500;")));
         QVERIFY(html.contains(QStringLiteral(">13小题得:8 分，阅卷人:王老师</div>")));
         QVERIFY(html.endsWith(QStringLiteral("</td></tr></table>")));
 
@@ -313,7 +332,7 @@ private slots:
     {
         st->stub.setReply(QStringLiteral("cj_dtk.asp"), QStringLiteral("img_txt_file not find!"));
         openSheet(QStringLiteral("Student_DTK") + piece(QStringLiteral("1001_13.txt"), QStringLiteral("13"), 200, "8")
-                  + u';');
+            + u';');
         QCOMPARE(view()->innerHtml(), QStringLiteral("</td></tr></table>"));
         QVERIFY(QDir(cacheDir()).isEmpty());
     }
@@ -330,9 +349,9 @@ private slots:
             r.body = jpegBase64(60, 40).toLatin1();
             return r;
         });
-        st->stub.setReply(QStringLiteral("cj_xsdtk.asp"), QStringLiteral("Student_DTK")
-                                                             + piece(QStringLiteral("1001_13.txt"), QStringLiteral("13"), 200, "8")
-                                                             + u';');
+        st->stub.setReply(QStringLiteral("cj_xsdtk.asp"),
+            QStringLiteral("Student_DTK") + piece(QStringLiteral("1001_13.txt"), QStringLiteral("13"), 200, "8")
+                + u';');
         button(6)->click();
         QVERIFY(st->stub.waitForRequest(QStringLiteral("cj_dtk.asp")));
         // The piece's reply has come back and been dealt with.
@@ -346,7 +365,7 @@ private slots:
     void unsafePieceNameTouchesNoFile()
     {
         openSheet(QStringLiteral("Student_DTK") + piece(QStringLiteral("../../x.txt"), QStringLiteral("13"), 200, "8")
-                  + u';');
+            + u';');
         QCOMPARE(st->messages().size(), 1);
         QVERIFY(st->messages().first().contains(QStringLiteral("../../x.txt")));
         QVERIFY(st->stub.requestsFor(QStringLiteral("cj_dtk.asp")).isEmpty());
@@ -355,15 +374,16 @@ private slots:
     void linkToAnAnswerSheetBuildsIt()
     {
         st->stub.setReply(QStringLiteral("cj_score.asp"),
-                          QStringLiteral("<TABLE><TR><TD>张三</TD><TD><A href=\"cj_xsdtk.asp?ks_id=7&amp;xs_id=9\">查看</A>"
-                                         "</TD></TR></TABLE>"));
+            QStringLiteral("<TABLE><TR><TD>张三</TD><TD><A href=\"cj_xsdtk.asp?ks_id=7&amp;xs_id=9\">查看</A>"
+                           "</TD></TR></TABLE>"));
         st->stub.setReply(QStringLiteral("cj_xsdtk.asp"), QStringLiteral("<p>张三的答题卡</p>Student_DTKNo Record;"));
         button(2)->click();
         QTRY_VERIFY(statusBox()->isHidden());
         auto* plain = view()->findChild<QTextBrowser*>(QStringLiteral("plainPage"));
         emit plain->anchorClicked(QUrl(QStringLiteral("cj_xsdtk.asp?ks_id=7&xs_id=9")));
         QTRY_VERIFY(view()->showsWritten());
-        QCOMPARE(st->stub.lastRequestFor(QStringLiteral("cj_xsdtk.asp")), QByteArray("/cj/cj_xsdtk.asp?ks_id=7&xs_id=9"));
+        QCOMPARE(
+            st->stub.lastRequestFor(QStringLiteral("cj_xsdtk.asp")), QByteArray("/cj/cj_xsdtk.asp?ks_id=7&xs_id=9"));
         QVERIFY(view()->innerHtml().contains(QStringLiteral("此学生的主观试题还没批阅！")));
     }
 
@@ -378,7 +398,7 @@ private slots:
     void closingShowsTheExamList()
     {
         form->close();
-        QCOMPARE(st->t.flow.calls, QStringList{QStringLiteral("exams")});
+        QCOMPARE(st->t.flow.calls, QStringList {QStringLiteral("exams")});
     }
 };
 

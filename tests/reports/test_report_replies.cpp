@@ -21,14 +21,21 @@ private slots:
     {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("name");
-        QTest::newRow("six elements: element 5") << "D:\\web\\cj\\ks_img\\1_1\\26010101_13.txt,13,250,张明,3.5," << "26010101_13.gif";
+        QTest::newRow("six elements: element 5") << "D:\\web\\cj\\ks_img\\1_1\\26010101_13.txt,13,250,张明,3.5,"
+                                                 << "26010101_13.gif";
         // Checked and written under the same name, whatever the depth.
-        QTest::newRow("deeper path: the last element") << "D:\\a\\b\\c\\d\\e\\f\\2601_14.txt,14,9,x,1," << "2601_14.gif";
-        QTest::newRow("shallow path") << "2601_15.txt,15,9,x,1," << "2601_15.gif";
-        QTest::newRow("doubled separators") << "D:\\\\web\\\\2601_16.txt,16,9,x,1," << "2601_16.gif";
-        QTest::newRow("a slash in the name") << "D:\\web\\..\\../x.txt,13,9,x,1," << "";
-        QTest::newRow("dot-dot") << "D:\\web\\..,13,9,x,1," << "";
-        QTest::newRow("empty last element") << "D:\\web\\,13,9,x,1," << "";
+        QTest::newRow("deeper path: the last element") << "D:\\a\\b\\c\\d\\e\\f\\2601_14.txt,14,9,x,1,"
+                                                       << "2601_14.gif";
+        QTest::newRow("shallow path") << "2601_15.txt,15,9,x,1,"
+                                      << "2601_15.gif";
+        QTest::newRow("doubled separators") << "D:\\\\web\\\\2601_16.txt,16,9,x,1,"
+                                            << "2601_16.gif";
+        QTest::newRow("a slash in the name") << "D:\\web\\..\\../x.txt,13,9,x,1,"
+                                             << "";
+        QTest::newRow("dot-dot") << "D:\\web\\..,13,9,x,1,"
+                                 << "";
+        QTest::newRow("empty last element") << "D:\\web\\,13,9,x,1,"
+                                            << "";
     }
     void pieceFileName()
     {
@@ -84,7 +91,8 @@ private slots:
         step = sheet.imageReply(jpeg);
         QVERIFY(step.done);
         QVERIFY(QFile::exists(cache + QStringLiteral("/26010101_13.gif")));
-        QVERIFY(step.markup.startsWith(QStringLiteral("<IMG src=") + cache + QStringLiteral("/26010101_13.gif><br>\r")));
+        QVERIFY(
+            step.markup.startsWith(QStringLiteral("<IMG src=") + cache + QStringLiteral("/26010101_13.gif><br>\r")));
         QVERIFY(step.markup.contains(QStringLiteral("top:210;left:500;")));
         QVERIFY(step.markup.contains(QStringLiteral(">13小题得:3.5 分，阅卷人:张明</div>")));
         QCOMPARE(sheet.runningTop(), 210);
@@ -96,11 +104,11 @@ private slots:
     {
         SheetPiece p = parse_piece(QStringLiteral("x\\2601_00.txt,00,300,系统,40,1:A 2:B"));
         QCOMPARE(piece_markup(p, QStringLiteral("/c/2601_00.gif"), 100),
-                 QStringLiteral("<IMG src=/c/2601_00.gif><br>\r"
-                                "<div style='position:absolute;top:100;left:500;z-index:10;font-size:36pt;color:red;"
-                                "white-space:nowrap;'>客观题得:40 分，阅卷人:系统</div>"
-                                "<div style='position:absolute;top:170;left:500;z-index:10;font-size:16pt;"
-                                "white-space:nowrap;'>1:A 2:B</div>"));
+            QStringLiteral("<IMG src=/c/2601_00.gif><br>\r"
+                           "<div style='position:absolute;top:100;left:500;z-index:10;font-size:36pt;color:red;"
+                           "white-space:nowrap;'>客观题得:40 分，阅卷人:系统</div>"
+                           "<div style='position:absolute;top:170;left:500;z-index:10;font-size:16pt;"
+                           "white-space:nowrap;'>1:A 2:B</div>"));
         p.extra.clear();
         QVERIFY(!piece_markup(p, QStringLiteral("/c/2601_00.gif"), 100).contains(QStringLiteral("16pt")));
     }

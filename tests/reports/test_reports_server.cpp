@@ -3,11 +3,11 @@
 // in the browser view without an error, the ranking exports with its
 // header merges, and one student's answer sheet comes with all its pieces.
 #include "app/session.h"
+#include "app/velmora_server.h"
 #include "reports/report_form.h"
 #include "screen_test.h"
-#include "ui/web_page_view.h"
 #include "server_login.h"
-#include "app/velmora_server.h"
+#include "ui/web_page_view.h"
 #include "xlsx_reader.h"
 
 #include <QApplication>
@@ -83,11 +83,11 @@ private slots:
             "JOIN scores sc ON sc.answer_id = a.id WHERE r.subject_id = 1 GROUP BY st.id ORDER BY COUNT(*) DESC LIMIT 1");
         const auto pieces = server.query_int(
             "SELECT COUNT(*) FROM answers a JOIN results r ON r.id = a.result_id JOIN scores sc ON sc.answer_id = a.id "
-            "WHERE r.subject_id = 1 AND r.student_id = " + std::to_string(student));
+            "WHERE r.subject_id = 1 AND r.student_id = "
+            + std::to_string(student));
         QVERIFY(pieces > 1);
-        view->navigate(s.Server_URL + QStringLiteral("cj/cj_xsdtk.asp?ks_id=1&km_id=1&xx_id=1&u_id=%1&xs_id=%2")
-                                          .arg(s.User_ID)
-                                          .arg(student));
+        view->navigate(s.Server_URL
+            + QStringLiteral("cj/cj_xsdtk.asp?ks_id=1&km_id=1&xx_id=1&u_id=%1&xs_id=%2").arg(s.User_ID).arg(student));
         QTRY_VERIFY_WITH_TIMEOUT(view->showsWritten() && box->isHidden(), 30000);
         QVERIFY2(t.dialogs.messages.isEmpty(), qPrintable(t.dialogs.messages.value(0)));
         const QDir cache(t.paths.programDir() + QStringLiteral("/ks_data/1/1"));
@@ -100,7 +100,7 @@ private slots:
 
         // Export refused while the sheet is shown.
         form.Command8_Click();
-        QCOMPARE(t.dialogs.messages, QStringList{QStringLiteral("答题卡图片不方便导入到 Excel 中！")});
+        QCOMPARE(t.dialogs.messages, QStringList {QStringLiteral("答题卡图片不方便导入到 Excel 中！")});
     }
 };
 

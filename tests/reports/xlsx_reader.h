@@ -11,9 +11,9 @@
 namespace testsupport {
 
 struct SheetContents {
-    QMap<QString, QString> cells;  // "B3" -> text or number as written
-    QStringList merges;            // "A1:C1"
-    QMap<int, double> widths;      // 1-based column -> width
+    QMap<QString, QString> cells;    // "B3" -> text or number as written
+    QStringList merges;              // "A1:C1"
+    QMap<int, double> widths;        // 1-based column -> width
     QMap<QString, QString> formats;  // "B3" -> number format code, where one is set
     bool ok = false;
 };
@@ -55,8 +55,8 @@ inline SheetContents readSheet(const QString& file)
     while (!st.atEnd()) {
         st.readNext();
         if (st.isStartElement() && st.name() == u"numFmt")
-            numFmts[st.attributes().value(QStringLiteral("numFmtId")).toInt()] =
-                st.attributes().value(QStringLiteral("formatCode")).toString();
+            numFmts[st.attributes().value(QStringLiteral("numFmtId")).toInt()]
+                = st.attributes().value(QStringLiteral("formatCode")).toString();
         else if (st.isStartElement() && st.name() == u"cellXfs")
             inCellXfs = true;
         else if (st.isEndElement() && st.name() == u"cellXfs")

@@ -17,8 +17,9 @@
 inline int connect_to(int port, int receive_buffer = 0)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    sockaddr_in a{};
+    if (receive_buffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -35,7 +36,8 @@ inline bool send_all(int fd, const std::string& bytes)
     QDeadlineTimer deadline(5000);
     while (sent < bytes.size() && !deadline.hasExpired()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         sent += size_t(n);
     }
     return sent == bytes.size();
@@ -59,6 +61,7 @@ struct Sockets {
     std::vector<int> fds;
     ~Sockets()
     {
-        for (int fd : fds) ::close(fd);
+        for (int fd : fds)
+            ::close(fd);
     }
 };

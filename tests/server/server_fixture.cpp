@@ -20,9 +20,11 @@ std::string pg_cluster()
 {
     static const std::string address = [] {
         const QByteArray v = qgetenv("VELMORA_TEST_PG");
-        if (v.isEmpty() || velmora::is_postgres_address(v.toStdString())) return v.trimmed().toStdString();
+        if (v.isEmpty() || velmora::is_postgres_address(v.toStdString()))
+            return v.trimmed().toStdString();
         QFile f(QString::fromLocal8Bit(v));
-        if (!f.open(QIODevice::ReadOnly)) qFatal("VELMORA_TEST_PG: cannot read %s", v.constData());
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("VELMORA_TEST_PG: cannot read %s", v.constData());
         return f.readAll().trimmed().toStdString();
     }();
     return address;
@@ -30,7 +32,7 @@ std::string pg_cluster()
 
 std::string unique_name(const char* prefix)
 {
-    static std::atomic<int> serial{0};
+    static std::atomic<int> serial {0};
     return std::string(prefix) + std::to_string(getpid()) + "_" + std::to_string(++serial);
 }
 
@@ -117,7 +119,8 @@ TestServer::~TestServer()
 {
     client_.reset();
     server_.reset();
-    if (!pg_name_.empty()) pg_admin("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
+    if (!pg_name_.empty())
+        pg_admin("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
 }
 
 void TestServer::restart()
@@ -132,11 +135,13 @@ void TestServer::restart()
 std::int64_t teacher_of(const std::string& target)
 {
     const size_t qm = target.find('?');
-    if (qm == std::string::npos) return 0;
+    if (qm == std::string::npos)
+        return 0;
     const QStringList pairs = QString::fromStdString(target.substr(qm + 1)).split('&');
     for (const QString& pair : pairs) {
         const QString key = pair.section('=', 0, 0);
-        if (key == "js_id" || key == "user_id" || key == "u_id") return pair.section('=', 1).toLongLong();
+        if (key == "js_id" || key == "user_id" || key == "u_id")
+            return pair.section('=', 1).toLongLong();
     }
     return 0;
 }
@@ -149,10 +154,12 @@ Fetched TestServer::get_as(const std::string& target, const std::string& cookie)
         client_->set_keep_alive(true);
     }
     httplib::Headers headers;
-    if (!cookie.empty()) headers.emplace("Cookie", cookie);
+    if (!cookie.empty())
+        headers.emplace("Cookie", cookie);
     Fetched f;
     const auto res = client_->Get(("/" + target).c_str(), headers);
-    if (!res) return f;
+    if (!res)
+        return f;
     f.status = res->status;
     f.body = res->body;
     f.content_type = res->get_header_value("Content-Type");
@@ -172,12 +179,14 @@ std::string log_in(int port, std::int64_t teacher, const std::string& password)
     // The teacher's name and school from the lookup pages, which need none.
     for (const QString& record : text("cj/net_get_school.asp?q=").split(';')) {
         const QString school = record.section(',', 0, 0);
-        if (record.count(',') != 1 || school.toInt() <= 0) continue;
+        if (record.count(',') != 1 || school.toInt() <= 0)
+            continue;
         const QString teachers = text("cj/net_get_js.asp?q=&xx_id=" + school.toStdString());
         for (const QString& t : teachers.mid(int(strlen(protocol::marker::teacher_list))).split(';')) {
-            if (t.section(',', 0, 0).toLongLong() != teacher) continue;
-            const auto r = c.Get(("/cj/net_login.asp?xx_id=" + school.toStdString() + "&js_name="
-                                  + enc(t.section(',', 1)) + "&password=" + enc(QString::fromStdString(password)))
+            if (t.section(',', 0, 0).toLongLong() != teacher)
+                continue;
+            const auto r = c.Get(("/cj/net_login.asp?xx_id=" + school.toStdString()
+                + "&js_name=" + enc(t.section(',', 1)) + "&password=" + enc(QString::fromStdString(password)))
                                      .c_str());
             const std::string set = r ? r->get_header_value("Set-Cookie") : std::string();
             return set.substr(0, set.find(';'));
@@ -194,19 +203,20 @@ std::string TestServer::login(std::int64_t teacher, const std::string& password)
 Fetched TestServer::get(const std::string& target)
 {
     for (const char* open : {"net_get_school.asp", "net_get_js.asp", "net_login.asp", "tavix_help.html", "cj/down/"})
-        if (target.find(open) != std::string::npos) return get_as(target, "");
+        if (target.find(open) != std::string::npos)
+            return get_as(target, "");
     std::int64_t teacher = teacher_of(target);
-    if (teacher == 0) teacher = 5;  // the demo's subject leader: every answer and school
+    if (teacher == 0)
+        teacher = 5;  // the demo's subject leader: every answer and school
     auto it = cookies_.find(teacher);
-    if (it == cookies_.end()) it = cookies_.emplace(teacher, login(teacher)).first;
+    if (it == cookies_.end())
+        it = cookies_.emplace(teacher, login(teacher)).first;
     Fetched f = get_as(target, it->second);
-    if (f.status != 401) return f;
+    if (f.status != 401)
+        return f;
     // The session ended (a logout, later logins, the clock): a new one.
     it->second = login(teacher);
     return get_as(target, it->second);
 }
 
-std::string enc(const QString& text)
-{
-    return protocol::url_encode(text).toStdString();
-}
+std::string enc(const QString& text) { return protocol::url_encode(text).toStdString(); }

@@ -17,9 +17,9 @@ class Client;
 }
 
 struct Fetched {
-    int status = 0;          // 0: no connection
-    QString text;            // body decoded from GBK
-    std::string body;        // body bytes
+    int status = 0;    // 0: no connection
+    QString text;      // body decoded from GBK
+    std::string body;  // body bytes
     std::string content_type;
     std::string set_cookie;
 };

@@ -51,7 +51,8 @@ private slots:
         QTest::newRow("数学 9") << demo::kMath << "9" << 2.0 << "9. ";
         QTest::newRow("数学 13, same number as 语文 13") << demo::kMath << "13" << 14.0 << "13. 在 Rt△ABC";
         QTest::newRow("full mark changed") << demo::kMath << "12" << 6.0 << "12. ";
-        QTest::newRow("question the demo lacks") << demo::kChinese << "21" << 10.0 << QStringLiteral("21. 文章以“稻香”为题");
+        QTest::newRow("question the demo lacks")
+            << demo::kChinese << "21" << 10.0 << QStringLiteral("21. 文章以“稻香”为题");
     }
     // Over the demo's 66 students every score lies in 0..full in halves;
     // some answers deserve full marks, some little, some are left blank.
@@ -70,7 +71,7 @@ private slots:
             // A marker's score: at most half a mark from the deserved one,
             // never outside 0..full.
             QVERIFY2(std::abs(a.marked - a.deserved) <= 0.5 && a.marked >= 0 && a.marked <= full,
-                     qPrintable(QStringLiteral("%1: %2 for %3").arg(kh).arg(a.marked).arg(a.deserved)));
+                qPrintable(QStringLiteral("%1: %2 for %3").arg(kh).arg(a.marked).arg(a.deserved)));
             markedOff += a.marked != a.deserved;
             if (a.lines.isEmpty()) {
                 QCOMPARE(a.deserved, 0.0);
@@ -95,12 +96,14 @@ private slots:
         // both subjects.
         QString strong, weak;
         for (const QString& kh : candidates()) {
-            if (strong.isEmpty() || demo_ability(kh.toStdString()) > demo_ability(strong.toStdString())) strong = kh;
-            if (weak.isEmpty() || demo_ability(kh.toStdString()) < demo_ability(weak.toStdString())) weak = kh;
+            if (strong.isEmpty() || demo_ability(kh.toStdString()) > demo_ability(strong.toStdString()))
+                strong = kh;
+            if (weak.isEmpty() || demo_ability(kh.toStdString()) < demo_ability(weak.toStdString()))
+                weak = kh;
         }
-        const std::vector<std::pair<int, std::vector<std::pair<const char*, double>>>> subjects = {
-            {demo::kChinese, {{"13", 4}, {"14", 6}, {"15", 7.5}, {"16", 10}, {"17", 15}}},
-            {demo::kMath, {{"9", 2}, {"10", 5}, {"11", 8}, {"12", 12}, {"13", 14}}}};
+        const std::vector<std::pair<int, std::vector<std::pair<const char*, double>>>> subjects
+            = {{demo::kChinese, {{"13", 4}, {"14", 6}, {"15", 7.5}, {"16", 10}, {"17", 15}}},
+                {demo::kMath, {{"9", 2}, {"10", 5}, {"11", 8}, {"12", 12}, {"13", 14}}}};
         for (const auto& [subject, questions] : subjects) {
             double s = 0, w = 0;
             for (const auto& [th, full] : questions) {
@@ -127,9 +130,12 @@ private slots:
         QTest::addColumn<QString>("kh");
         QTest::addColumn<QString>("th");
         QTest::addColumn<double>("full");
-        QTest::newRow("语文 13") << demo::kChinese << "26010101" << "13" << 4.0;
-        QTest::newRow("语文 17") << demo::kChinese << "26010312" << "17" << 15.0;
-        QTest::newRow("数学 13") << demo::kMath << "26010101" << "13" << 14.0;
+        QTest::newRow("语文 13") << demo::kChinese << "26010101"
+                                 << "13" << 4.0;
+        QTest::newRow("语文 17") << demo::kChinese << "26010312"
+                                 << "17" << 15.0;
+        QTest::newRow("数学 13") << demo::kMath << "26010101"
+                                 << "13" << 14.0;
     }
     void imagesAreTheSameEveryTime()
     {
@@ -150,9 +156,9 @@ private slots:
         // 语文 and 数学 both have a question 13; each gets its own answer.
         TestServer s;
         QImage chinese, math;
-        for (auto [km, image] : {std::pair{demo::kChinese, &chinese}, {demo::kMath, &math}}) {
-            const Fetched f = s.get("cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=" + std::to_string(km)
-                                    + "&img_txt=1%5C26010101_13.txt");
+        for (auto [km, image] : {std::pair {demo::kChinese, &chinese}, {demo::kMath, &math}}) {
+            const Fetched f = s.get(
+                "cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=" + std::to_string(km) + "&img_txt=1%5C26010101_13.txt");
             QVERIFY(f.text.endsWith(",,,,,"));
             *image = decode(QByteArray::fromBase64(QByteArray::fromStdString(f.body).chopped(5)).toStdString());
         }
@@ -174,16 +180,16 @@ private slots:
         std::optional<double> thorough;  // 26010101's answer to 语文 16, scored by 赵强
         for (int teacher : {demo::kZhangMing, demo::kLiHua, demo::kWangFang, demo::kZhaoQiang})
             for (int subject : {demo::kChinese, demo::kMath})
-                for (const QString& record :
-                     t.text("cj/net_user_worked.asp?ks_id=1&km_id=" + std::to_string(subject) + "&js_id="
-                            + std::to_string(teacher))
-                         .split(';', Qt::SkipEmptyParts)) {
+                for (const QString& record : t.text("cj/net_user_worked.asp?ks_id=1&km_id=" + std::to_string(subject)
+                                                  + "&js_id=" + std::to_string(teacher))
+                                                 .split(';', Qt::SkipEmptyParts)) {
                     // work_id,cj_id,name,th,full,kh,score,...
                     const QStringList f = record.split(',');
                     const std::string th = f[3].toStdString(), kh = f[5].toStdString();
                     const double full = f[4].toDouble(), score = f[6].toDouble();
                     QCOMPARE(score, demo_answer(subject, kh, th, full).marked);
-                    if (subject == demo::kChinese && kh == "26010101" && th == "16") thorough = score;
+                    if (subject == demo::kChinese && kh == "26010101" && th == "16")
+                        thorough = score;
                     ++seen;
                 }
         QVERIFY2(seen > 300, qPrintable(QString::number(seen)));
@@ -198,12 +204,11 @@ private slots:
                                       "JOIN students st ON st.id = r.student_id WHERE f.kind = 'excellent'";
         const std::int64_t recommended = t.server().query_int("SELECT COUNT(*) " + excellent);
         QVERIFY(recommended > 0);
-        QCOMPARE(t.server().query_int(
-                     "SELECT COUNT(*) " + excellent
+        QCOMPARE(t.server().query_int("SELECT COUNT(*) " + excellent
                      + " AND EXISTS(SELECT 1 FROM answers a JOIN questions qu ON qu.id = a.question_id "
                        "JOIN scores sc ON sc.answer_id = a.id WHERE a.result_id = r.id "
                        "AND f.img_str = st.kh || '_' || qu.number || '.gif' AND sc.score >= qu.full_mark)"),
-                 recommended);
+            recommended);
     }
 };
 

@@ -3,20 +3,20 @@
 // tables, and pages that change nothing answer while a writer holds the
 // database.
 #include "demo/demo_data.h"
+#include "http/turns.h"
 #include "server_fixture.h"
 #include "store/db.h"
 #include "store/sqlite/sqlite_store.h"
-#include "http/turns.h"
 
 #include <httplib.h>
 
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <atomic>
 #include <condition_variable>
@@ -38,14 +38,15 @@ std::string batch_target(int teacher, const std::string& th)
 std::string save_target(int teacher, const std::string& fs, bool automatic)
 {
     return std::string("/cj/net_save_fs.asp?") + (automatic ? "auto_save=1&" : "")
-           + "ks_id=1&km_id=1&js_id=" + std::to_string(teacher) + "&js_name=x&fs_str=0,;" + fs;
+        + "ks_id=1&km_id=1&js_id=" + std::to_string(teacher) + "&js_name=x&fs_str=0,;" + fs;
 }
 
 QStringList work_ids(const std::string& batch_reply)
 {
     QStringList ids;
     const QStringList pieces = QString::fromLatin1(batch_reply.c_str()).section("work_end;", 0, 0).split(';');
-    for (int i = 1; i < pieces.size() - 1; ++i) ids << pieces[i].section(',', 0, 0);
+    for (int i = 1; i < pieces.size() - 1; ++i)
+        ids << pieces[i].section(',', 0, 0);
     return ids;
 }
 
@@ -103,7 +104,8 @@ const char* kOutOfStep[] = {
 
 void verify_in_step(Server& s, const char* when)
 {
-    for (const char* sql : kOutOfStep) QVERIFY2(s.query_int(sql) == 0, qPrintable(QString("%1: %2").arg(when, sql)));
+    for (const char* sql : kOutOfStep)
+        QVERIFY2(s.query_int(sql) == 0, qPrintable(QString("%1: %2").arg(when, sql)));
 }
 
 }  // namespace
@@ -117,12 +119,12 @@ private slots:
         // Six teachers on question 14 with batches of three: many rounds,
         // each teacher asking again before and after saving.
         TestServer t(true, 3);
-        const std::vector<int> teachers{demo::kZhangMing, demo::kLiHua, 100, 101, 102, 103};
+        const std::vector<int> teachers {demo::kZhangMing, demo::kLiHua, 100, 101, 102, 103};
         for (int id : {100, 101, 102, 103}) {
             t.server().exec_sql("INSERT INTO teachers(id, school_id, name, password) SELECT " + std::to_string(id)
-                                + ", 1, 't" + std::to_string(id) + "', password FROM teachers WHERE id = 1");
+                + ", 1, 't" + std::to_string(id) + "', password FROM teachers WHERE id = 1");
             t.server().exec_sql("INSERT INTO assignments(subject_id, teacher_id, question_id) SELECT 1, "
-                                + std::to_string(id) + ", id FROM questions WHERE subject_id = 1 AND number = '14'");
+                + std::to_string(id) + ", id FROM questions WHERE subject_id = 1 AND number = '14'");
         }
         std::mutex mu;
         std::map<QString, std::set<int>> handed;  // answer -> teachers it went to
@@ -135,28 +137,35 @@ private slots:
             for (int round = 0; round < 200; ++round) {
                 auto first = c.Get(batch_target(id, "14").c_str());
                 auto again = c.Get(batch_target(id, "14").c_str());  // a reopened screen: the same answers
-                if (!first || !again) return;
+                if (!first || !again)
+                    return;
                 const QStringList ids = work_ids(first->body);
                 {
                     std::lock_guard lock(mu);
-                    for (const QString& w : ids) handed[w].insert(id);
-                    for (const QString& w : work_ids(again->body)) handed[w].insert(id);
+                    for (const QString& w : ids)
+                        handed[w].insert(id);
+                    for (const QString& w : work_ids(again->body))
+                        handed[w].insert(id);
                 }
-                if (ids.isEmpty()) return;
+                if (ids.isEmpty())
+                    return;
                 std::string fs;
-                for (const QString& w : ids) fs += w.toStdString() + ",2;";
+                for (const QString& w : ids)
+                    fs += w.toStdString() + ",2;";
                 c.Get(save_target(id, fs, true).c_str());
             }
         };
         std::vector<std::thread> threads;
-        for (int id : teachers) threads.emplace_back(teacher, id);
-        for (auto& th : threads) th.join();
+        for (int id : teachers)
+            threads.emplace_back(teacher, id);
+        for (auto& th : threads)
+            th.join();
 
         QCOMPARE(int(handed.size()), 66);
         for (const auto& [answer, to] : handed) {
             QVERIFY2(to.size() == 1, qPrintable("answer " + answer + " went to several teachers"));
             QCOMPARE(t.server().query_int("SELECT teacher_id FROM scores WHERE answer_id = " + answer.toStdString()),
-                     std::int64_t(*to.begin()));
+                std::int64_t(*to.begin()));
         }
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM scores"), 66);
         verify_in_step(t.server(), "after the rounds");
@@ -177,14 +186,14 @@ private slots:
             t.get("cj/net_user_work.asp?ks_id=1&km_id=2&js_id=" + std::to_string(demo::kWangFang) + "&th_bj=1").body);
         QVERIFY(!math.isEmpty());
         t.get("cj/net_save_fs.asp?auto_save=1&ks_id=1&km_id=2&js_id=" + std::to_string(demo::kWangFang)
-              + "&js_name=x&fs_str=0,;" + math[0].toStdString() + ",1;");
+            + "&js_name=x&fs_str=0,;" + math[0].toStdString() + ",1;");
         t.get("cj/net_save_fs.asp?modi_fs=1&ks_id=1&km_id=1&js_id=" + std::to_string(demo::kChenJing)
-              + "&js_name=x&fs_str=0,0;" + chinese[2].toStdString() + ",2;");
+            + "&js_name=x&fs_str=0,0;" + chinese[2].toStdString() + ",2;");
         verify_in_step(t.server(), "after saves and a correction");
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM scores"), 4);
 
         t.server().exec_sql("UPDATE answers SET uploaded = 0 WHERE id IN (" + chinese[3].toStdString() + ", "
-                            + chinese[0].toStdString() + ")");
+            + chinese[0].toStdString() + ")");
         t.server().exec_sql("DELETE FROM scores WHERE answer_id = " + chinese[1].toStdString());
         verify_in_step(t.server(), "after a withdrawn scan and a score taken back");
         // What the teacher is shown follows: the status line counts from them.
@@ -220,8 +229,8 @@ private slots:
         // time out (the client gives up long before SQLite's busy wait).
         QCOMPARE(t.text(saved), "saved_ids=" + mine[0]);
         QVERIFY(t.get_as(batch_target(demo::kLiHua, "15").substr(1), li).text.endsWith(";work_end;15"));
-        QVERIFY(t.get_as("cj/net_get_ztmsg.asp?ks_id=1&km_id=1&js_id=5&th_bj=&n=1&lb=TH", leader)
-                    .text.contains("满分"));
+        QVERIFY(
+            t.get_as("cj/net_get_ztmsg.asp?ks_id=1&km_id=1&js_id=5&th_bj=&n=1&lb=TH", leader).text.contains("满分"));
         QCOMPARE(t.text("cj/net_user_worked.asp?ks_id=1&km_id=1&js_id=1").section(',', 0, 0), mine[0]);
         other->exec("ROLLBACK");
         // And a page that writes goes on once the writer is done.
@@ -234,7 +243,8 @@ private slots:
     // log that only grows makes reads slower and never gives its disk back.
     void theLogStartsOverUnderAWriterThatNeverPauses()
     {
-        if (on_postgres()) QSKIP("SQLite's own log");
+        if (on_postgres())
+            QSKIP("SQLite's own log");
         QTemporaryDir dir;
         const std::string path = QDir(dir.path()).filePath("log.db").toStdString();
         SqliteStore store(path, 2);
@@ -247,20 +257,22 @@ private slots:
         // to 15, most significant first).
         auto starts = [log = QString::fromStdString(path + "-wal")] {
             QFile f(log);
-            if (!f.open(QIODevice::ReadOnly)) return -1;
+            if (!f.open(QIODevice::ReadOnly))
+                return -1;
             const QByteArray h = f.read(16);
             return h.size() < 16 ? -1 : int(qFromBigEndian<quint32>(h.constData() + 12));
         };
         // The same twenty pages, commit after commit: some 35 pages each,
         // 100,000 in all at most (without starting over, a log of 400 MB).
         struct Writer {
-            std::atomic<bool> stop{false}, done{false};
-            std::atomic<int> commits{0};
+            std::atomic<bool> stop {false}, done {false};
+            std::atomic<int> commits {0};
             std::thread thread;
             ~Writer()
             {
                 stop = true;
-                if (thread.joinable()) thread.join();
+                if (thread.joinable())
+                    thread.join();
             }
         } w;
         // A long reader (a large report) keeps the log from starting over
@@ -307,7 +319,7 @@ private slots:
                 ++done;
             });
         QTRY_COMPARE(turns.waiting(), 6);
-        std::atomic<bool> saved{false};
+        std::atomic<bool> saved {false};
         std::thread save([&] {
             Turns::Turn turn(turns, Turns::Turn::Urgent);
             saved = true;
@@ -320,7 +332,8 @@ private slots:
             go = true;
         }
         cv.notify_all();
-        for (auto& t : pages) t.join();
+        for (auto& t : pages)
+            t.join();
         QCOMPARE(most, 2);
         QCOMPARE(done, 8);
     }
@@ -385,8 +398,9 @@ private slots:
             QTRY_COMPARE(turns.waiting(), 4);
         }
         returning.join();
-        for (auto& t : others) t.join();
-        QCOMPARE(order, (std::vector<std::string>{"returning", "save", "first", "second"}));
+        for (auto& t : others)
+            t.join();
+        QCOMPARE(order, (std::vector<std::string> {"returning", "save", "first", "second"}));
     }
 };
 

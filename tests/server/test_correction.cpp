@@ -18,13 +18,13 @@ std::string th_target(int teacher, int subject)
 std::string st_target(int teacher, const std::string& kh, const std::string& th, int subject = demo::kChinese)
 {
     return "cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=" + std::to_string(subject) + "&xs_kh=" + kh + "&th=" + th
-           + "&js_id=" + std::to_string(teacher);
+        + "&js_id=" + std::to_string(teacher);
 }
 
 std::string modi_target(int teacher, const std::string& fs_str, int subject = demo::kChinese)
 {
-    return "cj/net_save_fs.asp?modi_fs=1&ks_id=1&km_id=" + std::to_string(subject) + "&js_id="
-           + std::to_string(teacher) + "&js_name=x&fs_str=" + fs_str;
+    return "cj/net_save_fs.asp?modi_fs=1&ks_id=1&km_id=" + std::to_string(subject) + "&js_id=" + std::to_string(teacher)
+        + "&js_name=x&fs_str=" + fs_str;
 }
 
 }  // namespace
@@ -127,26 +127,33 @@ private slots:
         QCOMPARE(t.text(modi_target(demo::kChenJing, "0,0;1,2;")), QString("第13题得分仍为 2，没有改变。"));
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM corrections WHERE answer_id = 1"), 2);
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM corrections WHERE answer_id = 1 AND teacher_id = 5 "
-                                      "AND at > 0"), 2);
+                                      "AND at > 0"),
+            2);
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM corrections WHERE old_score = 3 AND new_score = 3.5"), 1);
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM corrections WHERE old_score = 3.5 AND new_score = 2"), 1);
         QCOMPARE(*t.server().score_of(1), 2.0);
         // The marker stays the marker; the lookup names the leader too.
         QCOMPARE(t.server().query_int("SELECT teacher_id FROM scores WHERE answer_id = 1"), 1);
         QCOMPARE(t.text(st_target(demo::kChenJing, "26010101", "13")).section('=', 2),
-                 QString("第13题，得分2；阅卷人：张明；修改人：陈静；学生：王欣怡；"));
+            QString("第13题，得分2；阅卷人：张明；修改人：陈静；学生：王欣怡；"));
     }
 
     void aLookupThatFindsNothingIsAMessage_data()
     {
         QTest::addColumn<QString>("kh");
         QTest::addColumn<QString>("th");
-        QTest::newRow("unknown exam number") << "99999999" << "13";
-        QTest::newRow("empty exam number") << "" << "13";
-        QTest::newRow("a quote in the exam number") << "26010101'--" << "13";
-        QTest::newRow("an objective question") << "26010101" << "3";
-        QTest::newRow("no such question") << "26010101" << "99";
-        QTest::newRow("another subject's question") << "26010101" << "9";
+        QTest::newRow("unknown exam number") << "99999999"
+                                             << "13";
+        QTest::newRow("empty exam number") << ""
+                                           << "13";
+        QTest::newRow("a quote in the exam number") << "26010101'--"
+                                                    << "13";
+        QTest::newRow("an objective question") << "26010101"
+                                               << "3";
+        QTest::newRow("no such question") << "26010101"
+                                          << "99";
+        QTest::newRow("another subject's question") << "26010101"
+                                                    << "9";
     }
     void aLookupThatFindsNothingIsAMessage()
     {
@@ -162,7 +169,7 @@ private slots:
     // named must be the session's too.
     void theLookupsTeacherIsTheSessions_data()
     {
-        QTest::addColumn<int>("session");  // 0: no session
+        QTest::addColumn<int>("session");    // 0: no session
         QTest::addColumn<QString>("js_id");  // appended as sent; empty: none
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("reply");  // its start
@@ -172,7 +179,8 @@ private slots:
         QTest::newRow("a marker who leads nothing, unnamed")
             << demo::kZhangMing << "" << 200 << "查询失败：你没有查看和修改本科目成绩的权限。";
         QTest::newRow("another teacher named") << demo::kZhangMing << "&js_id=5" << 403 << "登录已失效";
-        QTest::newRow("a teacher id that is no number") << demo::kChenJing << "&js_id=x" << 200 << "查询失败：js_id 应为编号。";
+        QTest::newRow("a teacher id that is no number")
+            << demo::kChenJing << "&js_id=x" << 200 << "查询失败：js_id 应为编号。";
         QTest::newRow("an empty teacher id") << demo::kChenJing << "&js_id=" << 200 << "查询失败：js_id 应为编号。";
         QTest::newRow("no session") << 0 << "" << 401 << "登录已过期";
     }
@@ -184,8 +192,8 @@ private slots:
         QFETCH(QString, reply);
         TestServer t;
         const std::string cookie = session ? t.login(session) : std::string();
-        const Fetched f = t.get_as("cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=26010101&th=13" + js_id.toStdString(),
-                                   cookie);
+        const Fetched f
+            = t.get_as("cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=26010101&th=13" + js_id.toStdString(), cookie);
         QCOMPARE(f.status, status);
         QVERIFY2(f.text.startsWith(reply), qPrintable(f.text));
     }
@@ -228,7 +236,8 @@ private slots:
         QVERIFY(scored > 50);
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM scores sc JOIN answers a ON a.id = sc.answer_id "
                                       "JOIN questions qu ON qu.id = a.question_id WHERE sc.score > qu.full_mark "
-                                      "OR sc.score < 0"), 0);
+                                      "OR sc.score < 0"),
+            0);
         // Question 16 of 高一(1) is scored by 赵强; question 13 is still open.
         const QString line = t.text(st_target(demo::kChenJing, "26010101", "16")).section('=', 2);
         QVERIFY2(line.contains("阅卷人：赵强") && !line.contains("得分；"), qPrintable(line));

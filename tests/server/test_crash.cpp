@@ -32,7 +32,8 @@ private slots:
         proc.start();
         QVERIFY(proc.waitForStarted());
         QByteArray out;
-        while (!out.contains('\n') && proc.waitForReadyRead(10000)) out += proc.readAllStandardOutput();
+        while (!out.contains('\n') && proc.waitForReadyRead(10000))
+            out += proc.readAllStandardOutput();
         const auto m = QRegularExpression("127\\.0\\.0\\.1:(\\d+)/").match(QString::fromUtf8(out));
         QVERIFY2(m.hasMatch(), out.constData());
         const int port = m.captured(1).toInt();
@@ -47,16 +48,20 @@ private slots:
             c.set_connection_timeout(2);
             c.set_read_timeout(2);
             for (;;) {
-                auto batch = c.Get(("/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=" + std::to_string(id)
-                                    + "&th_bj=" + th).c_str());
-                if (!batch) return;  // the server is gone
+                auto batch = c.Get(
+                    ("/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=" + std::to_string(id) + "&th_bj=" + th).c_str());
+                if (!batch)
+                    return;  // the server is gone
                 const QStringList records = QString::fromLatin1(batch->body.c_str()).split(';');
-                if (records.size() <= 2) return;
+                if (records.size() <= 2)
+                    return;
                 for (int i = 1; i < records.size() - 1; ++i) {
                     const std::string work = records[i].section(',', 0, 0).toStdString();
                     auto r = c.Get(("/cj/net_save_fs.asp?auto_save=1&ks_id=1&km_id=1&js_id=" + std::to_string(id)
-                                    + "&js_name=x&fs_str=0,;" + work + ",1;").c_str());
-                    if (!r) return;
+                        + "&js_name=x&fs_str=0,;" + work + ",1;")
+                                       .c_str());
+                    if (!r)
+                        return;
                     if (r->body == "saved_ids=" + work) {
                         std::lock_guard lock(mu);
                         answered.push_back(std::stoll(work));
@@ -85,7 +90,8 @@ private slots:
         o.port = 0;
         Server again(o);
         again.start();
-        for (std::int64_t work : answered) QCOMPARE(again.score_count(work), 1);
+        for (std::int64_t work : answered)
+            QCOMPARE(again.score_count(work), 1);
         QCOMPARE(again.query_int("SELECT COUNT(*) FROM scores WHERE score <> 1"), 0);
     }
 };

@@ -19,24 +19,42 @@ private slots:
         QTest::addColumn<int>("cls");
         QTest::addColumn<QString>("kh");
         QTest::addColumn<QString>("th");
-        QTest::newRow("plain") << "12\\26010101_13.txt" << true << 12 << "26010101" << "13";
-        QTest::newRow("the objective sheet") << "1\\26010101_00.txt" << true << 1 << "26010101" << "00";
-        QTest::newRow("underscore in the candidate") << "3\\2026_0101_16.txt" << true << 3 << "2026_0101" << "16";
-        QTest::newRow("letters and dashes") << "3\\A-17b_16-1.txt" << true << 3 << "A-17b" << "16-1";
-        QTest::newRow("no class") << "\\26010101_13.txt" << false << 0 << "" << "";
-        QTest::newRow("class zero") << "0\\26010101_13.txt" << false << 0 << "" << "";
-        QTest::newRow("class not a number") << "x\\26010101_13.txt" << false << 0 << "" << "";
-        QTest::newRow("no question") << "1\\26010101_.txt" << false << 0 << "" << "";
-        QTest::newRow("no candidate") << "1\\_13.txt" << false << 0 << "" << "";
-        QTest::newRow("no underscore") << "1\\2601010113.txt" << false << 0 << "" << "";
-        QTest::newRow("not .txt") << "1\\26010101_13.jpg" << false << 0 << "" << "";
-        QTest::newRow("a parent folder") << "1\\..\\26010101_13.txt" << false << 0 << "" << "";
-        QTest::newRow("two dots") << "1\\a..b_13.txt" << false << 0 << "" << "";
-        QTest::newRow("a slash") << "1\\a/b_13.txt" << false << 0 << "" << "";
-        QTest::newRow("a second backslash") << "1\\2\\26010101_13.txt" << false << 0 << "" << "";
-        QTest::newRow("a blank") << "1\\2601 0101_13.txt" << false << 0 << "" << "";
-        QTest::newRow("a colon") << "1\\C:x_13.txt" << false << 0 << "" << "";
-        QTest::newRow("a Chinese name") << "1\\王欣怡_13.txt" << false << 0 << "" << "";
+        QTest::newRow("plain") << "12\\26010101_13.txt" << true << 12 << "26010101"
+                               << "13";
+        QTest::newRow("the objective sheet") << "1\\26010101_00.txt" << true << 1 << "26010101"
+                                             << "00";
+        QTest::newRow("underscore in the candidate") << "3\\2026_0101_16.txt" << true << 3 << "2026_0101"
+                                                     << "16";
+        QTest::newRow("letters and dashes") << "3\\A-17b_16-1.txt" << true << 3 << "A-17b"
+                                            << "16-1";
+        QTest::newRow("no class") << "\\26010101_13.txt" << false << 0 << ""
+                                  << "";
+        QTest::newRow("class zero") << "0\\26010101_13.txt" << false << 0 << ""
+                                    << "";
+        QTest::newRow("class not a number") << "x\\26010101_13.txt" << false << 0 << ""
+                                            << "";
+        QTest::newRow("no question") << "1\\26010101_.txt" << false << 0 << ""
+                                     << "";
+        QTest::newRow("no candidate") << "1\\_13.txt" << false << 0 << ""
+                                      << "";
+        QTest::newRow("no underscore") << "1\\2601010113.txt" << false << 0 << ""
+                                       << "";
+        QTest::newRow("not .txt") << "1\\26010101_13.jpg" << false << 0 << ""
+                                  << "";
+        QTest::newRow("a parent folder") << "1\\..\\26010101_13.txt" << false << 0 << ""
+                                         << "";
+        QTest::newRow("two dots") << "1\\a..b_13.txt" << false << 0 << ""
+                                  << "";
+        QTest::newRow("a slash") << "1\\a/b_13.txt" << false << 0 << ""
+                                 << "";
+        QTest::newRow("a second backslash") << "1\\2\\26010101_13.txt" << false << 0 << ""
+                                            << "";
+        QTest::newRow("a blank") << "1\\2601 0101_13.txt" << false << 0 << ""
+                                 << "";
+        QTest::newRow("a colon") << "1\\C:x_13.txt" << false << 0 << ""
+                                 << "";
+        QTest::newRow("a Chinese name") << "1\\王欣怡_13.txt" << false << 0 << ""
+                                        << "";
     }
     void imageReferences()
     {
@@ -44,7 +62,8 @@ private slots:
         QFETCH(bool, ok);
         const auto r = parse_image_ref(ref.toStdString());
         QCOMPARE(r.has_value(), ok);
-        if (!ok) return;
+        if (!ok)
+            return;
         QFETCH(int, cls);
         QFETCH(QString, kh);
         QFETCH(QString, th);
@@ -61,8 +80,8 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("kh");
         QTest::newRow("plain") << "D:\\web\\cj\\ks_img\\1_2\\26010101_13.txt,13,1,x,1," << true << "26010101";
-        QTest::newRow("underscore in the candidate") << "D:\\web\\cj\\ks_img\\1_2\\26_010101_13.txt,13," << true
-                                                     << "26_010101";
+        QTest::newRow("underscore in the candidate")
+            << "D:\\web\\cj\\ks_img\\1_2\\26_010101_13.txt,13," << true << "26_010101";
         QTest::newRow("parent folders") << "D:\\web\\cj\\ks_img\\1_1\\..\\..\\26010101_13.txt,13," << false << "";
         QTest::newRow("no exam and subject") << "D:\\web\\cj\\ks_img\\x\\26010101_13.txt,13," << false << "";
         QTest::newRow("another folder") << "C:\\other\\1_2\\26010101_13.txt,13," << false << "";
@@ -74,11 +93,12 @@ private slots:
         QFETCH(bool, ok);
         const auto r = parse_piece_ref(record.toStdString());
         QCOMPARE(r.has_value(), ok);
-        if (!ok) return;
+        if (!ok)
+            return;
         QFETCH(QString, kh);
         QCOMPARE(QString::fromStdString(r->file.kh), kh);
-        QCOMPARE(QString::fromStdString(piece_ref(r->exam, r->subject, r->file.kh, r->file.th)),
-                 record.section(',', 0, 0));
+        QCOMPARE(
+            QString::fromStdString(piece_ref(r->exam, r->subject, r->file.kh, r->file.th)), record.section(',', 0, 0));
     }
 };
 

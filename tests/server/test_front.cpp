@@ -37,9 +37,12 @@ std::string reply_head(int fd)
     QDeadlineTimer deadline(5000);
     while (got.find("\r\n\r\n") == std::string::npos && !deadline.hasExpired()) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0) got.append(buf, size_t(n));
-        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
-        else QTest::qWait(5);
+        if (n > 0)
+            got.append(buf, size_t(n));
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+        else
+            QTest::qWait(5);
     }
     return got;
 }
@@ -50,23 +53,24 @@ std::string whole_reply(int fd)
     std::string got = reply_head(fd);
     const size_t end = got.find("\r\n\r\n");
     const size_t length = got.find("Content-Length: ");
-    if (end == std::string::npos || length == std::string::npos) return got;
+    if (end == std::string::npos || length == std::string::npos)
+        return got;
     const size_t want = end + 4 + std::stoul(got.substr(length + 16));
     char buf[4096];
     QDeadlineTimer deadline(5000);
     while (got.size() < want && !deadline.hasExpired()) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0) got.append(buf, size_t(n));
-        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
-        else QTest::qWait(5);
+        if (n > 0)
+            got.append(buf, size_t(n));
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+        else
+            QTest::qWait(5);
     }
     return got;
 }
 
-int status_of(const std::string& head)
-{
-    return head.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(head.c_str() + 9) : 0;
-}
+int status_of(const std::string& head) { return head.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(head.c_str() + 9) : 0; }
 
 std::string request(const std::string& target, const std::string& headers = "")
 {
@@ -84,7 +88,8 @@ private slots:
         TestServer t;  // 16 page threads
         QDir(t.dir()).mkpath("down");
         QByteArray exe(8 << 20, '\0');
-        for (int i = 0; i < exe.size(); ++i) exe[i] = char(i * 7 + i / 4096);
+        for (int i = 0; i < exe.size(); ++i)
+            exe[i] = char(i * 7 + i / 4096);
         QFile f(t.dir() + "/down/kssetup.exe");
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(exe) == exe.size());
         f.close();
@@ -112,7 +117,8 @@ private slots:
         QVERIFY(batch);
         QCOMPARE(batch->status, 200);
         const std::string id = QString::fromLatin1(batch->body).section(';', 1, 1).section(',', 0, 0).toStdString();
-        const auto save = c.Get(("/cj/net_save_fs.asp?ks_id=1&km_id=1&js_id=1&js_name=x&fs_str=0,;" + id + ",5;").c_str());
+        const auto save
+            = c.Get(("/cj/net_save_fs.asp?ks_id=1&km_id=1&js_id=1&js_name=x&fs_str=0,;" + id + ",5;").c_str());
         QVERIFY(save);
         QCOMPARE(save->status, 200);
 
@@ -124,10 +130,12 @@ private slots:
         size_t want = 0;
         while ((want == 0 || got.size() < want) && !deadline.hasExpired()) {
             const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             got.append(buf.data(), size_t(n));
             const size_t end = got.find("\r\n\r\n");
-            if (want == 0 && end != std::string::npos) want = end + 4 + size_t(exe.size());
+            if (want == 0 && end != std::string::npos)
+                want = end + 4 + size_t(exe.size());
         }
         QVERIFY(status_of(got) == 200);
         QCOMPARE(got.size(), want);
@@ -144,8 +152,9 @@ private slots:
         for (int i = 0; i < 24; ++i) {
             const int fd = connect_to(port);
             QVERIFY(fd >= 0);
-            QVERIFY(send_all(fd, request("cj/cj_score.asp?ks_id=1&km_id=1&xx_id=1&u_id=5&n=" + std::to_string(i),
-                                         "Cookie: " + leader + "\r\n")));
+            QVERIFY(send_all(fd,
+                request("cj/cj_score.asp?ks_id=1&km_id=1&xx_id=1&u_id=5&n=" + std::to_string(i),
+                    "Cookie: " + leader + "\r\n")));
             flood.fds.push_back(fd);
         }
         // Marking is answered meanwhile, and so is another teacher's report.
@@ -161,8 +170,10 @@ private slots:
         QString refusal;
         for (int fd : flood.fds) {
             const std::string reply = whole_reply(fd);
-            if (status_of(reply) == 200) ++ok;
-            if (status_of(reply) != 429) continue;
+            if (status_of(reply) == 200)
+                ++ok;
+            if (status_of(reply) != 429)
+                continue;
             ++refused;
             refusal = QStringDecoder("GBK").decode(QByteArray::fromStdString(reply.substr(reply.find("\r\n\r\n") + 4)));
         }
@@ -182,13 +193,13 @@ private slots:
         QVERIFY(!q->admit("u1"));  // a third in flight
         QVERIFY(q->admit("u2"));   // another teacher's are their own
         a.reset();
-        QVERIFY(q->admit("u1"));   // a slot comes back when its page is out
+        QVERIFY(q->admit("u1"));  // a slot comes back when its page is out
         QCOMPARE(q->in_flight("u1"), 1);
         b.reset();
 
         const auto t0 = ReportQueue::Clock::now();
         auto page = [](size_t bytes) {
-            return ReportQueue::Page{200, "text/html", {}, std::make_shared<const std::string>(bytes, 'x')};
+            return ReportQueue::Page {200, "text/html", {}, std::make_shared<const std::string>(bytes, 'x')};
         };
         q->keep("cj_score.asp?u_id=1", page(400), t0);
         QVERIFY(q->cached("cj_score.asp?u_id=1", t0 + 4s));
@@ -215,7 +226,8 @@ private slots:
         const int mine = connect_to(port);
         QVERIFY(send_all(mine, help.substr(0, 20)));
         // ...while the address opens connection after connection.
-        for (int i = 0; i < 6; ++i) s.fds.push_back(connect_to(port));
+        for (int i = 0; i < 6; ++i)
+            s.fds.push_back(connect_to(port));
         QTRY_VERIFY_WITH_TIMEOUT(closed_by_server(s.fds[0]) && closed_by_server(s.fds[2]), 2000);
         QVERIFY(!closed_by_server(mine));
         QVERIFY(send_all(mine, help.substr(20)));
@@ -231,7 +243,8 @@ private slots:
             QVERIFY(send_all(busy.fds.back(), help.substr(0, 10)));
         }
         QTRY_VERIFY_WITH_TIMEOUT(std::count_if(s.fds.begin(), s.fds.end(), closed_by_server) == 6, 2000);
-        for (int i = 1; i < 4; ++i) QVERIFY(send_all(busy.fds[size_t(i)], help.substr(10, 10)));
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(send_all(busy.fds[size_t(i)], help.substr(10, 10)));
         QVERIFY(!closed_by_server(busy.fds[0]));
         busy.fds.push_back(connect_to(port));
         QTRY_VERIFY_WITH_TIMEOUT(closed_by_server(busy.fds[0]), 2000);
@@ -249,7 +262,8 @@ private slots:
         const std::string help = "cj/tavix_help.html";
         auto lines = [](int n) {
             std::string h;
-            for (int i = 0; i < n; ++i) h += "X-" + std::to_string(i) + ": y\r\n";
+            for (int i = 0; i < n; ++i)
+                h += "X-" + std::to_string(i) + ": y\r\n";
             return h;
         };
         // Host is one of the header lines counted.
@@ -259,7 +273,8 @@ private slots:
         QTest::newRow("a header line of 9 KB") << "X: " + std::string(9 * 1024, 'a') + "\r\n" << help << 431;
         QTest::newRow("a header line of 30 KB") << "X: " + std::string(30 * 1024, 'a') + "\r\n" << help << 431;
         std::string wide;
-        for (int i = 0; i < 40; ++i) wide += "X-" + std::to_string(i) + ": " + std::string(900, 'a') + "\r\n";
+        for (int i = 0; i < 40; ++i)
+            wide += "X-" + std::to_string(i) + ": " + std::string(900, 'a') + "\r\n";
         QTest::newRow("a header of 36 KB") << wide << help << 431;
         QTest::newRow("an address of 8192") << std::string() << help + "?q=" + std::string(8192 - 22, 'a') << 200;
         QTest::newRow("an address of 8193") << std::string() << help + "?q=" + std::string(8193 - 22, 'a') << 414;

@@ -22,8 +22,8 @@ struct Batch {
     QStringList progress;        // the ten fields of the progress record
     QList<QStringList> records;  // the answer records, ten fields each
     bool end = false;
-    QString finished;            // the selection after "work_end;"
-    int held = 0;                // the N of a trailing ";held=N"
+    QString finished;  // the selection after "work_end;"
+    int held = 0;      // the N of a trailing ";held=N"
 };
 
 Batch parse_batch(const QString& reply)
@@ -42,21 +42,22 @@ Batch parse_batch(const QString& reply)
     }
     const QStringList pieces = body.split(';');
     b.progress = pieces.value(0).split(',');
-    for (int i = 1; i < pieces.size() - 1; ++i) b.records << pieces[i].split(',');
+    for (int i = 1; i < pieces.size() - 1; ++i)
+        b.records << pieces[i].split(',');
     return b;
 }
 
 std::string batch_target(int teacher, int subject, const std::string& th_bj)
 {
     return "cj/net_user_work.asp?ks_id=1&km_id=" + std::to_string(subject) + "&js_id=" + std::to_string(teacher)
-           + "&th_bj=" + th_bj;
+        + "&th_bj=" + th_bj;
 }
 
 std::string save_target(int teacher, int subject, const std::string& fs_str, bool automatic = true)
 {
-    return std::string("cj/net_save_fs.asp?") + (automatic ? "auto_save=1&" : "") + "ks_id=1&km_id="
-           + std::to_string(subject) + "&js_id=" + std::to_string(teacher) + "&js_name=" + enc("张明")
-           + "&fs_str=0,;" + fs_str;
+    return std::string("cj/net_save_fs.asp?") + (automatic ? "auto_save=1&" : "")
+        + "ks_id=1&km_id=" + std::to_string(subject) + "&js_id=" + std::to_string(teacher) + "&js_name=" + enc("张明")
+        + "&fs_str=0,;" + fs_str;
 }
 
 // Marks the selection batch by batch as a teacher would (every answer 0)
@@ -65,9 +66,11 @@ Batch mark_all(TestServer& t, int teacher, int subject, const std::string& th_bj
 {
     for (int round = 0; round < 20; ++round) {
         const Batch b = parse_batch(t.text(batch_target(teacher, subject, th_bj)));
-        if (b.records.isEmpty()) return b;
+        if (b.records.isEmpty())
+            return b;
         std::string fs;
-        for (const QStringList& r : b.records) fs += r[0].toStdString() + ",0;";
+        for (const QStringList& r : b.records)
+            fs += r[0].toStdString() + ",0;";
         t.text(save_target(teacher, subject, fs, false));
     }
     return {};
@@ -76,7 +79,8 @@ Batch mark_all(TestServer& t, int teacher, int subject, const std::string& th_bj
 QSet<QString> ids_of(const Batch& b)
 {
     QSet<QString> ids;
-    for (const QStringList& r : b.records) ids << r[0];
+    for (const QStringList& r : b.records)
+        ids << r[0];
     return ids;
 }
 
@@ -97,7 +101,8 @@ private slots:
         QCOMPARE(b.records.size(), 20);
         QVERIFY(!b.end);
         QCOMPARE(b.records[0], QString("3,1,王欣怡,15,7.5,26010101,0.001,0,1,1").split(','));
-        for (const QStringList& r : b.records) QCOMPARE(r.size(), 10);
+        for (const QStringList& r : b.records)
+            QCOMPARE(r.size(), 10);
     }
 
     void severalQuestionsComeGroupedPerStudentInSelectionOrder()
@@ -119,7 +124,8 @@ private slots:
         TestServer t(true, 200);
         const Batch b = parse_batch(t.text(batch_target(demo::kWangFang, demo::kMath, "2")));
         QCOMPARE(b.records.size(), 22 * 5);  // 22 students, 5 subjective questions
-        for (const QStringList& r : b.records) QCOMPARE(r[9], QString("2"));
+        for (const QStringList& r : b.records)
+            QCOMPARE(r[9], QString("2"));
         QVERIFY(b.end);
         QCOMPARE(b.finished, QString("2"));
     }
@@ -141,8 +147,8 @@ private slots:
         const Batch c = parse_batch(t.text(batch_target(demo::kLiHua, demo::kChinese, "14")));
         QVERIFY(ids_of(c).intersects(ids_of(a)));
         const QString taken = *(ids_of(c) & ids_of(a)).begin();
-        QCOMPARE(t.text(save_target(demo::kZhangMing, demo::kChinese, taken.toStdString() + ",3;")),
-                 QString("saved_ids="));
+        QCOMPARE(
+            t.text(save_target(demo::kZhangMing, demo::kChinese, taken.toStdString() + ",3;")), QString("saved_ids="));
         QCOMPARE(t.server().score_count(taken.toLongLong()), 0);
     }
 
@@ -163,7 +169,8 @@ private slots:
         // Li, once her own batch is saved, gets them next.
         t.server().advance_clock(10);
         std::string fs;
-        for (const QStringList& r : b.records) fs += r[0].toStdString() + ",1;";
+        for (const QStringList& r : b.records)
+            fs += r[0].toStdString() + ",1;";
         t.text(save_target(demo::kLiHua, demo::kChinese, fs, false));
         const Batch c = parse_batch(t.text(batch_target(demo::kLiHua, demo::kChinese, "14")));
         QVERIFY(ids_of(a).intersects(ids_of(c)));
@@ -212,7 +219,7 @@ private slots:
         t.server().advance_clock(t.options().lease_seconds * 3);
         const std::string id = a.records[0][0].toStdString();
         QCOMPARE(t.text(save_target(demo::kZhangMing, demo::kChinese, id + ",2;")),
-                 QString::fromStdString("saved_ids=" + id));
+            QString::fromStdString("saved_ids=" + id));
     }
 
     void scoredAnswersComeBackOnlyThroughTheWorkedList()
@@ -221,8 +228,8 @@ private slots:
         const Batch a = parse_batch(t.text(batch_target(demo::kLiHua, demo::kChinese, "15")));
         const QString first = a.records[0][0], second = a.records[1][0];
         QCOMPARE(t.text(save_target(demo::kLiHua, demo::kChinese,
-                                    first.toStdString() + ",7.5;" + second.toStdString() + ",0;", false)),
-                 QString("save_ok;saved_ids=%1,%2;refused_ids=;").arg(first, second));
+                     first.toStdString() + ",7.5;" + second.toStdString() + ",0;", false)),
+            QString("save_ok;saved_ids=%1,%2;refused_ids=;").arg(first, second));
         const Batch b = parse_batch(t.text(batch_target(demo::kLiHua, demo::kChinese, "15")));
         QVERIFY(!ids_of(b).contains(first) && !ids_of(b).contains(second));
         QCOMPARE(b.progress[8], QString("2"));  // completed by this teacher
@@ -240,7 +247,7 @@ private slots:
             QVERIFY(QDateTime::fromString(f[8], "yyyy-MM-dd HH:mm:ss").isValid());
             scores << f[0] + "=" + f[6];
         }
-        QCOMPARE(scores, (QSet<QString>{first + "=7.5", second + "=0"}));
+        QCOMPARE(scores, (QSet<QString> {first + "=7.5", second + "=0"}));
     }
 
     void workEndsWhenTheSelectionIsUsedUp()
@@ -252,7 +259,8 @@ private slots:
             QCOMPARE(b.records.size(), round < 2 ? 30 : 6);
             QCOMPARE(b.end, round == 2);
             std::string fs;
-            for (const QStringList& r : b.records) fs += r[0].toStdString() + ",1;";
+            for (const QStringList& r : b.records)
+                fs += r[0].toStdString() + ",1;";
             t.text(save_target(demo::kZhangMing, demo::kChinese, fs, false));
         }
         const QString done = t.text(batch_target(demo::kZhangMing, demo::kChinese, "13"));
@@ -283,7 +291,8 @@ private slots:
         QTest::addColumn<int>("teacher");
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("setup");
-        QTest::newRow("shared question") << demo::kChinese << demo::kZhangMing << demo::kLiHua << "14" << "";
+        QTest::newRow("shared question") << demo::kChinese << demo::kZhangMing << demo::kLiHua << "14"
+                                         << "";
         QTest::newRow("shared class") << demo::kMath << demo::kZhaoQiang << demo::kWangFang << "2"
                                       << "INSERT INTO assignments(subject_id, teacher_id, class_id) VALUES(2, 4, 2)";
     }
@@ -295,7 +304,8 @@ private slots:
         QFETCH(QString, selection);
         QFETCH(QString, setup);
         TestServer t;
-        if (!setup.isEmpty()) t.server().exec_sql(setup.toStdString());
+        if (!setup.isEmpty())
+            t.server().exec_sql(setup.toStdString());
         const std::string sel = selection.toStdString();
         const Batch held = parse_batch(t.text(batch_target(holder, subject, sel)));
         QCOMPARE(held.records.size(), 20);
@@ -353,7 +363,7 @@ private slots:
         // The worked list gives back the score as it was keyed.
         if (stored)
             QCOMPARE(t.text("cj/net_user_worked.asp?ks_id=1&km_id=1&js_id=2").section(',', 6, 6),
-                     e.section(',', 1).chopped(1));
+                e.section(',', 1).chopped(1));
     }
 
     void saveOfAnotherSubjectOrAClosedExamStoresNothing()
@@ -377,9 +387,9 @@ private slots:
         const Batch b = parse_batch(t.text(batch_target(demo::kLiHua, demo::kChinese, "15")));
         const std::string id = b.records[0][0].toStdString();
         QCOMPARE(t.text(save_target(demo::kLiHua, demo::kChinese, id + ",5;" + id + ",5;")),
-                 QString::fromStdString("saved_ids=" + id));
+            QString::fromStdString("saved_ids=" + id));
         QCOMPARE(t.text(save_target(demo::kLiHua, demo::kChinese, id + ",5;", false)),
-                 QString::fromStdString("save_ok;saved_ids=" + id + ";refused_ids=;"));
+            QString::fromStdString("save_ok;saved_ids=" + id + ";refused_ids=;"));
         QCOMPARE(t.server().score_count(std::stoll(id)), 1);
         // Re-scoring from the worked list changes the one score.
         t.text(save_target(demo::kLiHua, demo::kChinese, id + ",6.5;"));
@@ -425,28 +435,33 @@ private slots:
         std::map<int, std::vector<QString>> handed;
         std::map<int, std::set<QString>> saved;
         std::latch both_have_work(2);  // each holds a batch before anyone saves
-        const std::map<int, std::string> cookies{{demo::kZhangMing, t.login(demo::kZhangMing)},
-                                                 {demo::kLiHua, t.login(demo::kLiHua)}};
+        const std::map<int, std::string> cookies {
+            {demo::kZhangMing, t.login(demo::kZhangMing)}, {demo::kLiHua, t.login(demo::kLiHua)}};
         auto teacher = [&](int id) {
             httplib::Client c("127.0.0.1", t.server().port());
             c.set_url_encode(false);
             c.set_default_headers({{"Cookie", cookies.at(id)}});
             for (int round = 0; round < 100; ++round) {
                 auto r = c.Get(("/" + batch_target(id, demo::kChinese, "14")).c_str());
-                if (round == 0) both_have_work.arrive_and_wait();
-                if (!r) return;
+                if (round == 0)
+                    both_have_work.arrive_and_wait();
+                if (!r)
+                    return;
                 const Batch b = parse_batch(QString::fromLatin1(r->body.c_str()));
                 std::string fs;
-                for (const QStringList& rec : b.records) fs += rec[0].toStdString() + ",2;";
+                for (const QStringList& rec : b.records)
+                    fs += rec[0].toStdString() + ",2;";
                 // Every element twice, automatic and manual: stored once all the same.
                 auto s1 = c.Get(("/" + save_target(id, demo::kChinese, fs)).c_str());
                 auto s2 = c.Get(("/" + save_target(id, demo::kChinese, fs, false)).c_str());
                 std::lock_guard lock(mu);
-                for (const QStringList& rec : b.records) handed[id].push_back(rec[0]);
+                for (const QStringList& rec : b.records)
+                    handed[id].push_back(rec[0]);
                 if (s1)
                     for (const QString& x : QString::fromStdString(s1->body).mid(10).split(',', Qt::SkipEmptyParts))
                         saved[id].insert(x);
-                if (b.end && b.records.isEmpty()) return;
+                if (b.end && b.records.isEmpty())
+                    return;
             }
         };
         std::thread a(teacher, demo::kZhangMing), b(teacher, demo::kLiHua);
@@ -464,7 +479,7 @@ private slots:
             for (const QString& x : saved[id]) {
                 QCOMPARE(t.server().score_count(x.toLongLong()), 1);
                 QCOMPARE(t.server().query_int("SELECT teacher_id FROM scores WHERE answer_id = " + x.toStdString()),
-                         std::int64_t(id));
+                    std::int64_t(id));
             }
     }
 };

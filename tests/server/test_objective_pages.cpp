@@ -32,13 +32,15 @@ std::string st_target(const std::string& kh = "26010101")
 
 std::string save_target(int teacher, const QString& kgt_str)
 {
-    return "cj/net_save_kgt_fs.asp?ks_id=1&km_id=2&js_id=" + std::to_string(teacher) + "&kgt_str=" + kgt_str.toStdString();
+    return "cj/net_save_kgt_fs.asp?ks_id=1&km_id=2&js_id=" + std::to_string(teacher)
+        + "&kgt_str=" + kgt_str.toStdString();
 }
 
 QImage sheet_of(TestServer& t, const std::string& ref)
 {
     const QString reply = t.text("cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=2&img_txt=" + ref);
-    if (!reply.endsWith(",,,,,")) return {};
+    if (!reply.endsWith(",,,,,"))
+        return {};
     return QImage::fromData(QByteArray::fromBase64(reply.chopped(5).toLatin1()), "JPG");
 }
 
@@ -93,13 +95,15 @@ private slots:
         }
         QCOMPARE(numbers.size(), questions);
         QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), questions);
-        QCOMPARE(layouts, (QSet<QString>{"0", "1"}));
-        if (subject == demo::kMath) QCOMPARE(kinds, (QSet<QString>{"DAXT", "DXDX"}));
+        QCOMPARE(layouts, (QSet<QString> {"0", "1"}));
+        if (subject == demo::kMath)
+            QCOMPARE(kinds, (QSet<QString> {"DAXT", "DXDX"}));
 
         const QStringList ckk = entries[entries.size() - 2].split(',');
         QCOMPARE(ckk.first(), QString("CKK"));
         QCOMPARE(ckk.last().toInt(), ckk.size() - 2);  // the count, not read
-        for (const QString& v : ckk.mid(1, ckk.size() - 2)) QVERIFY2(v.toInt() > 200 && v.toInt() < 270, qPrintable(v));
+        for (const QString& v : ckk.mid(1, ckk.size() - 2))
+            QVERIFY2(v.toInt() > 200 && v.toInt() < 270, qPrintable(v));
     }
 
     // The crop and the blocks agree: on the served sheet, the darkest cell
@@ -116,14 +120,15 @@ private slots:
         QCOMPARE(lookup.size(), 5);
         const QImage sheet = sheet_of(t, lookup[1].toStdString());
         QVERIFY(!sheet.isNull());
-        const QPoint corner(70, 230);  // 50 left of x 120, 40 above y 270
+        const QPoint corner(70, 230);                                             // 50 left of x 120, 40 above y 270
         QCOMPARE(sheet.size(), QSize(1240 - corner.x(), 394 + 40 - corner.y()));  // to 40 below the lowest block
 
         const kgt::Answers recorded = kgt::read_answer_list(lookup[3].toStdString());
         int unmarked = 0, checked = 0;
         for (const QString& entry : entries.mid(0, entries.size() - 2)) {
             const QStringList f = entry.split(',');
-            if (f[0] != "DAXT") continue;
+            if (f[0] != "DAXT")
+                continue;
             const QStringList numbers = f[8].split('|');
             for (int k = 0; k < numbers.size(); ++k) {
                 const std::string answer = recorded.at(numbers[k].toStdString());
@@ -132,11 +137,14 @@ private slots:
                 for (int i = 0; i < 4; ++i) {
                     // The cell of question k, option i, in the picture.
                     const int x1 = f[1].toInt() - corner.x(), y1 = f[2].toInt() - corner.y();
-                    const QRect cell = f[7] == "0" ? QRect(x1 + i * 40, y1 + k * 26, 40, 26) : QRect(x1 + k * 40, y1 + i * 26, 40, 26);
+                    const QRect cell = f[7] == "0" ? QRect(x1 + i * 40, y1 + k * 26, 40, 26)
+                                                   : QRect(x1 + k * 40, y1 + i * 26, 40, 26);
                     const int v = cell_grey(sheet, cell, 2);
-                    if (v < darkest) darkest = v, letter = char('A' + i);
+                    if (v < darkest)
+                        darkest = v, letter = char('A' + i);
                     if (answer.find(char('A' + i)) == std::string::npos) {
-                        QVERIFY2(std::abs(v - reference) <= 8, qPrintable(numbers[k] + QChar('A' + i) + " " + QString::number(v)));
+                        QVERIFY2(std::abs(v - reference) <= 8,
+                            qPrintable(numbers[k] + QChar('A' + i) + " " + QString::number(v)));
                         ++unmarked;
                     }
                 }
@@ -187,14 +195,25 @@ private slots:
         QTest::addColumn<QString>("answers");
         QTest::addColumn<QString>("score");
         // Scanned: T1 wrong (0), T2-T6 right (25), T7 AC and T8 BD right (12).
-        QTest::newRow("T1 put right") << "T1='B'" << "T1-B;T2-D;T3-A;T4-C;T5-A;T6-B;T7-AC;T8-BD;" << "42";
+        QTest::newRow("T1 put right") << "T1='B'"
+                                      << "T1-B;T2-D;T3-A;T4-C;T5-A;T6-B;T7-AC;T8-BD;"
+                                      << "42";
         QTest::newRow("letters in any order") << "T7='CA'" << kScanned << "37";
-        QTest::newRow("a partly right answer") << "T7='A'" << "T1-A;T2-D;T3-A;T4-C;T5-A;T6-B;T7-A;T8-BD;" << "33";
-        QTest::newRow("one too many") << "T8='BCD'" << "T1-A;T2-D;T3-A;T4-C;T5-A;T6-B;T7-AC;T8-BCD;" << "31";
-        QTest::newRow("a wrong letter") << "T8='BC'" << "T1-A;T2-D;T3-A;T4-C;T5-A;T6-B;T7-AC;T8-BC;" << "31";
-        QTest::newRow("blanks") << "T2='',T7=''" << "T1-A;T2-;T3-A;T4-C;T5-A;T6-B;T7-;T8-BD;" << "26";
+        QTest::newRow("a partly right answer") << "T7='A'"
+                                               << "T1-A;T2-D;T3-A;T4-C;T5-A;T6-B;T7-A;T8-BD;"
+                                               << "33";
+        QTest::newRow("one too many") << "T8='BCD'"
+                                      << "T1-A;T2-D;T3-A;T4-C;T5-A;T6-B;T7-AC;T8-BCD;"
+                                      << "31";
+        QTest::newRow("a wrong letter") << "T8='BC'"
+                                        << "T1-A;T2-D;T3-A;T4-C;T5-A;T6-B;T7-AC;T8-BC;"
+                                        << "31";
+        QTest::newRow("blanks") << "T2='',T7=''"
+                                << "T1-A;T2-;T3-A;T4-C;T5-A;T6-B;T7-;T8-BD;"
+                                << "26";
         QTest::newRow("every question") << "T1='B',T2='D',T3='A',T4='C',T5='A',T6='B',T7='AC',T8='DB'"
-                                         << "T1-B;T2-D;T3-A;T4-C;T5-A;T6-B;T7-AC;T8-BD;" << "42";
+                                        << "T1-B;T2-D;T3-A;T4-C;T5-A;T6-B;T7-AC;T8-BD;"
+                                        << "42";
     }
     void aSaveStoresTheAnswersAndScoresThemAgain()
     {
@@ -209,10 +228,12 @@ private slots:
         QCOMPARE(score_in(f.value(2)), score);
         const bool changed = answers != kScanned;
         QCOMPARE(f.value(2).contains("修改人：陈静"), changed);
-        QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM objective_corrections WHERE result_id = 67 AND teacher_id = 5 "
-                                      "AND old_answers = '" + kScanned.toStdString() + "' AND new_answers = '"
-                                      + answers.toStdString() + "' AND new_score = " + score.toStdString()),
-                 changed ? 1 : 0);
+        QCOMPARE(
+            t.server().query_int("SELECT COUNT(*) FROM objective_corrections WHERE result_id = 67 AND teacher_id = 5 "
+                                 "AND old_answers = '"
+                + kScanned.toStdString() + "' AND new_answers = '" + answers.toStdString()
+                + "' AND new_score = " + score.toStdString()),
+            changed ? 1 : 0);
     }
 
     void eachSaveAddsToTheHistory()
@@ -224,7 +245,7 @@ private slots:
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM objective_corrections WHERE result_id = 67 "
                                       "AND old_answers LIKE 'T1-B;%' AND new_answers LIKE 'T1-C;%' AND old_score = 42 "
                                       "AND new_score = 37"),
-                 1);
+            1);
     }
 
     // The sheet is the scan: a correction does not redraw it.
@@ -277,23 +298,40 @@ private slots:
         QTest::addColumn<QString>("kgt_str");
         QTest::addColumn<QString>("why");
         const int leader = demo::kChenJing;
-        QTest::newRow("not a leader") << demo::kZhangMing << "T1='B';67" << "学科组长";
-        QTest::newRow("a foreign key") << leader << "T99='B';67" << "没有第“99”题";
-        QTest::newRow("a subjective question") << leader << "T9='B';67" << "没有第“9”题";
-        QTest::newRow("a letter outside the options") << leader << "T1='E';67" << "不是选项";
-        QTest::newRow("a small letter") << leader << "T1='b';67" << "不是选项";
-        QTest::newRow("a letter twice") << leader << "T7='AA';67" << "重复";
-        QTest::newRow("a question twice") << leader << "T1='B',T1='C';67" << "两次";
-        QTest::newRow("no quotes") << leader << "T1=B;67" << "不是一道题的答案";
-        QTest::newRow("a blank around") << leader << "T1='B'%20;67" << "不是一道题的答案";
-        QTest::newRow("a trailing comma") << leader << "T1='B',;67" << "不是一道题的答案";
-        QTest::newRow("no record") << leader << "T1='B'" << "答案串应为";
-        QTest::newRow("two records") << leader << "T1='B';67;68" << "答案串应为";
-        QTest::newRow("record 0") << leader << "T1='B';0" << "记录号";
-        QTest::newRow("a negative record") << leader << "T1='B';-67" << "记录号";
-        QTest::newRow("another subject's record") << leader << "T1='B';1" << "没有编号为 1 的成绩记录";
-        QTest::newRow("no answers") << leader << ";67" << "没有任何试题";
-        QTest::newRow("nothing") << leader << "" << "没有收到";
+        QTest::newRow("not a leader") << demo::kZhangMing << "T1='B';67"
+                                      << "学科组长";
+        QTest::newRow("a foreign key") << leader << "T99='B';67"
+                                       << "没有第“99”题";
+        QTest::newRow("a subjective question") << leader << "T9='B';67"
+                                               << "没有第“9”题";
+        QTest::newRow("a letter outside the options") << leader << "T1='E';67"
+                                                      << "不是选项";
+        QTest::newRow("a small letter") << leader << "T1='b';67"
+                                        << "不是选项";
+        QTest::newRow("a letter twice") << leader << "T7='AA';67"
+                                        << "重复";
+        QTest::newRow("a question twice") << leader << "T1='B',T1='C';67"
+                                          << "两次";
+        QTest::newRow("no quotes") << leader << "T1=B;67"
+                                   << "不是一道题的答案";
+        QTest::newRow("a blank around") << leader << "T1='B'%20;67"
+                                        << "不是一道题的答案";
+        QTest::newRow("a trailing comma") << leader << "T1='B',;67"
+                                          << "不是一道题的答案";
+        QTest::newRow("no record") << leader << "T1='B'"
+                                   << "答案串应为";
+        QTest::newRow("two records") << leader << "T1='B';67;68"
+                                     << "答案串应为";
+        QTest::newRow("record 0") << leader << "T1='B';0"
+                                  << "记录号";
+        QTest::newRow("a negative record") << leader << "T1='B';-67"
+                                           << "记录号";
+        QTest::newRow("another subject's record") << leader << "T1='B';1"
+                                                  << "没有编号为 1 的成绩记录";
+        QTest::newRow("no answers") << leader << ";67"
+                                    << "没有任何试题";
+        QTest::newRow("nothing") << leader << ""
+                                 << "没有收到";
     }
     void aRefusedSaveStoresNothing()
     {
@@ -304,11 +342,11 @@ private slots:
         const Fetched f = t.get(save_target(teacher, kgt_str));
         QCOMPARE(f.status, 200);
         QVERIFY2(!f.text.contains("modify_kgt_ok") && f.text.contains("运行时错误") && f.text.contains(why),
-                 qPrintable(f.text));
+            qPrintable(f.text));
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM objective_corrections"), 0);
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM results WHERE id = 67 AND objective_answers = '"
-                                      + kScanned.toStdString() + "'"),
-                 1);
+                     + kScanned.toStdString() + "'"),
+            1);
     }
 
     // The shared cases of the item score, as the server's two readers of
@@ -329,12 +367,11 @@ private slots:
         QFETCH(QString, key);
         QFETCH(double, score);
         TestServer t;
-        t.server().exec_sql("UPDATE questions SET kind = 'DXDX', answer_key = '" + key.toStdString()
-                            + "', full_mark = " + std::to_string(testsupport::kCaseFull)
-                            + ", partial_mark = " + std::to_string(testsupport::kCasePartial)
-                            + " WHERE subject_id = 2 AND number = '8'");
-        t.server().exec_sql("UPDATE results SET objective_answers = 'T8-" + answer.toStdString() + ";' WHERE id = "
-                            + std::to_string(kResult));
+        t.server().exec_sql("UPDATE questions SET kind = 'DXDX', answer_key = '" + key.toStdString() + "', full_mark = "
+            + std::to_string(testsupport::kCaseFull) + ", partial_mark = " + std::to_string(testsupport::kCasePartial)
+            + " WHERE subject_id = 2 AND number = '8'");
+        t.server().exec_sql("UPDATE results SET objective_answers = 'T8-" + answer.toStdString()
+            + ";' WHERE id = " + std::to_string(kResult));
         const QString expected = QString::number(score);
 
         const QStringList lookup = t.text(st_target()).split('=');
@@ -345,7 +382,8 @@ private slots:
         static const QRegularExpression cell(QStringLiteral("<TD[^>]*>(.*?)</TD>"));
         auto cells_of = [&](const QString& row) {
             QStringList out;
-            for (auto m = cell.globalMatch(row); m.hasNext();) out << m.next().captured(1);
+            for (auto m = cell.globalMatch(row); m.hasNext();)
+                out << m.next().captured(1);
             return out;
         };
         const QStringList rows = page.split(QStringLiteral("<TR>"));
@@ -353,8 +391,10 @@ private slots:
         QStringList student;
         for (const QString& row : rows) {
             const QStringList cells = cells_of(row);
-            if (cells.value(0) == QStringLiteral("考号")) column = cells.indexOf(QStringLiteral("8"));
-            if (cells.value(0) == QStringLiteral("26010101")) student = cells;
+            if (cells.value(0) == QStringLiteral("考号"))
+                column = cells.indexOf(QStringLiteral("8"));
+            if (cells.value(0) == QStringLiteral("26010101"))
+                student = cells;
         }
         QVERIFY2(column > 0 && !student.isEmpty(), qPrintable(page));
         QCOMPARE(student.value(column), expected);

@@ -1,7 +1,7 @@
 // Reply formats of the server's pages (the examples of docs/protocol.md),
 // GBK handling, the image store's confinement and bad input.
-#include "demo/demo_data.h"
 #include "auth/passwords.h"
+#include "demo/demo_data.h"
 #include "server_fixture.h"
 
 #include <httplib.h>
@@ -33,40 +33,45 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("reply");
-        QTest::newRow("all schools")
-            << "cj/net_get_school.asp?q="
-            << "School_Name8762349;1,第一中学;2,实验中学;3,育才中学;remote=velmora;8.5;";
-        QTest::newRow("probe token matches no school")
-            << "cj/net_get_school.asp?q=127%2E0%2E0%2E1" << "School_Name8762349;remote=velmora;8.5;";
+        QTest::newRow("all schools") << "cj/net_get_school.asp?q="
+                                     << "School_Name8762349;1,第一中学;2,实验中学;3,育才中学;remote=velmora;8.5;";
+        QTest::newRow("probe token matches no school") << "cj/net_get_school.asp?q=127%2E0%2E0%2E1"
+                                                       << "School_Name8762349;remote=velmora;8.5;";
         QTest::newRow("phone-number probe") << "cj/net_get_school.asp?q=16600000000"
                                             << "School_Name8762349;remote=velmora;8.5;";
-        QTest::newRow("school by initials, any case")
-            << "cj/net_get_school.asp?q=SY" << "School_Name8762349;2,实验中学;remote=velmora;8.5;";
-        QTest::newRow("school by GBK name part")
-            << QString::fromStdString("cj/net_get_school.asp?q=" + enc("育才"))
-            << "School_Name8762349;3,育才中学;remote=velmora;8.5;";
+        QTest::newRow("school by initials, any case") << "cj/net_get_school.asp?q=SY"
+                                                      << "School_Name8762349;2,实验中学;remote=velmora;8.5;";
+        QTest::newRow("school by GBK name part") << QString::fromStdString("cj/net_get_school.asp?q=" + enc("育才"))
+                                                 << "School_Name8762349;3,育才中学;remote=velmora;8.5;";
         QTest::newRow("teachers of a school") << "cj/net_get_js.asp?q=&xx_id=1"
                                               << "JS87623491,张明;2,李华;3,王芳;4,赵强;5,陈静;";
-        QTest::newRow("teacher by initials") << "cj/net_get_js.asp?q=zq&xx_id=1" << "JS87623494,赵强;";
-        QTest::newRow("teacher by GBK name") << QString::fromStdString("cj/net_get_js.asp?q=" + enc("陈") + "&xx_id=1")
-                                             << "JS87623495,陈静;";
-        QTest::newRow("teacher of another school only") << "cj/net_get_js.asp?q=zm&xx_id=2" << "JS8762349";
-        QTest::newRow("no school chosen yet") << "cj/net_get_js.asp?q=&xx_id=0" << "JS8762349";
-        QTest::newRow("login")
-            << QString::fromStdString("cj/net_login.asp?xx_id=1&js_name=" + enc("张明") + "&password=demo123")
-            << "School_Name398685,1,张明,";
-        QTest::newRow("exam list") << "cj/net_ks_list.asp?user_id=1&user_lb=0" << "1,2026年秋季期末考试,2,1;ks_name;";
+        QTest::newRow("teacher by initials") << "cj/net_get_js.asp?q=zq&xx_id=1"
+                                             << "JS87623494,赵强;";
+        QTest::newRow("teacher by GBK name")
+            << QString::fromStdString("cj/net_get_js.asp?q=" + enc("陈") + "&xx_id=1") << "JS87623495,陈静;";
+        QTest::newRow("teacher of another school only") << "cj/net_get_js.asp?q=zm&xx_id=2"
+                                                        << "JS8762349";
+        QTest::newRow("no school chosen yet") << "cj/net_get_js.asp?q=&xx_id=0"
+                                              << "JS8762349";
+        QTest::newRow("login") << QString::fromStdString(
+            "cj/net_login.asp?xx_id=1&js_name=" + enc("张明") + "&password=demo123")
+                               << "School_Name398685,1,张明,";
+        QTest::newRow("exam list") << "cj/net_ks_list.asp?user_id=1&user_lb=0"
+                                   << "1,2026年秋季期末考试,2,1;ks_name;";
         QTest::newRow("exam list of a school without exams") << "cj/net_ks_list.asp?user_id=6&user_lb=0"
-                                                            << "ks_name;";
-        QTest::newRow("subjects: the marked one first (by question)")
-            << "cj/net_ks_km1.asp?ks_id=1&xx_id=1&js_id=1" << "1,语文;2,数学;Studen_Number=66;";
-        QTest::newRow("subjects: the marked one first (by class)")
-            << "cj/net_ks_km1.asp?ks_id=1&xx_id=1&js_id=3" << "2,数学;1,语文;Studen_Number=66;";
-        QTest::newRow("assignment by question") << "cj/net_get_work.asp?ks_id=1&km_id=1&js_id=1" << "th,13,14,";
+                                                             << "ks_name;";
+        QTest::newRow("subjects: the marked one first (by question)") << "cj/net_ks_km1.asp?ks_id=1&xx_id=1&js_id=1"
+                                                                      << "1,语文;2,数学;Studen_Number=66;";
+        QTest::newRow("subjects: the marked one first (by class)") << "cj/net_ks_km1.asp?ks_id=1&xx_id=1&js_id=3"
+                                                                   << "2,数学;1,语文;Studen_Number=66;";
+        QTest::newRow("assignment by question") << "cj/net_get_work.asp?ks_id=1&km_id=1&js_id=1"
+                                                << "th,13,14,";
         QTest::newRow("assignment by class") << "cj/net_get_work.asp?ks_id=1&km_id=2&js_id=3"
                                              << "bj,1|高一(1),2|高一(2),";
-        QTest::newRow("nothing for this teacher") << "cj/net_get_work.asp?ks_id=1&km_id=1&js_id=5" << "no_work";
-        QTest::newRow("worked list, nothing marked") << "cj/net_user_worked.asp?ks_id=1&km_id=1&js_id=2" << "";
+        QTest::newRow("nothing for this teacher") << "cj/net_get_work.asp?ks_id=1&km_id=1&js_id=5"
+                                                  << "no_work";
+        QTest::newRow("worked list, nothing marked") << "cj/net_user_worked.asp?ks_id=1&km_id=1&js_id=2"
+                                                     << "";
     }
     void lookupAndSelectionReplies()
     {
@@ -81,15 +86,15 @@ private slots:
     void loginRejectionsLackTheMarker_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::newRow("wrong password")
-            << QString::fromStdString("cj/net_login.asp?xx_id=1&js_name=" + enc("张明") + "&password=demo124");
-        QTest::newRow("wrong school")
-            << QString::fromStdString("cj/net_login.asp?xx_id=2&js_name=" + enc("张明") + "&password=demo123");
-        QTest::newRow("unknown name")
-            << QString::fromStdString("cj/net_login.asp?xx_id=1&js_name=" + enc("张三") + "&password=demo123");
+        QTest::newRow("wrong password") << QString::fromStdString(
+            "cj/net_login.asp?xx_id=1&js_name=" + enc("张明") + "&password=demo124");
+        QTest::newRow("wrong school") << QString::fromStdString(
+            "cj/net_login.asp?xx_id=2&js_name=" + enc("张明") + "&password=demo123");
+        QTest::newRow("unknown name") << QString::fromStdString(
+            "cj/net_login.asp?xx_id=1&js_name=" + enc("张三") + "&password=demo123");
         QTest::newRow("name sent as UTF-8") << "cj/net_login.asp?xx_id=1&js_name=%E5%BC%A0%E6%98%8E&password=demo123";
-        QTest::newRow("empty password") << QString::fromStdString("cj/net_login.asp?xx_id=1&js_name=" + enc("张明")
-                                                                  + "&password=");
+        QTest::newRow("empty password") << QString::fromStdString(
+            "cj/net_login.asp?xx_id=1&js_name=" + enc("张明") + "&password=");
         QTest::newRow("no parameters") << "cj/net_login.asp";
     }
     void loginRejectionsLackTheMarker()
@@ -105,7 +110,7 @@ private slots:
     {
         TestServer t;
         t.server().exec_sql("INSERT INTO teachers(school_id, name, initials, password) VALUES(3, 'R&D,李', 'rdl', '"
-                            + hash_password("pw1") + "')");
+            + hash_password("pw1") + "')");
         const QString found = t.text("cj/net_get_js.asp?q=rdl&xx_id=3");
         QCOMPARE(found, QString("JS87623497,R＆D，李;"));
         // The client sends back the name it was offered.
@@ -132,14 +137,14 @@ private slots:
         t.server().exec_sql("INSERT INTO teachers(school_id, name, initials, password) "
                             "VALUES(3, '张😀明👍', 'zzm', 'x')");
         QCOMPARE(QByteArray::fromStdString(t.get("cj/net_get_js.asp?q=zzm&xx_id=3").body),
-                 QByteArray("JS87623497,\xD5\xC5?\xC3\xF7?;"));
+            QByteArray("JS87623497,\xD5\xC5?\xC3\xF7?;"));
     }
 
     void separatorsInNamesNeverSplitRecords()
     {
         s_.server().exec_sql("INSERT INTO schools(name, initials) VALUES('联合,中学;&<b>', 'lhzx')");
         QCOMPARE(s_.text("cj/net_get_school.asp?q=lhzx"),
-                 QString("School_Name8762349;4,联合，中学；＆＜b＞;remote=velmora;8.5;"));
+            QString("School_Name8762349;4,联合，中学；＆＜b＞;remote=velmora;8.5;"));
     }
 
     void imageRepliesAreBase64Jpeg()
@@ -166,7 +171,8 @@ private slots:
         const QByteArray bytes = QByteArray("\xFF\xD8\xFF\xE0", 4).repeated(60);
         QByteArray wrapped;
         const QByteArray b64 = bytes.toBase64();
-        for (qsizetype i = 0; i < b64.size(); i += 76) wrapped += b64.mid(i, 76) + "\r\n";
+        for (qsizetype i = 0; i < b64.size(); i += 76)
+            wrapped += b64.mid(i, 76) + "\r\n";
         QVERIFY(QDir(t.dir()).mkpath("images/scan"));
         QFile f(t.dir() + "/images/scan/26010101_13.txt");
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -226,9 +232,9 @@ private slots:
     void statusTextNamesTheFullMark()
     {
         QCOMPARE(s_.text("cj/net_get_ztmsg.asp?ks_id=1&km_id=1&js_id=2&th_bj=15&n=62&lb=TH"),
-                 QString("第15题满分7.5分；已批阅0份，待批阅66份；您已批阅0份，用时62分钟"));
+            QString("第15题满分7.5分；已批阅0份，待批阅66份；您已批阅0份，用时62分钟"));
         QCOMPARE(s_.text("cj/net_get_ztmsg.asp?ks_id=1&km_id=2&js_id=3&th_bj=2&n=0&lb=BJ"),
-                 QString("高一(2)班主观题满分合计41分；已批阅0份，待批阅110份；您已批阅0份，用时0分钟"));
+            QString("高一(2)班主观题满分合计41分；已批阅0份，待批阅110份；您已批阅0份，用时0分钟"));
         // Without a valid selection it still says 满分, so the client's clock goes on.
         QVERIFY(s_.text("cj/net_get_ztmsg.asp?ks_id=1&km_id=1&js_id=2&th_bj=&n=1&lb=").contains("满分"));
         QVERIFY(s_.text("cj/net_get_ztmsg.asp?ks_id=1&km_id=1&js_id=2&th_bj=13&n=1&lb=TH").contains("满分"));
@@ -242,14 +248,17 @@ private slots:
         const QString tail = QString::fromStdString("&js_name=" + enc("张明"));
         QTest::newRow("faulty image")
             << "cj/net_post_err.asp?xx_id=1&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=1&img_str=26010101_13.gif" + tail
-            << "report_26010101_13.gif" << "image";
+            << "report_26010101_13.gif"
+            << "image";
         QTest::newRow("wrong full mark, two answers on screen")
             << "cj/net_post_err.asp?xx_id=-1&ks_id=1&km_id=1&cj_id=1&js_id=1&img_str=26010101_13.gif,26010101_14.gif"
-                   + tail
-            << "MF_Error" << "full_mark";
+                + tail
+            << "MF_Error"
+            << "full_mark";
         QTest::newRow("excellent answer")
             << "cj/net_post_ok.asp?xx_id=-2&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=1&img_str=26010101_13.gif" + tail
-            << "Post OK" << "excellent";
+            << "Post OK"
+            << "excellent";
     }
     void feedbackIsRecordedAndAnswered()
     {
@@ -272,7 +281,8 @@ private slots:
             << "cj/net_post_err.asp?xx_id=1&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=1&img_str=a_1.gif,b_1.gif";
         QTest::newRow("answer sheet of another subject")
             << "cj/net_post_err.asp?xx_id=-1&ks_id=1&km_id=2&cj_id=1&js_id=1&img_str=a_1.gif";
-        QTest::newRow("unknown teacher") << "cj/net_post_ok.asp?xx_id=-2&ks_id=1&km_id=1&cj_id=1&js_id=99&img_str=a_1.gif";
+        QTest::newRow("unknown teacher")
+            << "cj/net_post_ok.asp?xx_id=-2&ks_id=1&km_id=1&cj_id=1&js_id=99&img_str=a_1.gif";
         QTest::newRow("excellent without xx_id=-2") << "cj/net_post_ok.asp?xx_id=1&ks_id=1&km_id=1&cj_id=1&js_id=1";
     }
     void refusedFeedbackCarriesNoSuccessMarker()
@@ -280,8 +290,8 @@ private slots:
         QFETCH(QString, target);
         const auto before = s_.server().query_int("SELECT COUNT(*) FROM feedback");
         const QString t = s_.text(target.toStdString());
-        QVERIFY2(!t.isEmpty() && !t.contains("report") && !t.contains("MF_Error") && !t.contains("Post OK"),
-                 qPrintable(t));
+        QVERIFY2(
+            !t.isEmpty() && !t.contains("report") && !t.contains("MF_Error") && !t.contains("Post OK"), qPrintable(t));
         QCOMPARE(s_.server().query_int("SELECT COUNT(*) FROM feedback"), before);
     }
 
@@ -306,10 +316,10 @@ private slots:
             {"cj/net_save_fs.asp?auto_save=1&ks_id=1&km_id=1&js_id=1" + zm + "&fs_str=0,;1,3;", "saved_ids=1"},
             {"cj/net_user_worked.asp?ks_id=1&km_id=1&js_id=1", "1,1,王欣怡,13,4,26010101,3,1,"},
             {"cj/net_post_err.asp?xx_id=1&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=1&img_str=26010101_13.gif" + zm,
-             "report_26010101_13.gif"},
+                "report_26010101_13.gif"},
             {"cj/net_post_err.asp?xx_id=-1&ks_id=1&km_id=1&cj_id=1&js_id=1&img_str=26010101_13.gif" + zm, "MF_Error"},
             {"cj/net_post_ok.asp?xx_id=-2&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=1&img_str=26010101_13.gif" + zm,
-             "Post OK"},
+                "Post OK"},
             {"cj/cj_working.asp?ks_id=1&km_id=1&u_id=5", "<"},
             {"cj/cj_answer.asp" + report, "<"},
             {"cj/cj_score.asp" + report, "<"},
@@ -323,7 +333,8 @@ private slots:
             {"cj/cj_stqfd.asp" + report, "<"},
             {"cj/cj_fx.asp" + report, "<"},
             {"cj/net_get_th.asp?ks_id=1&km_id=1&js_id=5", "6,13,14,15,16,17,00"},
-            {"cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=26010101&th=13", "1,1=1\\26010101_13.txt=第13题，得分3；"},
+            {"cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=26010101&th=13",
+                "1,1=1\\26010101_13.txt=第13题，得分3；"},
             {"cj/net_save_fs.asp?modi_fs=1&ks_id=1&km_id=1&js_id=5" + cj + "&fs_str=0,0;1,3.5;", "改为 3.5"},
             {"cj/net_ks_box.asp?ks_id=1&km_id=2&xx_id=1&user_id=5", "CKK,"},
             {"cj/net_save_kgt_fs.asp?ks_id=1&km_id=2&js_id=5&kgt_str=T1='B';67", "modify_kgt_ok"},
@@ -332,8 +343,7 @@ private slots:
         for (const auto& [target, expected] : requests) {
             const Fetched f = t.get(target);
             QVERIFY2(f.status == 200 && !f.text.contains("运行时错误") && f.text.contains(expected),
-                     qPrintable(QString::fromStdString(target) + "\n" + QString::number(f.status) + " "
-                                + f.text.left(200)));
+                qPrintable(QString::fromStdString(target) + "\n" + QString::number(f.status) + " " + f.text.left(200)));
         }
     }
 
@@ -349,10 +359,10 @@ private slots:
         QTest::newRow("subjects without exam") << "cj/net_ks_km1.asp?xx_id=1&js_id=1" << true;
         QTest::newRow("assignment, subject of no exam") << "cj/net_get_work.asp?ks_id=9&km_id=1&js_id=1" << true;
         QTest::newRow("batch without selection") << "cj/net_user_work.asp?ks_id=1&km_id=1&js_id=1&th_bj=" << true;
-        QTest::newRow("batch of a question not assigned") << "cj/net_user_work.asp?ks_id=1&km_id=1&js_id=1&th_bj=15"
-                                                          << true;
-        QTest::newRow("batch of a teacher without work") << "cj/net_user_work.asp?ks_id=1&km_id=1&js_id=5&th_bj=13"
-                                                         << true;
+        QTest::newRow("batch of a question not assigned")
+            << "cj/net_user_work.asp?ks_id=1&km_id=1&js_id=1&th_bj=15" << true;
+        QTest::newRow("batch of a teacher without work")
+            << "cj/net_user_work.asp?ks_id=1&km_id=1&js_id=5&th_bj=13" << true;
         QTest::newRow("batch of two classes") << "cj/net_user_work.asp?ks_id=1&km_id=2&js_id=3&th_bj=1%2C2" << true;
         QTest::newRow("batch, huge id") << "cj/net_user_work.asp?ks_id=99999999999999999999&km_id=1&js_id=1&th_bj=13"
                                         << true;
@@ -390,7 +400,8 @@ private slots:
         QCOMPARE(t.server().score_count(std::stoll(id)), 0);
         // An address too long for the server is not reported as a missing page.
         std::string fs = "0,;";
-        while (fs.size() < 9000) fs += id + ",5;";
+        while (fs.size() < 9000)
+            fs += id + ",5;";
         const Fetched huge = t.get("cj/net_save_fs.asp?auto_save=1&ks_id=1&km_id=1&js_id=2&js_name=x&fs_str=" + fs);
         QCOMPARE(huge.status, 414);
         QVERIFY2(huge.text.contains("运行时错误") && !huge.text.contains("无法找到该页"), qPrintable(huge.text));
@@ -458,7 +469,7 @@ private slots:
     {
         // Lookups from many connections at once all get whole replies.
         std::vector<std::thread> threads;
-        std::atomic<int> good{0};
+        std::atomic<int> good {0};
         const std::string cookie = s_.login(3);
         for (int i = 0; i < 8; ++i)
             threads.emplace_back([&] {
@@ -466,10 +477,12 @@ private slots:
                 c.set_default_headers({{"Cookie", cookie}});
                 for (int k = 0; k < 10; ++k) {
                     auto r = c.Get("/cj/net_get_work.asp?ks_id=1&km_id=2&js_id=3");
-                    if (r && r->status == 200 && r->body == "bj,1|\xB8\xDF\xD2\xBB(1),2|\xB8\xDF\xD2\xBB(2),") ++good;
+                    if (r && r->status == 200 && r->body == "bj,1|\xB8\xDF\xD2\xBB(1),2|\xB8\xDF\xD2\xBB(2),")
+                        ++good;
                 }
             });
-        for (auto& t : threads) t.join();
+        for (auto& t : threads)
+            t.join();
         QCOMPARE(good.load(), 80);
     }
 };

@@ -30,15 +30,20 @@ struct ServerProcess {
 
     bool start(const QString& db, const QString& images, bool demo)
     {
-        QStringList args{"--db", db, "--images", images, "--port", "0"};
-        if (demo) args << "--demo" << "--demo-students" << "300";
+        QStringList args {"--db", db, "--images", images, "--port", "0"};
+        if (demo)
+            args << "--demo"
+                 << "--demo-students"
+                 << "300";
         proc.setProgram(VELMORA_SERVER_BIN);
         proc.setArguments(args);
         proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc.start();
-        if (!proc.waitForStarted()) return false;
+        if (!proc.waitForStarted())
+            return false;
         QByteArray out;
-        while (!out.contains('\n') && proc.waitForReadyRead(60000)) out += proc.readAllStandardOutput();
+        while (!out.contains('\n') && proc.waitForReadyRead(60000))
+            out += proc.readAllStandardOutput();
         const auto m = QRegularExpression("127\\.0\\.0\\.1:(\\d+)/").match(QString::fromUtf8(out));
         port = m.hasMatch() ? m.captured(1).toInt() : 0;
         return port > 0;
@@ -47,7 +52,8 @@ struct ServerProcess {
     {
         if (proc.state() != QProcess::NotRunning) {
             proc.terminate();
-            if (!proc.waitForFinished(10000)) proc.kill();
+            if (!proc.waitForFinished(10000))
+                proc.kill();
         }
     }
 };
@@ -66,9 +72,11 @@ struct OwnCluster {
     }
     bool start()
     {
-        if (!run("start")) return false;
+        if (!run("start"))
+            return false;
         QFile f(state.path() + "/address");
-        if (!f.open(QIODevice::ReadOnly)) return false;
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
         address = f.readAll().trimmed().toStdString();
         return true;
     }
@@ -83,7 +91,8 @@ class ServerProcessesTest : public QObject {
 private slots:
     void threeProcessesOverOneDatabase()
     {
-        if (!on_postgres()) QSKIP("several processes share a PostgreSQL database");
+        if (!on_postgres())
+            QSKIP("several processes share a PostgreSQL database");
         QTemporaryDir images;
         const std::string address = pg_new_database();
         const QString db = QString::fromStdString(address);
@@ -100,44 +109,50 @@ private slots:
             for (int id = 100; id < 130; ++id) {
                 conn->run("INSERT INTO teachers(id, school_id, name, password) "
                           "SELECT ?, 1, ?, password FROM teachers WHERE id = 1",
-                          id, "t" + std::to_string(id));
+                    id, "t" + std::to_string(id));
                 conn->run("INSERT INTO assignments(subject_id, teacher_id, question_id) "
                           "SELECT 1, ?, id FROM questions WHERE subject_id = 1 AND number = ?",
-                          id, std::to_string(13 + id % 5));
+                    id, std::to_string(13 + id % 5));
             }
         }
         std::vector<int> ports;
-        for (auto& s : servers) ports.push_back(s->port);
+        for (auto& s : servers)
+            ports.push_back(s->port);
 
         std::mutex mu;
         std::map<std::string, std::set<int>> handed;  // answer -> teachers it went to
         std::vector<std::string> answered;
-        std::atomic<int> refused_elsewhere{0}, saves{0};
-        std::atomic<bool> stop{false};
+        std::atomic<int> refused_elsewhere {0}, saves {0};
+        std::atomic<bool> stop {false};
         auto teacher = [&](int id) {
             // Logged in on one process, then asking each process in turn; a
             // process that is gone is left for the others.
             const std::string cookie = log_in(ports[size_t(id % 3)], id);
-            if (cookie.empty()) return;
+            if (cookie.empty())
+                return;
             std::set<int> gone;
             for (int round = 0; !stop && round < 400; ++round) {
                 const int port = ports[size_t((id + round) % 3)];
-                if (gone.count(port)) continue;
+                if (gone.count(port))
+                    continue;
                 httplib::Client c("127.0.0.1", port);
                 c.set_url_encode(false);
                 c.set_default_headers({{"Cookie", cookie}});
                 c.set_connection_timeout(2);
                 c.set_read_timeout(5);
                 const auto batch = c.Get(("/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=" + std::to_string(id)
-                                          + "&th_bj=" + std::to_string(13 + id % 5)).c_str());
+                    + "&th_bj=" + std::to_string(13 + id % 5))
+                                             .c_str());
                 if (!batch) {
                     gone.insert(port);
                     continue;
                 }
-                if (batch->status == 401) ++refused_elsewhere;
-                const QStringList records =
-                    QString::fromLatin1(batch->body.c_str()).section("work_end;", 0, 0).split(';');
-                if (batch->status != 200 || records.size() <= 2) return;  // nothing left to mark
+                if (batch->status == 401)
+                    ++refused_elsewhere;
+                const QStringList records
+                    = QString::fromLatin1(batch->body.c_str()).section("work_end;", 0, 0).split(';');
+                if (batch->status != 200 || records.size() <= 2)
+                    return;  // nothing left to mark
                 std::string fs;
                 std::vector<std::string> ids;
                 for (int i = 1; i < records.size() - 1; ++i) {
@@ -147,24 +162,28 @@ private slots:
                 }
                 {
                     std::lock_guard lock(mu);
-                    for (const auto& w : ids) handed[w].insert(id);
+                    for (const auto& w : ids)
+                        handed[w].insert(id);
                 }
-                const auto saved = c.Get(("/cj/net_save_fs.asp?auto_save=1&ks_id=1&km_id=1&js_id="
-                                          + std::to_string(id) + "&js_name=x&fs_str=0,;" + fs)
+                const auto saved = c.Get(("/cj/net_save_fs.asp?auto_save=1&ks_id=1&km_id=1&js_id=" + std::to_string(id)
+                    + "&js_name=x&fs_str=0,;" + fs)
                                              .c_str());
                 if (!saved || saved->status != 200) {
-                    if (!saved) gone.insert(port);
+                    if (!saved)
+                        gone.insert(port);
                     continue;
                 }
                 const QStringList kept = QString::fromLatin1(saved->body.c_str()).section('=', 1).split(',');
                 std::lock_guard lock(mu);
                 for (const QString& w : kept)
-                    if (!w.isEmpty()) answered.push_back(w.toStdString());
+                    if (!w.isEmpty())
+                        answered.push_back(w.toStdString());
                 saves += 1;
             }
         };
         std::vector<std::thread> threads;
-        for (int id = 100; id < 130; ++id) threads.emplace_back(teacher, id);
+        for (int id = 100; id < 130; ++id)
+            threads.emplace_back(teacher, id);
         // Kill the third process while the saves go on.
         QTRY_VERIFY_WITH_TIMEOUT(saves >= 30, 60000);
         ::kill(pid_t(servers[2]->proc.processId()), SIGKILL);
@@ -172,7 +191,8 @@ private slots:
         const int before_kill = saves;
         QTRY_VERIFY_WITH_TIMEOUT(saves >= before_kill + 30, 60000);  // the others carry on
         stop = true;
-        for (auto& t : threads) t.join();
+        for (auto& t : threads)
+            t.join();
 
         qInfo("%d saves, %zu answers stored, %zu handed out", saves.load(), answered.size(), handed.size());
         QCOMPARE(refused_elsewhere.load(), 0);  // every process took every session
@@ -184,10 +204,11 @@ private slots:
         const auto store = velmora::open_store(address, 1);
         auto conn = store->acquire();
         for (const std::string& work : answered) {
-            QCOMPARE(conn->count("SELECT COUNT(*) FROM scores WHERE answer_id = ? AND score = 1", std::int64_t(std::stoll(work))),
-                     std::int64_t(1));
+            QCOMPARE(conn->count("SELECT COUNT(*) FROM scores WHERE answer_id = ? AND score = 1",
+                         std::int64_t(std::stoll(work))),
+                std::int64_t(1));
             QCOMPARE(conn->count("SELECT COUNT(*) FROM score_log WHERE answer_id = ?", std::int64_t(std::stoll(work))),
-                     std::int64_t(1));
+                std::int64_t(1));
         }
     }
 
@@ -195,18 +216,19 @@ private slots:
     // every row, and the report pages read the same before and after.
     void aSqliteStoreMovesUpToPostgres()
     {
-        if (!on_postgres()) QSKIP("copies into PostgreSQL");
+        if (!on_postgres())
+            QSKIP("copies into PostgreSQL");
         QTemporaryDir dir;
         velmora::ServerOptions o;
         o.db_path = (dir.path() + "/marks.db").toStdString();
         o.port = 0;
         o.demo = o.demo_scores = true;
         o.demo_marked_percent = 40;
-        const std::vector<std::string> pages = {
-            "cj_score.asp?ks_id=1&km_id=1&xx_id=1&u_id=5", "cj_mc.asp?ks_id=1&km_id=2&xx_id=1&u_id=5",
-            // (not cj_working.asp: its last hour moves on between the two readings)
-            "cj_sjfx.asp?ks_id=1&km_id=1&xx_id=1&u_id=5",   "cj_shitifs.asp?ks_id=1&km_id=1&xx_id=1&u_id=5",
-            "cj_fx.asp?ks_id=1&km_id=2&xx_id=1&u_id=5",     "cj_yxdtk.asp?ks_id=1&km_id=1&xx_id=1&u_id=5"};
+        const std::vector<std::string> pages
+            = {"cj_score.asp?ks_id=1&km_id=1&xx_id=1&u_id=5", "cj_mc.asp?ks_id=1&km_id=2&xx_id=1&u_id=5",
+                // (not cj_working.asp: its last hour moves on between the two readings)
+                "cj_sjfx.asp?ks_id=1&km_id=1&xx_id=1&u_id=5", "cj_shitifs.asp?ks_id=1&km_id=1&xx_id=1&u_id=5",
+                "cj_fx.asp?ks_id=1&km_id=2&xx_id=1&u_id=5", "cj_yxdtk.asp?ks_id=1&km_id=1&xx_id=1&u_id=5"};
         auto read_pages = [&](int port) {
             httplib::Client c("127.0.0.1", port);
             c.set_url_encode(false);
@@ -225,7 +247,8 @@ private slots:
         }
         const std::string target = pg_new_database();
         QProcess copy;
-        copy.start(VELMORA_SERVER_BIN, {"--db", QString::fromStdString(o.db_path), "--copy-to", QString::fromStdString(target)});
+        copy.start(VELMORA_SERVER_BIN,
+            {"--db", QString::fromStdString(o.db_path), "--copy-to", QString::fromStdString(target)});
         QVERIFY(copy.waitForFinished(120000));
         const QString printed = QString::fromUtf8(copy.readAllStandardOutput() + copy.readAllStandardError());
         QVERIFY2(copy.exitCode() == 0, qPrintable(printed));
@@ -236,9 +259,9 @@ private slots:
         auto a = sqlite->acquire();
         auto b = pg->acquire();
         for (const char* table : {"teachers", "students", "answers", "scores", "score_log", "feedback", "sessions",
-                                  "open_answers", "question_tally", "teacher_tally"})
+                 "open_answers", "question_tally", "teacher_tally"})
             QCOMPARE(b->count(std::string("SELECT COUNT(*) FROM ") + table),
-                     a->count(std::string("SELECT COUNT(*) FROM ") + table));
+                a->count(std::string("SELECT COUNT(*) FROM ") + table));
 
         velmora::ServerOptions moved = o;
         moved.db_path = target;
@@ -250,17 +273,20 @@ private slots:
         for (size_t i = 0; i < pages.size(); ++i) {
             QVERIFY2(before[i] != "failed" && before[i].size() > 500, pages[i].c_str());
             size_t at = 0;
-            while (at < before[i].size() && at < after[i].size() && before[i][at] == after[i][at]) ++at;
+            while (at < before[i].size() && at < after[i].size() && before[i][at] == after[i][at])
+                ++at;
             const auto near = [&](const std::string& b) {
                 return protocol::from_gbk(QByteArray::fromStdString(b.substr(at > 80 ? at - 80 : 0, 200)));
             };
             QVERIFY2(after[i] == before[i],
-                     qPrintable(QString::fromStdString(pages[i]) + "\nbefore: " + near(before[i]) + "\nafter:  " + near(after[i])));
+                qPrintable(
+                    QString::fromStdString(pages[i]) + "\nbefore: " + near(before[i]) + "\nafter:  " + near(after[i])));
         }
         // A new row continues after the copied ids; a second copy is refused.
         QCOMPARE(b->count("INSERT INTO schools(name) VALUES('新学校') RETURNING id"), std::int64_t(4));
         QProcess again;
-        again.start(VELMORA_SERVER_BIN, {"--db", QString::fromStdString(o.db_path), "--copy-to", QString::fromStdString(target)});
+        again.start(VELMORA_SERVER_BIN,
+            {"--db", QString::fromStdString(o.db_path), "--copy-to", QString::fromStdString(target)});
         QVERIFY(again.waitForFinished(60000));
         QCOMPARE(again.exitCode(), 1);
     }
@@ -276,10 +302,11 @@ private slots:
         c.set_url_encode(false);
         auto login = [&](const std::string& from, const std::string& password) {
             const auto r = c.Get(("/cj/net_login.asp?xx_id=1&js_name=" + enc("张明") + "&password=" + password).c_str(),
-                                 {{"X-Forwarded-For", "198.51.100.7, " + from}});
+                {{"X-Forwarded-For", "198.51.100.7, " + from}});
             return r ? protocol::from_gbk(QByteArray::fromStdString(r->body)) : QString();
         };
-        for (int i = 0; i < 40; ++i) login("10.0.0.9", "guess");
+        for (int i = 0; i < 40; ++i)
+            login("10.0.0.9", "guess");
         QVERIFY(login("10.0.0.9", "demo123").contains("登录失败的次数太多"));
         QVERIFY(login("10.0.0.1", "demo123").startsWith("School_Name398685"));
     }
@@ -290,8 +317,8 @@ private slots:
     {
         QTemporaryDir images;
         QProcess p;
-        p.start(VELMORA_SERVER_BIN, {"--db", "postgresql://postgres@127.0.0.1:1/none", "--images", images.path(),
-                                     "--port", "0"});
+        p.start(VELMORA_SERVER_BIN,
+            {"--db", "postgresql://postgres@127.0.0.1:1/none", "--images", images.path(), "--port", "0"});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 1);
         const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
@@ -302,7 +329,8 @@ private slots:
     // nothing; once it is back the server carries on by itself.
     void aDatabaseLostAndBack()
     {
-        if (!on_postgres()) QSKIP("stops and starts a PostgreSQL cluster");
+        if (!on_postgres())
+            QSKIP("stops and starts a PostgreSQL cluster");
         OwnCluster cluster;
         QVERIFY(cluster.start());
         {
@@ -325,14 +353,16 @@ private slots:
         c.set_default_headers({{"Cookie", cookie}});
         const auto batch = c.Get("/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=1&th_bj=13");
         QVERIFY(batch && batch->status == 200);
-        const std::string work = QString::fromLatin1(batch->body.c_str()).section(';', 1, 1).section(',', 0, 0).toStdString();
+        const std::string work
+            = QString::fromLatin1(batch->body.c_str()).section(';', 1, 1).section(',', 0, 0).toStdString();
         const std::string save = "/cj/net_save_fs.asp?ks_id=1&km_id=1&js_id=1&js_name=x&fs_str=0,;" + work + ",3;";
 
         QVERIFY(cluster.run("pause"));
         const auto refused = c.Get(save.c_str());
         QVERIFY(refused);
         QCOMPARE(refused->status, 503);
-        QCOMPARE(protocol::from_gbk(QByteArray::fromStdString(refused->body)), QString("数据库暂时不可用，请稍后再试。"));
+        QCOMPARE(
+            protocol::from_gbk(QByteArray::fromStdString(refused->body)), QString("数据库暂时不可用，请稍后再试。"));
         QCOMPARE(c.Get("/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=1&th_bj=13")->status, 503);
 
         QVERIFY(cluster.run("resume"));

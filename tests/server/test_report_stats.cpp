@@ -15,15 +15,16 @@ namespace {
 std::vector<double> numbers(const QString& list)
 {
     std::vector<double> v;
-    for (const QString& x : list.split(',', Qt::SkipEmptyParts)) v.push_back(x.toDouble());
+    for (const QString& x : list.split(',', Qt::SkipEmptyParts))
+        v.push_back(x.toDouble());
     return v;
 }
 
-template <class T>
-QString joined(const std::vector<T>& v)
+template <class T> QString joined(const std::vector<T>& v)
 {
     QStringList out;
-    for (const T& x : v) out << QString::number(x);
+    for (const T& x : v)
+        out << QString::number(x);
     return out.join(',');
 }
 
@@ -61,12 +62,22 @@ private slots:
         QTest::addColumn<QString>("values");
         QTest::addColumn<QString>("ranks");
         QTest::addColumn<QString>("order");
-        QTest::newRow("a tie skips the next rank") << "10,9,9,8" << "1,2,2,4" << "0,1,2,3";
-        QTest::newRow("given lowest first") << "1,3,2" << "3,1,2" << "1,2,0";
-        QTest::newRow("all equal") << "5,5,5" << "1,1,1" << "0,1,2";
-        QTest::newRow("none") << "" << "" << "";
+        QTest::newRow("a tie skips the next rank") << "10,9,9,8"
+                                                   << "1,2,2,4"
+                                                   << "0,1,2,3";
+        QTest::newRow("given lowest first") << "1,3,2"
+                                            << "3,1,2"
+                                            << "1,2,0";
+        QTest::newRow("all equal") << "5,5,5"
+                                   << "1,1,1"
+                                   << "0,1,2";
+        QTest::newRow("none") << ""
+                              << ""
+                              << "";
         // 0.1 + 0.2 is not 0.3 in binary, and still the same score.
-        QTest::newRow("equal within rounding") << QString::number(0.1 + 0.2, 'g', 17) + ",0.3,0" << "1,1,3" << "0,1,2";
+        QTest::newRow("equal within rounding") << QString::number(0.1 + 0.2, 'g', 17) + ",0.3,0"
+                                               << "1,1,3"
+                                               << "0,1,2";
     }
     void ranksShareTies()
     {
@@ -120,18 +131,34 @@ private slots:
         QTest::addColumn<QString>("counting");  // 1: counts
         QTest::addColumn<QString>("upper");
         QTest::addColumn<QString>("lower");
-        QTest::newRow("ten: three each") << "5,9,1,7,3,8,2,6,4,10" << "1,1,1,1,1,1,1,1,1,1" << "9,1,5" << "4,6,2";
-        QTest::newRow("ties keep the given order") << "5,5,5,5" << "1,1,1,1" << "0,1" << "2,3";
-        QTest::newRow("only those that count") << "50,40,30,20,10" << "0,1,1,1,0" << "1" << "3";
-        QTest::newRow("one: in both") << "50,40" << "0,1" << "1" << "1";
-        QTest::newRow("none count: no groups") << "50,40" << "0,0" << "" << "";
+        QTest::newRow("ten: three each") << "5,9,1,7,3,8,2,6,4,10"
+                                         << "1,1,1,1,1,1,1,1,1,1"
+                                         << "9,1,5"
+                                         << "4,6,2";
+        QTest::newRow("ties keep the given order") << "5,5,5,5"
+                                                   << "1,1,1,1"
+                                                   << "0,1"
+                                                   << "2,3";
+        QTest::newRow("only those that count") << "50,40,30,20,10"
+                                               << "0,1,1,1,0"
+                                               << "1"
+                                               << "3";
+        QTest::newRow("one: in both") << "50,40"
+                                      << "0,1"
+                                      << "1"
+                                      << "1";
+        QTest::newRow("none count: no groups") << "50,40"
+                                               << "0,0"
+                                               << ""
+                                               << "";
     }
     void upperAndLowerGroups()
     {
         QFETCH(QString, totals);
         QFETCH(QString, counting);
         std::vector<bool> counts;
-        for (double c : numbers(counting)) counts.push_back(c != 0);
+        for (double c : numbers(counting))
+            counts.push_back(c != 0);
         const Groups g = groups(numbers(totals), counts);
         QTEST(joined(g.upper), "upper");
         QTEST(joined(g.lower), "lower");
@@ -160,13 +187,20 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("difficulty");
         QTest::addColumn<QString>("discrimination");
-        QTest::newRow("0.7") << 0.7 << "容易" << "很好";
-        QTest::newRow("0.4") << 0.4 << "中等" << "很好";
-        QTest::newRow("0.39") << 0.39 << "较难" << "良好";
-        QTest::newRow("0.3") << 0.3 << "较难" << "良好";
-        QTest::newRow("0.2") << 0.2 << "较难" << "尚可";
-        QTest::newRow("0.19") << 0.19 << "较难" << "需改进";
-        QTest::newRow("below 0") << -0.05 << "较难" << "需改进";
+        QTest::newRow("0.7") << 0.7 << "容易"
+                             << "很好";
+        QTest::newRow("0.4") << 0.4 << "中等"
+                             << "很好";
+        QTest::newRow("0.39") << 0.39 << "较难"
+                              << "良好";
+        QTest::newRow("0.3") << 0.3 << "较难"
+                             << "良好";
+        QTest::newRow("0.2") << 0.2 << "较难"
+                             << "尚可";
+        QTest::newRow("0.19") << 0.19 << "较难"
+                              << "需改进";
+        QTest::newRow("below 0") << -0.05 << "较难"
+                                 << "需改进";
     }
     void words()
     {

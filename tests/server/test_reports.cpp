@@ -28,14 +28,15 @@ QList<QStringList> rows(const QString& html)
 QStringList rowStarting(const QList<QStringList>& table, const QString& first)
 {
     for (const QStringList& r : table)
-        if (r.value(0) == first) return r;
+        if (r.value(0) == first)
+            return r;
     return {};
 }
 
 std::string report(const char* page, int teacher, int school, const char* more = "")
 {
     return std::string("cj/") + page + "?ks_id=1&km_id=1&xx_id=" + std::to_string(school)
-           + "&u_id=" + std::to_string(teacher) + more;
+        + "&u_id=" + std::to_string(teacher) + more;
 }
 
 }  // namespace
@@ -91,18 +92,18 @@ private slots:
     {
         const auto table = rows(t->text(report("cj_shitifs.asp", velmora::demo::kZhangMing, 1)));
         // F, n, mean, standard deviation, highest, full marks, zeros, rate
-        QCOMPARE(rowStarting(table, "13"), (QStringList{"13", "4", "2", "3.00", "1.00", "4", "1", "0", "75.00%"}));
-        QCOMPARE(rowStarting(table, "14").mid(1, 3), (QStringList{"6", "0", "0.00"}));
+        QCOMPARE(rowStarting(table, "13"), (QStringList {"13", "4", "2", "3.00", "1.00", "4", "1", "0", "75.00%"}));
+        QCOMPARE(rowStarting(table, "14").mid(1, 3), (QStringList {"6", "0", "0.00"}));
         const auto difficulty = rows(t->text(report("cj_stnd.asp", velmora::demo::kZhangMing, 1)));
-        QCOMPARE(rowStarting(difficulty, "13"), (QStringList{"13", "主观题", "4", "3.00", "0.75", "容易"}));
+        QCOMPARE(rowStarting(difficulty, "13"), (QStringList {"13", "主观题", "4", "3.00", "0.75", "容易"}));
         QCOMPARE(rowStarting(difficulty, "14").last(), QStringLiteral("未阅"));
     }
 
     void progress()
     {
         const auto table = rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=1"));
-        QCOMPARE(rowStarting(table, "13").mid(0, 6), (QStringList{"13", "4", "66", "2", "64", "3.03%"}));
-        QCOMPARE(rowStarting(table, "张明").mid(0, 2), (QStringList{"张明", "2"}));
+        QCOMPARE(rowStarting(table, "13").mid(0, 6), (QStringList {"13", "4", "66", "2", "64", "3.03%"}));
+        QCOMPARE(rowStarting(table, "张明").mid(0, 2), (QStringList {"张明", "2"}));
     }
 
     void objectiveAnswersAddUp()
@@ -111,7 +112,8 @@ private slots:
         const QStringList q1 = rowStarting(table, "1");
         QCOMPARE(q1.value(1), QStringLiteral("A"));
         int chosen = 0;
-        for (int i = 2; i <= 6; ++i) chosen += q1.value(i).toInt();
+        for (int i = 2; i <= 6; ++i)
+            chosen += q1.value(i).toInt();
         QCOMPARE(chosen, 66);  // single choice: every student once
         QCOMPARE(q1.value(7), QStringLiteral("66"));
     }
@@ -119,12 +121,12 @@ private slots:
     void rankingHeadersAndClasses()
     {
         const auto ranking = rows(t->text(report("cj_mc.asp", velmora::demo::kZhangMing, 1)));
-        QCOMPARE(ranking.value(1).mid(0, 5), (QStringList{"序号", "考号", "姓名", "班级", "总分"}));
-        QCOMPARE(ranking.value(2), (QStringList{"得分", "名次", "得分", "名次", "得分", "名次"}));
+        QCOMPARE(ranking.value(1).mid(0, 5), (QStringList {"序号", "考号", "姓名", "班级", "总分"}));
+        QCOMPARE(ranking.value(2), (QStringList {"得分", "名次", "得分", "名次", "得分", "名次"}));
         QCOMPARE(ranking.value(3).value(5), QStringLiteral("1"));
         const auto classes = rows(t->text(report("cj_fx.asp", velmora::demo::kZhangMing, 1)));
         QCOMPARE(classes.size(), 2 + 3 + 1);  // title, header, three classes, all
-        QCOMPARE(classes.last().mid(0, 2), (QStringList{"合计", "66"}));
+        QCOMPARE(classes.last().mid(0, 2), (QStringList {"合计", "66"}));
         const auto bands = rows(t->text(report("cj_fsd.asp", velmora::demo::kZhangMing, 1)));
         QCOMPARE(bands.last().last(), QStringLiteral("66"));  // the running count ends with everyone
     }
@@ -143,7 +145,8 @@ private slots:
             "AND st.kh IN ('26010103', '26010104', '26010105', '26010106')");
         int left = 0;
         for (const QStringList& r : rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=1")))
-            if (r.size() == 7 && r[0].toInt() > 0) left += r[4].toInt();
+            if (r.size() == 7 && r[0].toInt() > 0)
+                left += r[4].toInt();
         QCOMPARE(left, 66 * 5 - 2 - 4 * 5);
         const QString note = QStringLiteral("尚有 %1 份答卷未阅").arg(left);
         for (const char* page : {"cj_score.asp", "cj_mc.asp", "cj_fsd.asp", "cj_sjfx.asp", "cj_stqfd.asp", "cj_fx.asp"})
@@ -154,9 +157,9 @@ private slots:
         QVERIFY(discrimination.contains("66 人中的 4 人"));
         const auto table = rows(discrimination);
         QVERIFY2(table.value(0).value(0).contains("各 2 人"), qPrintable(table.value(0).value(0)));
-        QCOMPARE(rowStarting(table, "16"), (QStringList{"16", "10", "10.00", "0.00", "1.00", "很好"}));
+        QCOMPARE(rowStarting(table, "16"), (QStringList {"16", "10", "10.00", "0.00", "1.00", "很好"}));
         const auto analysis = rows(t->text(report("cj_sjfx.asp", velmora::demo::kZhangMing, 1)));
-        QCOMPARE(rowStarting(analysis, "16").mid(6), (QStringList{"100.00%", "0.00%"}));
+        QCOMPARE(rowStarting(analysis, "16").mid(6), (QStringList {"100.00%", "0.00%"}));
     }
 
     void answerSheets()
@@ -185,8 +188,10 @@ private slots:
         QFETCH(QString, record);
         QFETCH(bool, refused);
         const Fetched f = t->get("cj/cj_dtk.asp?dtk=" + enc(record));
-        if (refused) QCOMPARE(f.status, 403);
-        else QCOMPARE(f.text, QStringLiteral("img_txt_file not find!"));
+        if (refused)
+            QCOMPARE(f.status, 403);
+        else
+            QCOMPARE(f.text, QStringLiteral("img_txt_file not find!"));
     }
 
     void badInputIsAPageError_data()

@@ -1,12 +1,12 @@
 // Who may ask: pages of a teacher's work need that teacher's session, login
 // guessing is paced, and slow or greedy connections cannot starve the
 // others. Also the checks of what a teacher sends (scores, ids, names).
+#include "auth/sessions.h"
 #include "demo/demo_data.h"
 #include "pages/pages.h"
 #include "protocol/gbk.h"
 #include "raw_socket.h"
 #include "server_fixture.h"
-#include "auth/sessions.h"
 
 #include <httplib.h>
 
@@ -15,10 +15,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <vector>
@@ -33,10 +33,10 @@ const std::string kBatch = "cj/net_user_work.asp?ks_id=1&km_id=1&js_id=1&th_bj=1
 QString footprint(TestServer& t)
 {
     return QString::number(t.server().query_int("SELECT COUNT(*) FROM handouts")) + "/"
-           + QString::number(t.server().query_int("SELECT COUNT(*) FROM scores")) + "/"
-           + QString::number(t.server().query_int("SELECT COUNT(*) FROM score_log")) + "/"
-           + QString::number(t.server().query_int("SELECT COUNT(*) FROM corrections")) + "/"
-           + QString::number(t.server().query_int("SELECT COUNT(*) FROM feedback"));
+        + QString::number(t.server().query_int("SELECT COUNT(*) FROM scores")) + "/"
+        + QString::number(t.server().query_int("SELECT COUNT(*) FROM score_log")) + "/"
+        + QString::number(t.server().query_int("SELECT COUNT(*) FROM corrections")) + "/"
+        + QString::number(t.server().query_int("SELECT COUNT(*) FROM feedback"));
 }
 
 std::string login_target(int school, const QString& name, const std::string& password)
@@ -81,7 +81,7 @@ private slots:
             {"image", "cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=1&img_txt=1%5C26010101_13.txt", demo::kZhangMing},
             {"save", "cj/net_save_fs.asp?ks_id=1&km_id=1&js_id=1&js_name=x&fs_str=0,;1,3;", demo::kZhangMing},
             {"correction", "cj/net_save_fs.asp?modi_fs=1&ks_id=1&km_id=1&js_id=5&js_name=x&fs_str=0,0;1,2;",
-             demo::kChenJing},
+                demo::kChenJing},
             {"report", "cj/cj_score.asp?ks_id=1&km_id=1&xx_id=1&u_id=1", demo::kZhangMing},
         };
         for (const auto& p : pages) {
@@ -91,10 +91,10 @@ private slots:
             QTest::addRow("%s, another teacher's session", p.name)
                 << QString::fromStdString(p.target) << p.owner << other << 403;
         }
-        QTest::addRow("report of another school, own session") << "cj/cj_score.asp?ks_id=1&km_id=1&xx_id=2&u_id=1"
-                                                               << demo::kZhangMing << demo::kZhangMing << 403;
-        QTest::addRow("a teacher who does not exist") << "cj/net_get_work.asp?ks_id=1&km_id=1&js_id=999" << 999 << 0
-                                                      << 401;
+        QTest::addRow("report of another school, own session")
+            << "cj/cj_score.asp?ks_id=1&km_id=1&xx_id=2&u_id=1" << demo::kZhangMing << demo::kZhangMing << 403;
+        QTest::addRow("a teacher who does not exist")
+            << "cj/net_get_work.asp?ks_id=1&km_id=1&js_id=999" << 999 << 0 << 401;
     }
     void anotherTeachersWorkIsRefusedAndUnchanged()
     {
@@ -134,8 +134,8 @@ private slots:
         QFETCH(int, teacher);
         QFETCH(int, status);
         TestServer t;
-        const Fetched f =
-            t.get_as("cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=2&img_txt=1%5C26010101_00.txt", t.login(teacher));
+        const Fetched f
+            = t.get_as("cj/net_down_st.asp?xx_id=1&ks_id=1&km_id=2&img_txt=1%5C26010101_00.txt", t.login(teacher));
         QCOMPARE(f.status, status);
         QCOMPARE(f.text.startsWith("/9j/"), status == 200);
     }
@@ -180,9 +180,11 @@ private slots:
     {
         TestServer t;
         std::vector<std::string> cookies;
-        for (int i = 0; i <= kSessionsPerTeacher; ++i) cookies.push_back(t.login(demo::kZhangMing));
+        for (int i = 0; i <= kSessionsPerTeacher; ++i)
+            cookies.push_back(t.login(demo::kZhangMing));
         QCOMPARE(t.get_as(kBatch, cookies[0]).status, 401);  // the oldest ended
-        for (int i = 1; i <= kSessionsPerTeacher; ++i) QCOMPARE(t.get_as(kBatch, cookies[i]).status, 200);
+        for (int i = 1; i <= kSessionsPerTeacher; ++i)
+            QCOMPARE(t.get_as(kBatch, cookies[i]).status, 200);
 
         const Fetched out = t.get_as("cj/net_logout.asp", cookies[1]);
         QCOMPARE(out.text, QString("Logout_OK"));
@@ -223,8 +225,9 @@ private slots:
         QVERIFY(t.text(kBatch).contains(";1,1,"));  // answer 1 of result 1 is handed to 张明
         const std::string js = std::to_string(teacher);
         for (const std::string& target :
-             {"cj/net_post_err.asp?xx_id=-1&ks_id=1&km_id=1&cj_id=1&js_id=" + js + "&img_str=26010101_13.gif",
-              "cj/net_post_ok.asp?xx_id=-2&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=" + js + "&img_str=26010101_13.gif"}) {
+            {"cj/net_post_err.asp?xx_id=-1&ks_id=1&km_id=1&cj_id=1&js_id=" + js + "&img_str=26010101_13.gif",
+                "cj/net_post_ok.asp?xx_id=-2&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=" + js
+                    + "&img_str=26010101_13.gif"}) {
             const Fetched f = t.get_as(target, t.login(teacher));
             QCOMPARE(f.status, status);
         }
@@ -235,7 +238,8 @@ private slots:
         TestServer t;
         QVERIFY(t.text(kBatch).contains(";1,1,"));
         const std::string post = "cj/net_post_ok.asp?xx_id=-2&ks_id=1&km_id=1&bj_id=1&cj_id=1&js_id=1&img_str=a_13.gif";
-        for (int i = 0; i < 60; ++i) QCOMPARE(t.get(post).status, 200);
+        for (int i = 0; i < 60; ++i)
+            QCOMPARE(t.get(post).status, 200);
         const Fetched refused = t.get(post);
         QCOMPARE(refused.status, 429);
         QVERIFY2(refused.text.contains("反馈过于频繁"), qPrintable(refused.text));
@@ -267,7 +271,7 @@ private slots:
         }
         const QString refused = t.text(right);
         QVERIFY2(refused.startsWith("login_failed：登录失败的次数太多，请") && refused.contains("秒后再试"),
-                 qPrintable(refused));
+            qPrintable(refused));
         // The unknown name is paced the same (the seconds may have moved on).
         QVERIFY(t.text(nobody).startsWith("login_failed：登录失败的次数太多，请"));
         t.server().advance_clock(int(LoginGuard::kPair.first) + 1);
@@ -300,7 +304,8 @@ private slots:
         // One try, counted wrong when it was let in; the wait otherwise.
         auto guess = [](LoginGuard& g, const std::string& who, const std::string& from, std::int64_t now) {
             const std::int64_t wait = g.admit(who, from, now);
-            if (wait == 0) g.done(who, from, false, now);
+            if (wait == 0)
+                g.done(who, from, false, now);
             return wait;
         };
         const std::int64_t t0 = 1'000'000;
@@ -308,7 +313,8 @@ private slots:
             // Someone guessing at 张明 from elsewhere never keeps her out:
             // her right password from her own address goes in at once.
             LoginGuard g;
-            for (int i = 0; i < 200; ++i) guess(g, "t1", "10.0.0.9", t0 + i);
+            for (int i = 0; i < 200; ++i)
+                guess(g, "t1", "10.0.0.9", t0 + i);
             QVERIFY(g.admit("t1", "10.0.0.9", t0 + 200) > 0);
             QCOMPARE(g.admit("t1", "10.0.0.1", t0 + 200), 0);
         }
@@ -317,7 +323,8 @@ private slots:
             // each time buys a few tries an hour; a quiet day forgets it.
             LoginGuard g;
             std::int64_t now = t0;
-            for (int i = 0; i < LoginGuard::kPair.free; ++i) QCOMPARE(guess(g, "t1", "a", now), 0);
+            for (int i = 0; i < LoginGuard::kPair.free; ++i)
+                QCOMPARE(guess(g, "t1", "a", now), 0);
             for (std::int64_t expected = LoginGuard::kPair.first; expected <= 512; expected *= 2) {
                 QCOMPARE(guess(g, "t1", "a", now), 0);
                 QCOMPARE(g.admit("t1", "a", now), expected);
@@ -332,18 +339,21 @@ private slots:
             }
             QVERIFY2(tries <= 24 * 8, qPrintable(QString::number(tries)));
             now += 24 * 3600;
-            for (int i = 0; i < LoginGuard::kPair.free; ++i) QCOMPARE(guess(g, "t1", "a", now), 0);
+            for (int i = 0; i < LoginGuard::kPair.free; ++i)
+                QCOMPARE(guess(g, "t1", "a", now), 0);
         }
         {
             // One wrong try an hour never earns a delay.
             LoginGuard g;
-            for (int h = 0; h < 48; ++h) QCOMPARE(guess(g, "t1", "a", t0 + h * 3600), 0);
+            for (int h = 0; h < 48; ++h)
+                QCOMPARE(guess(g, "t1", "a", t0 + h * 3600), 0);
         }
         {
             // A school's shared address: a typo each from 25 teachers within
             // minutes stops nobody.
             LoginGuard g;
-            for (int i = 0; i < 25; ++i) QCOMPARE(guess(g, "t" + std::to_string(i), "school", t0 + i * 5), 0);
+            for (int i = 0; i < 25; ++i)
+                QCOMPARE(guess(g, "t" + std::to_string(i), "school", t0 + i * 5), 0);
             QCOMPARE(g.admit("t99", "school", t0 + 130), 0);
         }
         {
@@ -351,7 +361,8 @@ private slots:
             // that address only, never beyond its ceiling.
             LoginGuard g;
             std::int64_t longest = 0;
-            for (int i = 0; i < 400; ++i) longest = std::max(longest, guess(g, "n" + std::to_string(i), "x", t0 + i));
+            for (int i = 0; i < 400; ++i)
+                longest = std::max(longest, guess(g, "n" + std::to_string(i), "x", t0 + i));
             QVERIFY(longest > 0 && longest <= LoginGuard::kAddress.longest);
             QCOMPARE(g.admit("t1", "y", t0 + 400), 0);
         }
@@ -361,14 +372,16 @@ private slots:
     {
         TestServer t;
         std::string ranges = "bytes=0-";  // 2,000 overlapping ranges in 8 KB
-        for (int i = 0; i < 2000; ++i) ranges += ",0-";
+        for (int i = 0; i < 2000; ++i)
+            ranges += ",0-";
         httplib::Client c("127.0.0.1", t.server().port());
         for (const std::string& range : {ranges, std::string("bytes=0-0"), std::string("bytes=x")}) {
             const auto r = c.Get("/cj/tavix_help.html", {{"Range", range}});
             QVERIFY(r);
             const auto plain = c.Get("/cj/tavix_help.html");
             QVERIFY2(r->status == 200 || r->status == 416, range.c_str());
-            if (r->status == 200) QCOMPARE(r->body.size(), plain->body.size());
+            if (r->status == 200)
+                QCOMPARE(r->body.size(), plain->body.size());
         }
     }
 
@@ -411,7 +424,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(closed_by_server(s.fds[0]), 5000);
 
         // A fifth connection of one address closes the oldest waiting one.
-        for (int i = 0; i < 5; ++i) s.fds.push_back(connect_to(port));
+        for (int i = 0; i < 5; ++i)
+            s.fds.push_back(connect_to(port));
         QTRY_VERIFY_WITH_TIMEOUT(closed_by_server(s.fds[1]), 500);
         QVERIFY(!closed_by_server(s.fds[5]));
 
@@ -420,19 +434,23 @@ private slots:
         const int fd = connect_to(port);
         s.fds.push_back(fd);
         std::string flood = "GET /cj/tavix_help.html HTTP/1.1\r\n";
-        while (flood.size() < 64 * 1024) flood += "X: y\r\n";
+        while (flood.size() < 64 * 1024)
+            flood += "X: y\r\n";
         size_t sent = 0;
         QDeadlineTimer deadline(10000);
         while (sent < 1'000'000 && !deadline.hasExpired()) {
             const ssize_t n = ::send(fd, flood.data(), flood.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) sent += size_t(n);
-            else break;  // full buffers (the server stopped reading) or a reset
+            if (n > 0)
+                sent += size_t(n);
+            else
+                break;  // full buffers (the server stopped reading) or a reset
         }
         std::string reply;
         char buf[512];
         auto read_some = [&] {
             const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n > 0) reply.append(buf, size_t(n));
+            if (n > 0)
+                reply.append(buf, size_t(n));
             return reply.find("\r\n\r\n") != std::string::npos;
         };
         QTRY_VERIFY_WITH_TIMEOUT(read_some(), 5000);
@@ -441,11 +459,12 @@ private slots:
 
     void storeFilesAreTheOwnersOnly()
     {
-        if (on_postgres()) QSKIP("the database's files are the cluster's");
+        if (on_postgres())
+            QSKIP("the database's files are the cluster's");
         TestServer t(false);  // a database the server creates
         QVERIFY(t.text("cj/net_get_school.asp?q=").startsWith("School_Name"));
         for (const QString& name : {QString("marks.db"), QString("marks.db-wal"), QString("images")}) {
-            struct stat st{};
+            struct stat st {};
             QVERIFY2(::stat(QString(t.dir() + "/" + name).toLocal8Bit().constData(), &st) == 0, qPrintable(name));
             QVERIFY2((st.st_mode & 077) == 0, qPrintable(name + " " + QString::number(st.st_mode & 0777, 8)));
         }
@@ -469,8 +488,8 @@ private slots:
         QFETCH(bool, stored);
         TestServer t;
         QVERIFY(t.text(kBatch).contains(";1,1,"));  // question 13, full mark 4
-        const QString reply = t.text("cj/net_save_fs.asp?ks_id=1&km_id=1&js_id=1&js_name=x&fs_str=0,;1,"
-                                     + score.toStdString() + ";");
+        const QString reply
+            = t.text("cj/net_save_fs.asp?ks_id=1&km_id=1&js_id=1&js_name=x&fs_str=0,;1," + score.toStdString() + ";");
         QCOMPARE(t.server().score_count(1), stored ? 1 : 0);
         QVERIFY2(reply.contains(stored ? "saved_ids=1;" : "refused_ids=1;"), qPrintable(reply));
     }
@@ -486,7 +505,8 @@ private slots:
         // Feedback: control characters in a file name, a list too long; the
         // name recorded is the teacher's own, not what was sent.
         const std::string tail = "&ks_id=1&km_id=1&cj_id=1&js_id=1&js_name=" + std::string(300, 'a');
-        for (const std::string& img : {std::string("a%09b.gif"), std::string("a%00b.gif"), std::string("x.gif,") + std::string(200, 'y')}) {
+        for (const std::string& img :
+            {std::string("a%09b.gif"), std::string("a%00b.gif"), std::string("x.gif,") + std::string(200, 'y')}) {
             QVERIFY(t.text("cj/net_post_err.asp?xx_id=-1&img_str=" + img + tail).startsWith("操作失败"));
             QVERIFY(t.text("cj/net_post_err.asp?xx_id=1&bj_id=1&img_str=" + img + tail).startsWith("操作失败"));
         }

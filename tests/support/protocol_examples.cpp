@@ -101,7 +101,7 @@ bool ProtocolExample::matches(const QString& serverReply) const
     for (QString& p : parts)
         p = QRegularExpression::escape(p);
     const QRegularExpression re(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))),
-                                QRegularExpression::DotMatchesEverythingOption);
+        QRegularExpression::DotMatchesEverythingOption);
     return re.match(serverReply).hasMatch();
 }
 

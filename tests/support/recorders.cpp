@@ -2,8 +2,7 @@
 
 namespace testsupport {
 
-TestServices::TestServices()
-    : paths(dir.path()), services{network, dialogs, clock, paths, flow}
+TestServices::TestServices() : paths(dir.path()), services {network, dialogs, clock, paths, flow}
 {
     network.setTimeoutMs(5000);
 }

@@ -18,13 +18,20 @@ namespace testsupport {
 class RecordingDialogs final : public app::Dialogs {
 public:
     void message(const QString& text) override { messages << text; }
-    QString openFileName(const QString&, const QString&) override { return nextFileName.isEmpty() ? QString() : nextFileName.takeFirst(); }
+    QString openFileName(const QString&, const QString&) override
+    {
+        return nextFileName.isEmpty() ? QString() : nextFileName.takeFirst();
+    }
     QString saveFileName(const QString&, const QString& suggested, const QString&) override
     {
         suggestedNames << suggested;
         return nextFileName.isEmpty() ? QString() : nextFileName.takeFirst();
     }
-    bool openUrl(const QUrl& url) override { openedUrls << url; return openUrlResult; }
+    bool openUrl(const QUrl& url) override
+    {
+        openedUrls << url;
+        return openUrlResult;
+    }
     bool openUrlResult = true;  // false: no program opens it
 
     QStringList messages;

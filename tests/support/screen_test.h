@@ -39,8 +39,7 @@ public:
     }
 
     // A control of `screen` by its objectName (nullptr when there is none).
-    template <typename T>
-    static T* control(const QWidget& screen, const QString& name)
+    template <typename T> static T* control(const QWidget& screen, const QString& name)
     {
         return screen.findChild<T*>(name);
     }

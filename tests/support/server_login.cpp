@@ -23,13 +23,14 @@ QString fetch(net::Network& network, const QString& url)
 
 bool logIn(net::Network& network, const QString& baseUrl, int school, qint64 teacher, const QString& password)
 {
-    const QString list = fetch(network, baseUrl + QStringLiteral("cj/net_get_js.asp?q=&xx_id=") + QString::number(school));
+    const QString list
+        = fetch(network, baseUrl + QStringLiteral("cj/net_get_js.asp?q=&xx_id=") + QString::number(school));
     for (const QString& record : list.mid(int(qstrlen(protocol::marker::teacher_list))).split(u';')) {
         if (record.section(u',', 0, 0).toLongLong() != teacher)
             continue;
-        const QString reply = fetch(network, baseUrl + QStringLiteral("cj/net_login.asp?xx_id=") + QString::number(school)
-                                                 + QStringLiteral("&js_name=") + net::url_encode(record.section(u',', 1))
-                                                 + QStringLiteral("&password=") + net::url_encode(password));
+        const QString reply = fetch(network,
+            baseUrl + QStringLiteral("cj/net_login.asp?xx_id=") + QString::number(school) + QStringLiteral("&js_name=")
+                + net::url_encode(record.section(u',', 1)) + QStringLiteral("&password=") + net::url_encode(password));
         return reply.contains(QLatin1String(protocol::marker::login_ok));
     }
     return false;

@@ -11,6 +11,6 @@ namespace testsupport {
 // then holds the session that every channel and browser view of it sends.
 // For a test that sets the program's session fields itself. True on success.
 bool logIn(net::Network& network, const QString& baseUrl, int school, qint64 teacher,
-           const QString& password = QStringLiteral("demo123"));
+    const QString& password = QStringLiteral("demo123"));
 
 }  // namespace testsupport

@@ -39,15 +39,9 @@ bool StubServer::start()
     return true;
 }
 
-quint16 StubServer::port() const
-{
-    return server_->serverPort();
-}
+quint16 StubServer::port() const { return server_->serverPort(); }
 
-QString StubServer::baseUrl() const
-{
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
-}
+QString StubServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port()); }
 
 void StubServer::setReply(const QString& page, const QString& body, int status)
 {
@@ -67,10 +61,7 @@ void StubServer::setHandler(const QString& page, std::function<StubReply(const Q
     handlers_[page] = std::move(fn);
 }
 
-void StubServer::clearReplies()
-{
-    handlers_.clear();
-}
+void StubServer::clearReplies() { handlers_.clear(); }
 
 QList<QByteArray> StubServer::requestsFor(const QString& page) const
 {

@@ -29,8 +29,8 @@ struct StubReply {
 struct StubRequest {
     QByteArray method;
     QByteArray target;
-    QByteArray head;  // the header lines, CR LF separated
-    QByteArray body;  // as many bytes as Content-Length announced
+    QByteArray head;                                  // the header lines, CR LF separated
+    QByteArray body;                                  // as many bytes as Content-Length announced
     QByteArray header(const QByteArray& name) const;  // value of a header, case-insensitive name
 };
 

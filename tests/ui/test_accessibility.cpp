@@ -5,8 +5,8 @@
 #include "exams/exam_list_form.h"
 #include "login/login_form.h"
 #include "marking/marking_form.h"
-#include "reports/report_form.h"
 #include "protocol_examples.h"
+#include "reports/report_form.h"
 #include "screen_test.h"
 #include "ui/image_page_view.h"
 

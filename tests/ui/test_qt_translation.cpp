@@ -47,7 +47,8 @@ private slots:
     // Text a hostile server sends shows as it is: no live link, no markup.
     void messagesArePlainText()
     {
-        const auto box = ui::QtDialogs::messageBox(QStringLiteral("出错地址：<a href=\"http://x/\">点这里</a>\r更多信息"));
+        const auto box
+            = ui::QtDialogs::messageBox(QStringLiteral("出错地址：<a href=\"http://x/\">点这里</a>\r更多信息"));
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(box->text(), QStringLiteral("出错地址：<a href=\"http://x/\">点这里</a>\n更多信息"));
         QCOMPARE(box->windowTitle(), QStringLiteral("Velmora网上阅卷"));

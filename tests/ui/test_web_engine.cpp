@@ -18,7 +18,8 @@ const QString help_url = QStringLiteral("http://127.0.0.1:9/cj/tavix_help.html")
 // Sets an environment variable for one scope, then puts back what was there.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -56,15 +57,17 @@ private slots:
         QTest::addColumn<QByteArray>("disable");  // QTWEBENGINE_DISABLE_SANDBOX
         QTest::addColumn<QByteArray>("flags");    // QTWEBENGINE_CHROMIUM_FLAGS
         QTest::addColumn<bool>("helper");
-        QTest::addColumn<bool>("refuses");        // root with the sandbox on
-        QTest::addColumn<QString>("problem");     // the reason's first words, empty: it starts
+        QTest::addColumn<bool>("refuses");     // root with the sandbox on
+        QTest::addColumn<QString>("problem");  // the reason's first words, empty: it starts
         const QString root = QStringLiteral("以 root 身份运行");
         QTest::newRow("user") << false << QByteArray() << QByteArray() << true << false << "";
         QTest::newRow("root, sandbox on") << true << QByteArray() << QByteArray() << true << true << root;
         QTest::newRow("root, switched off") << true << QByteArray("1") << QByteArray() << true << false << "";
         QTest::newRow("root, 0 is not off") << true << QByteArray("0") << QByteArray() << true << true << root;
-        QTest::newRow("root, flag") << true << QByteArray() << QByteArray("--disable-gpu --no-sandbox") << true << false << "";
-        QTest::newRow("root, lookalike flag") << true << QByteArray() << QByteArray("--no-sandboxing") << true << true << root;
+        QTest::newRow("root, flag") << true << QByteArray() << QByteArray("--disable-gpu --no-sandbox") << true << false
+                                    << "";
+        QTest::newRow("root, lookalike flag")
+            << true << QByteArray() << QByteArray("--no-sandboxing") << true << true << root;
         QTest::newRow("helper missing") << false << QByteArray() << QByteArray() << false << false
                                         << QStringLiteral("找不到浏览器组件的程序");
     }
@@ -76,7 +79,7 @@ private slots:
         QFETCH(bool, helper);
         QFETCH(bool, refuses);
         QFETCH(QString, problem);
-        const app::EngineEnvironment env{root, disable, flags, helper};
+        const app::EngineEnvironment env {root, disable, flags, helper};
         QCOMPARE(app::sandbox_refuses(env), refuses);
         const QString why = app::engine_problem(env);
         if (problem.isEmpty())

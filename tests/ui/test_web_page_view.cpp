@@ -28,7 +28,7 @@ class WebPageViewTest : public QObject {
     {
         if (spy.isEmpty())
             spy.wait(20000);
-        return spy.isEmpty() ? net::PageResult{} : spy.takeFirst().at(0).value<net::PageResult>();
+        return spy.isEmpty() ? net::PageResult {} : spy.takeFirst().at(0).value<net::PageResult>();
     }
 
 private slots:
@@ -37,10 +37,10 @@ private slots:
         qRegisterMetaType<net::PageResult>();
         QVERIFY(stub.start());
         stub.setReply(QStringLiteral("cj_fx.asp"),
-                      QStringLiteral("<html><body><TABLE><TR><TD>平均分</TD></TR></TABLE></body></html>"));
+            QStringLiteral("<html><body><TABLE><TR><TD>平均分</TD></TR></TABLE></body></html>"));
         stub.setReply(QStringLiteral("cj_stnd.asp"), QStringLiteral("脚本超时"), 500);
         stub.setReply(QStringLiteral("cj_score.asp"),
-                      QStringLiteral("<html><body><a id=go href=\"cj_xsdtk.asp?ks_id=7&amp;xs_id=9\">看</a></body></html>"));
+            QStringLiteral("<html><body><a id=go href=\"cj_xsdtk.asp?ks_id=7&amp;xs_id=9\">看</a></body></html>"));
         stub.setReply(QStringLiteral("cj_xsdtk.asp"), QStringLiteral("Student_DTKNo Record;"));
         network.setTimeoutMs(5000);
     }
@@ -91,7 +91,8 @@ private slots:
         waitFor(view, spy);
         if (engine) {
 #ifdef TAVIX_HAVE_WEBENGINE
-            view.findChild<QWebEngineView*>()->page()->runJavaScript(QStringLiteral("document.getElementById('go').click()"));
+            view.findChild<QWebEngineView*>()->page()->runJavaScript(
+                QStringLiteral("document.getElementById('go').click()"));
 #endif
         } else {
             emit view.findChild<QTextBrowser*>(QStringLiteral("plainPage"))

@@ -32,7 +32,8 @@ std::string one_line(std::string msg)
             blank = !out.empty();
             continue;
         }
-        if (blank) out += ' ';
+        if (blank)
+            out += ' ';
         blank = false;
         out += c;
     }
@@ -46,8 +47,9 @@ std::string one_line(std::string msg)
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const std::string msg = one_line(what + ": " + (res ? PQresultErrorMessage(res) : PQerrorMessage(conn)));
     const bool gone = PQstatus(conn) != CONNECTION_OK
-                      || (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P", 3) == 0));
-    if (gone) throw StoreUnavailable(msg);
+        || (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P", 3) == 0));
+    if (gone)
+        throw StoreUnavailable(msg);
     throw StoreError(msg);
 }
 
@@ -81,16 +83,21 @@ public:
     std::int64_t i64(int col) const override
     {
         const char* v = PQgetvalue(res_.get(), row_, col);
-        if (v[0] == 't' && v[1] == 0) return 1;  // a truth
-        if (v[0] == 'f' && v[1] == 0) return 0;
-        if (std::strchr(v, '.') || std::strchr(v, 'e')) return std::int64_t(std::strtod(v, nullptr));
+        if (v[0] == 't' && v[1] == 0)
+            return 1;  // a truth
+        if (v[0] == 'f' && v[1] == 0)
+            return 0;
+        if (std::strchr(v, '.') || std::strchr(v, 'e'))
+            return std::int64_t(std::strtod(v, nullptr));
         return std::strtoll(v, nullptr, 10);
     }
     double real(int col) const override
     {
         const char* v = PQgetvalue(res_.get(), row_, col);
-        if (v[0] == 't' && v[1] == 0) return 1;
-        if (v[0] == 'f' && v[1] == 0) return 0;
+        if (v[0] == 't' && v[1] == 0)
+            return 1;
+        if (v[0] == 'f' && v[1] == 0)
+            return 0;
         return std::strtod(v, nullptr);
     }
     std::string text(int col) const override
@@ -159,14 +166,16 @@ public:
     {
         Result r(PQexec(conn_, sql.c_str()));
         const auto st = PQresultStatus(r.get());
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(conn_, r.get(), "exec");
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            fail(conn_, r.get(), "exec");
         changes_ = std::atoi(PQcmdTuples(r.get()));
     }
 
     Stmt prepare(const std::string& sql) override
     {
         auto it = cache_.find(sql);
-        if (it == cache_.end()) it = cache_.emplace(sql, std::make_unique<PgStmt>(*this, postgres_sql(sql))).first;
+        if (it == cache_.end())
+            it = cache_.emplace(sql, std::make_unique<PgStmt>(*this, postgres_sql(sql))).first;
         return Stmt(it->second.get());
     }
 
@@ -175,23 +184,27 @@ public:
     // Runs a statement, prepared on this connection once for each set of
     // bound types (the types are what PostgreSQL plans the statement for).
     Result run(const std::string& sql, const std::vector<std::string>& values, const std::vector<bool>& nulls,
-               const std::vector<Oid>& types)
+        const std::vector<Oid>& types)
     {
         std::string key = sql;
         key += '\0';
-        for (Oid t : types) key += std::to_string(t) + ",";
+        for (Oid t : types)
+            key += std::to_string(t) + ",";
         auto it = prepared_.find(key);
         if (it == prepared_.end()) {
             const std::string name = "s" + std::to_string(prepared_.size() + 1);
             Result p(PQprepare(conn_, name.c_str(), sql.c_str(), int(types.size()), types.data()));
-            if (PQresultStatus(p.get()) != PGRES_COMMAND_OK) fail(conn_, p.get(), "prepare");
+            if (PQresultStatus(p.get()) != PGRES_COMMAND_OK)
+                fail(conn_, p.get(), "prepare");
             it = prepared_.emplace(key, name).first;
         }
         std::vector<const char*> ptrs(values.size());
-        for (size_t i = 0; i < values.size(); ++i) ptrs[i] = nulls[i] ? nullptr : values[i].c_str();
+        for (size_t i = 0; i < values.size(); ++i)
+            ptrs[i] = nulls[i] ? nullptr : values[i].c_str();
         Result r(PQexecPrepared(conn_, it->second.c_str(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0));
         const auto st = PQresultStatus(r.get());
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(conn_, r.get(), "statement");
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            fail(conn_, r.get(), "statement");
         changes_ = std::atoi(PQcmdTuples(r.get()));
         return r;
     }
@@ -221,7 +234,8 @@ private:
             // it too. So the commit does not wait, and a synced one then
             // waits for the log outside the lock, where the waits of several
             // writers share one flush (group commit).
-            if (writing_) exec("SET LOCAL synchronous_commit = off");
+            if (writing_)
+                exec("SET LOCAL synchronous_commit = off");
             exec("COMMIT");
         } catch (...) {
             rollback();
@@ -239,8 +253,10 @@ private:
 
     void rollback() noexcept override
     {
-        if (!healthy()) return;
-        if (PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+        if (!healthy())
+            return;
+        if (PQtransactionStatus(conn_) == PQTRANS_IDLE)
+            return;
         PQclear(PQexec(conn_, "ROLLBACK"));
     }
 
@@ -257,7 +273,8 @@ bool PgStmt::step()
         res_ = db_.run(sql_, values_, nulls_, types_);
         row_ = -1;
     }
-    if (PQresultStatus(res_.get()) != PGRES_TUPLES_OK) return false;
+    if (PQresultStatus(res_.get()) != PGRES_TUPLES_OK)
+        return false;
     ++row_;
     return row_ < PQntuples(res_.get());
 }
@@ -272,7 +289,8 @@ std::string postgres_sql(const std::string& sql)
     bool quoted = false;
     for (size_t i = 0; i < sql.size(); ++i) {
         const char c = sql[i];
-        if (c == '\'') quoted = !quoted;
+        if (c == '\'')
+            quoted = !quoted;
         if (quoted || c != '?') {
             if (!quoted && (c == 'i' || c == 'I') && sql.compare(i, 6, "instr(") == 0
                 && (i == 0 || !(std::isalnum((unsigned char)sql[i - 1]) || sql[i - 1] == '_'))) {
@@ -285,8 +303,10 @@ std::string postgres_sql(const std::string& sql)
         }
         size_t j = i + 1;
         int n = 0;
-        while (j < sql.size() && std::isdigit((unsigned char)sql[j])) n = n * 10 + (sql[j++] - '0');
-        if (j == i + 1) n = highest + 1;  // a bare "?" takes the next number
+        while (j < sql.size() && std::isdigit((unsigned char)sql[j]))
+            n = n * 10 + (sql[j++] - '0');
+        if (j == i + 1)
+            n = highest + 1;  // a bare "?" takes the next number
         highest = std::max(highest, n);
         out += "$" + std::to_string(n);
         i = j - 1;
@@ -312,7 +332,8 @@ void PgStore::create_schema()
     auto db = acquire();
     Tx tx(*db, Tx::Write);
     db->exec(velmora::schema_sql(Engine::Postgres));
-    for (const std::string& sql : upgrades(Engine::Postgres)) db->exec(sql);
+    for (const std::string& sql : upgrades(Engine::Postgres))
+        db->exec(sql);
     db->exec(tally_triggers(Engine::Postgres));
     db->exec(recount_sql());
     tx.commit();

@@ -41,8 +41,10 @@ public:
     bool step() override
     {
         const int rc = sqlite3_step(s_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
         fail(db_, "step");
     }
     std::int64_t i64(int col) const override { return sqlite3_column_int64(s_, col); }
@@ -62,7 +64,8 @@ public:
 private:
     void check(int rc)
     {
-        if (rc != SQLITE_OK) fail(db_, "bind");
+        if (rc != SQLITE_OK)
+            fail(db_, "bind");
     }
     sqlite3* db_;
     sqlite3_stmt* s_;
@@ -142,11 +145,13 @@ private:
     // under load.
     void begin(bool write) override
     {
-        if (write && store_) writer_ = std::unique_lock(store_->gate().writers);
+        if (write && store_)
+            writer_ = std::unique_lock(store_->gate().writers);
         try {
             exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
         } catch (...) {
-            if (writer_.owns_lock()) writer_.unlock();
+            if (writer_.owns_lock())
+                writer_.unlock();
             throw;
         }
     }
@@ -181,8 +186,10 @@ private:
 
     void rollback() noexcept override
     {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (writer_.owns_lock()) writer_.unlock();
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (writer_.owns_lock())
+            writer_.unlock();
     }
 
     sqlite3* db_ = nullptr;
@@ -192,7 +199,6 @@ private:
 };
 
 }  // namespace
-
 
 // ---- FairMutex ----------------------------------------------------------
 
@@ -251,17 +257,22 @@ Durability::~Durability()
         stopping_ = true;
     }
     checkpoint_cv_.notify_all();
-    if (checkpointer_.joinable()) checkpointer_.join();
-    if (db_) sqlite3_close(db_);
+    if (checkpointer_.joinable())
+        checkpointer_.join();
+    if (db_)
+        sqlite3_close(db_);
 }
 
 void Durability::log_grew(int frames)
 {
-    if (frames < kCopyFrames) return;
+    if (frames < kCopyFrames)
+        return;
     std::lock_guard lock(mu_);
-    if (checkpoint_due_ || stopping_) return;
+    if (checkpoint_due_ || stopping_)
+        return;
     checkpoint_due_ = true;
-    if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { checkpoints(); });
+    if (!checkpointer_.joinable())
+        checkpointer_ = std::thread([this] { checkpoints(); });
     checkpoint_cv_.notify_one();
 }
 
@@ -275,14 +286,17 @@ void Durability::checkpoints()
     }
     // RESTART waits this long for readers still in the log, with the
     // writers stopped: a long report must not hold up every save.
-    if (db) sqlite3_busy_timeout(db, 100);
+    if (db)
+        sqlite3_busy_timeout(db, 100);
     std::unique_lock lock(mu_);
     for (;;) {
         checkpoint_cv_.wait(lock, [&] { return checkpoint_due_ || stopping_; });
-        if (stopping_) break;
+        if (stopping_)
+            break;
         checkpoint_due_ = false;
         lock.unlock();
-        if (db) copy_log(db);
+        if (db)
+            copy_log(db);
         lock.lock();
     }
     lock.unlock();
@@ -300,7 +314,8 @@ void Durability::copy_log(sqlite3* db)
         restart_at_ = kRestartFrames;
         return;
     }
-    if (log < restart_at_) return;
+    if (log < restart_at_)
+        return;
     // The log has not started over for long (writers that never pause
     // always begin before a copy has caught up): with their lock held no frame
     // is added, RESTART copies the rest and waits for the readers of the
@@ -309,8 +324,8 @@ void Durability::copy_log(sqlite3* db)
     // A reader that stayed longer than the wait (a large report) is not
     // waited for again before the log has grown by another copy's length.
     restart_at_ = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) == SQLITE_OK
-                      ? kRestartFrames
-                      : log + kCopyFrames;
+        ? kRestartFrames
+        : log + kCopyFrames;
 }
 
 void Durability::committing()
@@ -323,7 +338,8 @@ std::uint64_t Durability::committed(bool done)
 {
     std::lock_guard lock(mu_);
     in_commit_ = false;
-    if (done) ++committed_;
+    if (done)
+        ++committed_;
     return committed_;
 }
 
@@ -354,9 +370,11 @@ void Durability::wait(std::uint64_t n)
         }
         lock.lock();
         syncing_ = false;
-        if (ok) synced_ = std::max(synced_, covers);
+        if (ok)
+            synced_ = std::max(synced_, covers);
         cv_.notify_all();
-        if (!ok) throw StoreError("cannot sync the database log to disk");
+        if (!ok)
+            throw StoreError("cannot sync the database log to disk");
     }
 }
 
@@ -372,8 +390,10 @@ void Durability::sync_log()
         }
     }
     sqlite3_file* log = open_log(db_);
-    if (!log) fail(db_, "no log to sync");
-    if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK) fail(db_, "sync");
+    if (!log)
+        fail(db_, "no log to sync");
+    if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+        fail(db_, "sync");
 }
 
 // ---- the store ------------------------------------------------------------
@@ -384,7 +404,8 @@ SqliteStore::SqliteStore(std::string path, int max_connections)
     // A new database is its owner's only; SQLite creates the WAL and the
     // shared-memory file with the mode of the database file.
     const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -412,6 +433,5 @@ void SqliteStore::create_schema()
     db->exec(recount_sql());
     tx.commit();
 }
-
 
 }  // namespace velmora

@@ -52,8 +52,8 @@ public:
     Durability(std::string path, FairMutex& writers);
     ~Durability();
 
-    void committing();                  // just before COMMIT, under the writers' lock
-    std::uint64_t committed(bool done); // just after; the commit's number
+    void committing();                   // just before COMMIT, under the writers' lock
+    std::uint64_t committed(bool done);  // just after; the commit's number
     // The number of the last commit a reader starting now may see (one
     // still under way included).
     std::uint64_t visible();
