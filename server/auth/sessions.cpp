@@ -159,12 +159,8 @@ void LoginGuard::prune(Map& m, std::int64_t now)
     });
 }
 
-void LoginGuard::load(const std::string& key, Entry& e)
+void LoginGuard::take(Entry& e, const std::optional<store::PaceRow>& row)
 {
-    if (!store_)
-        return;
-    auto db = store_->acquire();
-    const auto row = store::pace_row(*db, key);
     e.wrong = row ? row->wrong : 0;
     e.until = row ? row->until : 0;
     e.last = row ? row->last : 0;
@@ -173,20 +169,21 @@ void LoginGuard::load(const std::string& key, Entry& e)
 std::int64_t LoginGuard::admit(const std::string& teacher_key, const std::string& address, std::int64_t now)
 {
     const std::string pair = teacher_key + "|" + address;
-    Entry stored_pair, stored_address;
-    load(pair, stored_pair);
-    load("@" + address, stored_address);
+    // Read before the lock: the store may keep a try waiting, the lock must not.
+    std::optional<store::PaceRow> stored_pair, stored_address;
+    if (store_) {
+        auto db = store_->acquire();
+        stored_pair = store::pace_row(*db, pair);
+        stored_address = store::pace_row(*db, "@" + address);
+    }
     std::lock_guard lock(mu_);
     prune(pairs_, now);
     prune(addresses_, now);
     Entry& p = pairs_[pair];
     Entry& a = addresses_[address];
     if (store_) {
-        for (auto [mine, stored] : {std::pair {&p, &stored_pair}, std::pair {&a, &stored_address}}) {
-            mine->wrong = stored->wrong;
-            mine->until = stored->until;
-            mine->last = stored->last;
-        }
+        take(p, stored_pair);
+        take(a, stored_address);
     }
     const std::int64_t wait = std::max(wait_of(p, kPair, now), wait_of(a, kAddress, now));
     if (wait > 0)
@@ -206,8 +203,7 @@ void LoginGuard::save_wrong(const std::string& pair, const std::string& address,
     Tx tx(*db, Tx::Write);
     for (const auto& [key, pace] : {std::pair {pair, kPair}, std::pair {"@" + address, kAddress}}) {
         Entry e;
-        if (const auto row = store::pace_row(*db, key))
-            e = Entry {row->wrong, 0, row->until, row->last};
+        take(e, store::pace_row(*db, key));
         wrong(e, pace, now);
         store::keep_pace_row(*db, key, store::PaceRow {e.wrong, e.until, e.last});
     }

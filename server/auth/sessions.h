@@ -3,6 +3,8 @@
 // store only as its SHA-256), the pace of password guesses, and the table of
 // pages that need a live session and which query field names its teacher.
 
+#include "store/login_pace.h"
+
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -96,9 +98,9 @@ private:
     static std::int64_t wait_of(Entry& e, const Pace& pace, std::int64_t now);
     static void wrong(Entry& e, const Pace& pace, std::int64_t now);
     void prune(Map& m, std::int64_t now);
-    // The stored counts of a key into the entry kept here (its running
-    // tries stay this process's own), and back.
-    void load(const std::string& key, Entry& e);
+    // The stored counts of a key into an entry (its running tries stay
+    // this process's own).
+    static void take(Entry& e, const std::optional<store::PaceRow>& row);
     void save_wrong(const std::string& pair, const std::string& address, std::int64_t now);
 
     Store* store_;

@@ -29,13 +29,12 @@ namespace {
 
 const std::string kBatch = "cj/net_user_work.asp?ks_id=1&km_id=1&js_id=1&th_bj=13";
 
-// The reply's header as far as it came within 5 s (empty when none did).
-std::string reply_head(int fd)
+// Reads into `got` until `enough` says so, the connection ends, or 5 s pass.
+template <class Enough> void receive(int fd, std::string& got, Enough enough)
 {
-    std::string got;
     char buf[4096];
     QDeadlineTimer deadline(5000);
-    while (got.find("\r\n\r\n") == std::string::npos && !deadline.hasExpired()) {
+    while (!enough(got) && !deadline.hasExpired()) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0)
             got.append(buf, size_t(n));
@@ -44,6 +43,13 @@ std::string reply_head(int fd)
         else
             QTest::qWait(5);
     }
+}
+
+// The reply's header as far as it came within 5 s (empty when none did).
+std::string reply_head(int fd)
+{
+    std::string got;
+    receive(fd, got, [](const std::string& g) { return g.find("\r\n\r\n") != std::string::npos; });
     return got;
 }
 
@@ -56,17 +62,7 @@ std::string whole_reply(int fd)
     if (end == std::string::npos || length == std::string::npos)
         return got;
     const size_t want = end + 4 + std::stoul(got.substr(length + 16));
-    char buf[4096];
-    QDeadlineTimer deadline(5000);
-    while (got.size() < want && !deadline.hasExpired()) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0)
-            got.append(buf, size_t(n));
-        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            break;
-        else
-            QTest::qWait(5);
-    }
+    receive(fd, got, [want](const std::string& g) { return g.size() >= want; });
     return got;
 }
 
