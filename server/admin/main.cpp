@@ -1,0 +1,109 @@
+// velmora-admin --db FILE|postgresql://USER@HOST:PORT/DB [--images DIR] COMMAND ...
+// Works on the database while the server runs: every change is one write
+// transaction, taking the writers' turn like the server's own.
+#include "admin/commands.h"
+#include "store/db.h"
+
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::AdminCommandEntry;
+
+const std::vector<AdminCommandEntry>& commands()
+{
+    static const std::vector<AdminCommandEntry> table = {
+        {"template", velmora::run_template, false,
+            "DIR\n      writes an example of every intake file (headers in Chinese) into DIR"},
+        {"load", velmora::run_load, true,
+            "FILE...\n      loads students, teachers, questions or assignments (.xlsx or .csv, kind read from the "
+            "headers);\n      a file with a bad row stores nothing"},
+        {"results", velmora::run_results, true,
+            "--exam NAME --subject NAME --out FILE.xlsx|FILE.csv\n      every student's score of every question"},
+        {"layout", velmora::run_layout, true, "...\n      the answer sheet's layout"},
+        {"import", velmora::run_import, true, "...\n      scanned answer sheets in"},
+        {"sheets", velmora::run_sheets, true, "...\n      sheets that could not be placed"},
+    };
+    return table;
+}
+
+void usage(std::ostream& o)
+{
+    o << "usage: velmora-admin --db FILE|postgresql://USER@HOST:PORT/DB [--images DIR] COMMAND ...\n"
+         "  --images: the answer images' folder; default \"images\" beside a database file.\n"
+         "commands:\n";
+    for (const AdminCommandEntry& c : commands())
+        o << "  " << c.name << ' ' << c.usage << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    namespace fs = std::filesystem;
+    std::string db;
+    std::string images;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--db" && i + 1 < argc)
+            db = argv[++i];
+        else if (a == "--images" && i + 1 < argc)
+            images = argv[++i];
+        else if (a == "--help" || a == "-h") {
+            usage(std::cout);
+            return 0;
+        } else if (a.starts_with("-")) {
+            std::cerr << "velmora-admin: bad argument " << a << '\n';
+            usage(std::cerr);
+            return 2;
+        } else
+            break;
+    }
+    if (i >= argc) {
+        usage(std::cerr);
+        return 2;
+    }
+    const std::string name = argv[i++];
+    const AdminCommandEntry* command = nullptr;
+    for (const AdminCommandEntry& c : commands())
+        if (name == c.name)
+            command = &c;
+    if (!command) {
+        std::cerr << "velmora-admin: no command " << name << '\n';
+        usage(std::cerr);
+        return 2;
+    }
+    std::vector<std::string> args(argv + i, argv + argc);
+
+    velmora::AdminContext ctx {nullptr, {}, std::cout, std::cerr};
+    std::unique_ptr<velmora::Store> store;
+    try {
+        if (command->needs_store) {
+            if (db.empty()) {
+                std::cerr << "velmora-admin: " << name << " needs --db\n";
+                return 2;
+            }
+            // Several servers over one PostgreSQL share an images folder they must be told.
+            if (images.empty() && velmora::is_postgres_address(db)) {
+                std::cerr << "velmora-admin: --images FOLDER is needed with a PostgreSQL database\n";
+                return 2;
+            }
+            if (images.empty())
+                images = (fs::absolute(db).parent_path() / "images").string();
+            store = velmora::open_store(db, 2);
+            store->create_schema();
+            ctx.store = store.get();
+        }
+        ctx.images = images;
+        return command->run(ctx, std::move(args));
+    } catch (const std::exception& e) {
+        std::cerr << "velmora-admin: " << e.what() << '\n';
+        return 1;
+    }
+}
