@@ -27,7 +27,7 @@ CREATE TABLE IF NOT EXISTS exams(
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL,
   state INTEGER NOT NULL DEFAULT 1,      -- 1 marking open, 2 marking closed
-  hide_name INTEGER NOT NULL DEFAULT 0,  -- 1: markers do not see student names
+  hide_name INTEGER NOT NULL DEFAULT 1,  -- 1: markers (not the leaders) do not see student names
   created_at INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS subjects(
   id INTEGER PRIMARY KEY,
@@ -54,6 +54,7 @@ CREATE TABLE IF NOT EXISTS questions(
   answer_key TEXT NOT NULL DEFAULT '',    -- objective: the right letters
   partial_mark REAL NOT NULL DEFAULT 0,   -- objective multiple choice: some right letters
   sort INTEGER NOT NULL DEFAULT 0,
+  score_step REAL NOT NULL DEFAULT 1,     -- the finest score a marker gives: 1 or 0.5
   UNIQUE(subject_id, number));
 CREATE TABLE IF NOT EXISTS classes(
   id INTEGER PRIMARY KEY,
@@ -513,8 +514,10 @@ std::vector<std::string> upgrades(Engine engine)
     // Columns added since a table was first made: each statement fails
     // harmlessly in SQLite when the column is there already.
     if (engine == Engine::Postgres)
-        return {"ALTER TABLE sessions ADD COLUMN IF NOT EXISTS n BIGINT NOT NULL DEFAULT 0"};
-    return {"ALTER TABLE sessions ADD COLUMN n INTEGER NOT NULL DEFAULT 0"};
+        return {"ALTER TABLE sessions ADD COLUMN IF NOT EXISTS n BIGINT NOT NULL DEFAULT 0",
+            "ALTER TABLE questions ADD COLUMN IF NOT EXISTS score_step DOUBLE PRECISION NOT NULL DEFAULT 1"};
+    return {"ALTER TABLE sessions ADD COLUMN n INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE questions ADD COLUMN score_step REAL NOT NULL DEFAULT 1"};
 }
 
 }  // namespace velmora
