@@ -8,10 +8,7 @@
 #include <optional>
 
 #include "recognition/item.h"
-
-namespace recognition {
-class ShiBie;
-}
+#include "recognition/regions.h"
 
 // The rules of the objective sheet, pure: the region reply split into one
 // item per question, the answer tables, the total of the item scores, the
@@ -36,27 +33,13 @@ QString answer_list(const AnswerTable& table);
 // The save's answer string: "T1='A',T2='BD';5312". Empty table: ";" + fs_id.
 QString answer_string(const AnswerTable& table, qint32 fs_id);
 
-// Average of a CKK entry's values (fields 1 to the last but one), summed as
-// whole numbers and rounded halves to even. 0 for an entry without values.
-qint16 ckk_avg(const QString& entry);
-
-// One region split into items of one question each, its corner moved by
-// (-minX, -minY). A region of one question is itself, moved. Nothing for a
-// region that does not read (fewer than 10 fields, a coordinate that is no
-// number, no questions).
-QStringList split_box(const QString& region, int minX, int minY);
-
-// The region reply read: the items of every region (each ended by ";" in
-// item_str), the CKK, and whether any region came at all.
-struct BoxReply {
-    bool hasRegions = false;  // the reply held ";"
-    qint16 CKK = 0;           // meaningful when hasCKK
-    int minX = 1, minY = 1;   // the sheet's crop corner (at least 1)
-    QString item_str;         // "item;item;..."
-    bool hasCKK = false;      // a CKK entry came; otherwise the screen keeps its CKK
-};
-BoxReply read_box(const QString& reply);
-QStringList items_of(const QString& item_str);
+// The region reply and the reading of items are recognition's, shared
+// with the server's scan intake.
+using recognition::BoxReply;
+using recognition::ckk_avg;
+using recognition::items_of;
+using recognition::read_box;
+using recognition::split_box;
 
 // Items are read by the one reader recognition reads its cells from.
 using recognition::Item;
@@ -91,13 +74,8 @@ std::optional<CellHit> cell_at(const QString& item_str, QPoint point);
 // number + ".txt".
 QString item_file_path(const QString& subjectDir, const QString& examNumber);
 
-// Every item recognised on the sheet, in order: "T" + number + "-" + letters +
-// ";" each. Empty for no items, so answer_table() then keeps what it had.
-QString recognise_list(const recognition::ShiBie& sheet, const QString& item_str, qint16 CKK);
-
-// The boxes (x1, y1 to x2, y2) of the items whose reading is close, in order:
-// the places the leader should look at ("请核对").
-QList<QRect> close_items(const recognition::ShiBie& sheet, const QString& item_str, qint16 CKK);
+using recognition::close_items;
+using recognition::recognise_list;
 // The sheet's status line for that many close items.
 QString close_status_text(qsizetype count);
 
