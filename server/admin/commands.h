@@ -40,4 +40,7 @@ int run_layout(AdminContext&, std::vector<std::string> args);
 int run_import(AdminContext&, std::vector<std::string> args);
 int run_sheets(AdminContext&, std::vector<std::string> args);
 
+// Anonymous marking: an exam's markers see student names or not (names_command.cpp).
+int run_names(AdminContext&, std::vector<std::string> args);
+
 }  // namespace velmora

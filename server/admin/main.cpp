@@ -28,6 +28,9 @@ const std::vector<AdminCommandEntry>& commands()
         {"layout", velmora::run_layout, true, "...\n      the answer sheet's layout"},
         {"import", velmora::run_import, true, "...\n      scanned answer sheets in"},
         {"sheets", velmora::run_sheets, true, "...\n      sheets that could not be placed"},
+        {"names", velmora::run_names, true,
+            "--exam EXAM show|hide\n      whether the exam's markers see student names (hidden by default; the subject "
+            "leaders always see them)"},
     };
     return table;
 }

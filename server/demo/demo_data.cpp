@@ -134,7 +134,8 @@ bool seed_demo(Store& store, std::int64_t now)
         seed::add_teacher(*db, teachers[i].school, teachers[i].name, teachers[i].initials, digests[i].get());
 
     // The ids come out as demo_data.h names them: the tables are empty.
-    seed::add_exam(*db, "2026年秋季期末考试", 1, false, now);
+    // Anonymous marking, as every exam starts: markers see no names.
+    seed::add_exam(*db, "2026年秋季期末考试", 1, true, now);
     seed::add_exam_school(*db, demo::kExam, 1);
     seed::add_subject(*db, demo::kExam, "语文", 1);
     seed::add_subject(*db, demo::kExam, "数学", 2);

@@ -5,6 +5,7 @@
 #include "domain/image_ref.h"
 #include "images/image_store.h"
 #include "pages/pages.h"
+#include "store/access.h"
 #include "store/answers.h"
 #include "store/directory.h"
 
@@ -126,12 +127,19 @@ struct MarkingPage {
     bool opened = false;
 };
 
-// The fields an answer record starts with: answer id, result id, name,
-// question, full mark and candidate number.
+// Markers mark blind unless the exam shows names; the subject's leaders
+// always see them (they settle disputes and correct by student).
+bool names_hidden(Db& db, const Ids& ids, const store::SubjectOfExam& info)
+{
+    return info.hide_name != 0 && !store::leads(db, ids.exam, ids.subject, ids.teacher);
+}
+
+// The fields an answer record starts with: answer id, result id, name
+// (blank when hidden), question, full mark and candidate number.
 std::string record_head(const store::AnswerRecord& a, bool hide_name)
 {
     return std::to_string(a.answer) + "," + std::to_string(a.result) + ","
-        + (hide_name ? std::string("*") : field(a.student)) + "," + field(a.number) + "," + mark_text(a.full) + ","
+        + (hide_name ? std::string() : field(a.student)) + "," + field(a.number) + "," + mark_text(a.full) + ","
         + field(a.kh);
 }
 
@@ -217,15 +225,16 @@ Reply page_user_work(Context& ctx, const Query& q)
             p.tx->commit_unsynced();
         p.tx.reset();
 
+        const bool hidden = names_hidden(*p.db, p.ids, p.info);
         std::string records;
         size_t count = 0;
         for (const store::AnswerRecord& a : store::answer_records(*p.db, handed)) {
-            records += record_head(a, p.info.hide_name) + ",0.001,0," + std::to_string(a.school) + ","
+            records += record_head(a, hidden) + ",0.001,0," + std::to_string(a.school) + ","
                 + std::to_string(a.class_id) + ";";
             ++count;
         }
         std::string out = std::to_string(count) + ","
-            + progress_fields(*p.db, p.ids.subject, p.ids.teacher, w, p.info.hide_name) + ";" + records;
+            + progress_fields(*p.db, p.ids.subject, p.ids.teacher, w, hidden ? 1 : 0) + ";" + records;
         if (take == units.size()) {
             out += std::string(marker::work_end) + ";" + th_bj;
             // What others hold comes back when a lease runs out: the
@@ -243,9 +252,10 @@ Reply page_user_worked(Context& ctx, const Query& q)
     MarkingPage p(ctx, q, Tx::Read);
     if (!p.opened)
         return p.refusal;
+    const bool hidden = names_hidden(*p.db, p.ids, p.info);
     std::string out;
     for (const store::WorkedRecord& w : store::worked_list(*p.db, p.ids.teacher, p.ids.subject))
-        out += record_head(w.answer, p.info.hide_name) + "," + mark_text(w.score) + ",1," + time_text(w.marked_at) + ","
+        out += record_head(w.answer, hidden) + "," + mark_text(w.score) + ",1," + time_text(w.marked_at) + ","
             + std::to_string(w.answer.school) + "," + std::to_string(w.answer.class_id) + ";";
     return Reply::text(out);
 }

@@ -96,11 +96,11 @@ private slots:
         const Batch b = parse_batch(t.text(batch_target(demo::kLiHua, demo::kChinese, "15")));
         // 20 handed out; workload 33 of the shared 14 + 66 of 15; 66 students,
         // 5 subjective questions, 330 answers, all uploaded; 2 questions;
-        // 132 uploaded for this work; none done; names shown.
-        QCOMPARE(b.progress, QString("20,99,66,5,330,330,2,132,0,0").split(','));
+        // 132 uploaded for this work; none done; names hidden (blank).
+        QCOMPARE(b.progress, QString("20,99,66,5,330,330,2,132,0,1").split(','));
         QCOMPARE(b.records.size(), 20);
         QVERIFY(!b.end);
-        QCOMPARE(b.records[0], QString("3,1,王欣怡,15,7.5,26010101,0.001,0,1,1").split(','));
+        QCOMPARE(b.records[0], QString("3,1,,15,7.5,26010101,0.001,0,1,1").split(','));
         for (const QStringList& r : b.records)
             QCOMPARE(r.size(), 10);
     }
@@ -409,15 +409,6 @@ private slots:
         QCOMPARE(t.server().score_count(5), 0);
         QCOMPARE(t.text(target(demo::kChenJing)), QString("第17题得分已由 未评分 改为 4。"));
         QCOMPARE(t.server().score_of(5), std::optional<double>(4));
-    }
-
-    void hiddenNamesAreNotSent()
-    {
-        TestServer t;
-        t.server().exec_sql("UPDATE exams SET hide_name = 1");
-        const Batch b = parse_batch(t.text(batch_target(demo::kLiHua, demo::kChinese, "15")));
-        QCOMPARE(b.progress[9], QString("1"));
-        QCOMPARE(b.records[0][2], QString("*"));
     }
 
     void noSetBeforeTheExamsCreatorAssignsWork()
