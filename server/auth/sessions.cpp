@@ -276,6 +276,7 @@ enum class Extra {
     SheetPiece,  // cj_dtk: a piece of a sheet within the teacher's scope
     Sits,        // a report: of an exam the teacher's school sits
     Feedback,    // a report on an answer the teacher holds, scored or leads
+    Leads,       // the leader's pages: the teacher leads the subject
 };
 
 struct Guard {
@@ -318,6 +319,11 @@ const std::map<std::string, Guard>& guards()
             {P::CjStqfd, {"u_id", true, Extra::Sits}},
             {P::CjFx, {"u_id", true, Extra::Sits}},
             {P::CjDtk, {nullptr, false, Extra::SheetPiece}},
+            {P::Pass, {"js_id", false}},
+            // The leader's pages: a leader of the subject only.
+            {P::ZgQueue, {"js_id", false, Extra::Leads}},
+            {P::ZgResolve, {"js_id", false, Extra::Leads}},
+            {P::ZgSettings, {"js_id", false, Extra::Leads}},
         };
         std::map<std::string, Guard> t;
         for (const auto& [page, guard] : rows)
@@ -359,8 +365,22 @@ Reply not_your_answer()
         std::string("反馈失败（") + marker::runtime_error + "）：只能反馈你批阅过、正在批阅或你任学科组长的答卷。"};
 }
 
+Reply not_a_leader()
+{
+    return Reply {403, std::string("无权操作（") + marker::runtime_error + "）：你不是本学科的学科组长。"};
+}
+
 std::optional<Reply> check_extra(Db& db, Extra extra, const Query& q, const SessionUser& user)
 {
+    if (extra == Extra::Leads) {
+        const auto exam = q.integer("ks_id");
+        const auto subject = q.integer("km_id");
+        if (!exam || !subject)
+            return std::nullopt;  // the page's own 400
+        if (!store::leads(db, *exam, *subject, user.teacher))
+            return not_a_leader();
+        return std::nullopt;
+    }
     if (extra == Extra::Sits) {
         // A missing exam is the page's own 400.
         const auto exam = q.integer("ks_id");

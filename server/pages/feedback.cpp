@@ -172,6 +172,10 @@ const std::map<std::string, Page>& pages()
             {P::CjStqfd, page_cj_stqfd},
             {P::CjFx, page_cj_fx},
             {P::CjDtk, page_cj_dtk},
+            {P::Pass, page_pass},
+            {P::ZgQueue, page_zg_queue},
+            {P::ZgResolve, page_zg_resolve},
+            {P::ZgSettings, page_zg_settings},
         };
         std::map<std::string, Page> t;
         for (const auto& [page, handler] : handlers)

@@ -60,6 +60,12 @@ Reply page_cj_sjfx(Context&, const Query&);
 Reply page_cj_stqfd(Context&, const Query&);
 Reply page_cj_fx(Context&, const Query&);
 Reply page_cj_dtk(Context&, const Query&);
+// marking quality: passing an answer to the leader, the leader's queues
+// and the questions' settings
+Reply page_pass(Context&, const Query&);
+Reply page_zg_queue(Context&, const Query&);
+Reply page_zg_resolve(Context&, const Query&);
+Reply page_zg_settings(Context&, const Query&);
 Reply download(Context&, const std::string& file);
 
 }  // namespace velmora

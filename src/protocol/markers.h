@@ -77,6 +77,23 @@ inline constexpr char score_after[] = "；";
 // net_save_kgt_fs.asp: the objective answers were stored and rescored.
 inline constexpr char objective_saved[] = "modify_kgt_ok";
 
+// Marking quality. net_pass.asp: the answer went to the subject leader
+// ("pass_ok;" + work_id). zg_queue.asp: "zg_queue,A,P;" (the counts of
+// the two queues) and the next item of the kind asked, a record starting
+// "arbit" (with one "mark" record per teacher's score) or "problem".
+// zg_resolve.asp: "resolve_ok,A,P;" with the counts after it.
+// zg_settings.asp: "zg_settings;" then one record per written question
+// and, for the question asked about, one "control" record per control
+// answer.
+inline constexpr char passed[] = "pass_ok";
+inline constexpr char leader_queue[] = "zg_queue";
+inline constexpr char arbitration[] = "arbit";
+inline constexpr char problem_paper[] = "problem";
+inline constexpr char teacher_mark[] = "mark";
+inline constexpr char resolved[] = "resolve_ok";
+inline constexpr char question_settings[] = "zg_settings";
+inline constexpr char control_answer[] = "control";
+
 // Error pages: the phrase of a page's run-time error, which every failure
 // text of the server holds, and the text of a missing page.
 inline constexpr char runtime_error[] = "运行时错误";

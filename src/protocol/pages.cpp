@@ -44,6 +44,10 @@ constexpr std::array kPages {
     Entry {Page::CjFx, u"cj_fx.asp"},
     Entry {Page::CjDtk, u"cj_dtk.asp"},
     Entry {Page::Logout, u"net_logout.asp"},
+    Entry {Page::Pass, u"net_pass.asp"},
+    Entry {Page::ZgQueue, u"zg_queue.asp"},
+    Entry {Page::ZgResolve, u"zg_resolve.asp"},
+    Entry {Page::ZgSettings, u"zg_settings.asp"},
 };
 
 }  // namespace

@@ -46,8 +46,14 @@ enum class Page {
     CjDtk,      // cj_dtk.asp
     // Pages of our own, beyond the written ones.
     Logout,  // net_logout.asp
+    // Marking quality: a teacher passes an answer to the leader; the
+    // leader's queues, their resolution and the questions' settings.
+    Pass,        // net_pass.asp
+    ZgQueue,     // zg_queue.asp
+    ZgResolve,   // zg_resolve.asp
+    ZgSettings,  // zg_settings.asp
 };
-inline constexpr Page kLastPage = Page::Logout;
+inline constexpr Page kLastPage = Page::ZgSettings;
 
 // The page's file name under "cj/" ("net_get_work.asp"); empty for Unknown.
 QString page_name(Page page);
