@@ -15,6 +15,7 @@
 #include "marking/selector_bar.h"
 #include "marking/status_bar.h"
 #include "marking_bench.h"
+#include "marking_rooms.h"
 #include "ui/image_page_view.h"
 
 #include <QApplication>
@@ -74,21 +75,21 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     auto firstTick = [&](const QString& batch, bool atItsTime) {
         form.fill_buffer_list(batch);
-        form.fetcher().timer1().stop();
+        markingtest::fetcher(form).timer1().stop();
         if (atItsTime) {
-            QDeadlineTimer interval(form.fetcher().timer1().interval());
+            QDeadlineTimer interval(markingtest::fetcher(form).timer1().interval());
             while (!interval.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(interval.remainingTime()));
         }
         clock.restart();
-        form.fetcher().Timer1_Timer();
+        markingtest::fetcher(form).Timer1_Timer();
         return clock.nsecsElapsed() / 1e6;
     };
     auto scanning = [&] {
         std::vector<double> ticks;
         for (int i = 0; i < 50; ++i) {
             clock.restart();
-            form.fetcher().Timer1_Timer();
+            markingtest::fetcher(form).Timer1_Timer();
             ticks.push_back(clock.nsecsElapsed() / 1e6);
         }
         return ticks;
@@ -118,8 +119,8 @@ int main(int argc, char** argv)
 
     // Memory: 10 answers opened against 1,000.
     form.fill_buffer_list(reply);
-    form.fetcher().timer1().stop();
-    form.fetcher().Timer1_Timer();
+    markingtest::fetcher(form).timer1().stop();
+    markingtest::fetcher(form).Timer1_Timer();
     for (int r = 1; r <= 10; ++r) {
         form.ListView1_ItemClick(r);
         form.imageView().repaint();
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
         shown.resize(1440, 900);
         shown.show();
         wait_until([&] { return shown.bufferList().rows() == 30; });
-        shown.fetcher().Timer1_Timer();
+        markingtest::fetcher(shown).Timer1_Timer();
         shown.ListView1_ItemClick(3);
         QCoreApplication::processEvents();
         shown.grab().save(screenshot);

@@ -15,6 +15,7 @@
 #include "marking/selector_bar.h"
 #include "marking/status_bar.h"
 #include "marking_bench.h"
+#include "marking_rooms.h"
 #include "ui/image_page_view.h"
 
 #include <QApplication>
@@ -61,9 +62,9 @@ int main(int argc, char** argv)
     wait_until([&] { return !form.webBrowser1().busy(); });
     form.state().th_bj = QStringLiteral("17");
     form.fill_buffer_list(reply);
-    form.fetcher().timer1().stop();
-    form.statusBar().timer2().stop();
-    form.fetcher().Timer1_Timer();
+    markingtest::fetcher(form).timer1().stop();
+    markingtest::statusBar(form).timer2().stop();
+    markingtest::fetcher(form).Timer1_Timer();
     auto* box = form.findChild<QLineEdit*>(QStringLiteral("Text1"));
     auto& list = form.bufferList();
 
@@ -113,8 +114,8 @@ int main(int argc, char** argv)
     // The same with the answer read before Enter, as a teacher does: the
     // screen is idle for a moment and the next answer is decoded meanwhile.
     form.fill_buffer_list(reply);
-    form.fetcher().timer1().stop();
-    form.fetcher().Timer1_Timer();
+    markingtest::fetcher(form).timer1().stop();
+    markingtest::fetcher(form).Timer1_Timer();
     form.ListView1_ItemClick(1);
     std::vector<double> readEnters;
     for (int r = 1; r <= kRows - 2; ++r) {
@@ -153,8 +154,8 @@ int main(int argc, char** argv)
         wait_until([&] { return !shown.webBrowser1().busy(); });
         shown.findChild<QCheckBox*>(QStringLiteral("Work_1"))->click();
         wait_until([&] { return !shown.webBrowser1().busy() && shown.bufferList().rows() == 24; });
-        shown.fetcher().timer1().stop();
-        shown.fetcher().Timer1_Timer();
+        markingtest::fetcher(shown).timer1().stop();
+        markingtest::fetcher(shown).Timer1_Timer();
         shown.ListView1_ItemClick(3);
         auto* box2 = shown.findChild<QLineEdit*>(QStringLiteral("Text1"));
         QTest::keyClicks(box2, QStringLiteral("8"));
@@ -163,15 +164,15 @@ int main(int argc, char** argv)
         shown.state().work_count = 60;
         shown.show_progress();
         for (int i = 0; i < 31; ++i)
-            shown.statusBar().Timer2_Timer();
+            markingtest::statusBar(shown).Timer2_Timer();
         wait_until([&] {
             return shown.findChild<QWidget*>(QStringLiteral("zt_msg"))->property("text").toString().contains(u'第');
         });
-        shown.feedback().Command2_Click();
+        markingtest::feedback(shown).Command2_Click();
         QCoreApplication::processEvents();
         shown.grab().save(screenshot);
         // The same at 150 %, the fault panel closed.
-        shown.feedback().Command2_Click();
+        markingtest::feedback(shown).Command2_Click();
         shown.findChild<QSlider*>(QStringLiteral("Slider1"))->setValue(150);
         QCoreApplication::processEvents();
         QString zoomed = screenshot;

@@ -3,7 +3,7 @@
 #include "app/dialogs.h"
 #include "app/services.h"
 #include "app/vbtext.h"
-#include "marking/marking_host.h"
+#include "marking/marking_context.h"
 #include "marking/work_assignment.h"
 #include "ui/image_page_view.h"
 #include "ui/widget_names.h"
@@ -67,6 +67,10 @@ BufferListPanel::BufferListPanel(AnswerListModel& buffer, QWidget* parent)
     listView1_->installEventFilter(this);
     connect(listView1_, &QTableView::clicked, this, [this](const QModelIndex& i) { emit rowClicked(i.row() + 1); });
     connect(&buffer_, &AnswerListModel::widthsChanged, this, &BufferListPanel::applyWidths);
+    connect(listView1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this] { emit selectedRowChanged(selectedRow()); });
+    // A new batch leaves no row selected, and the selection says so silently.
+    connect(&buffer_, &QAbstractItemModel::modelReset, this, [this] { emit selectedRowChanged(selectedRow()); });
     applyWidths();
 }
 
@@ -106,7 +110,7 @@ int BufferListPanel::selectedRow() const
     return i.isValid() ? i.row() + 1 : 0;
 }
 
-void BufferListPanel::select_buffer_row(int row)
+void BufferListPanel::selectBufferRow(int row)
 {
     if (row < 1 || row > buffer_.rows())
         return;
@@ -122,8 +126,7 @@ void BufferListPanel::ListView1_KeyUp()
         emit rowClicked(row);
 }
 
-WorkedListPanel::WorkedListPanel(MarkingContext& ctx, MarkingHost& host, QWidget* screen)
-    : QObject(screen), ctx_(ctx), host_(host)
+WorkedListPanel::WorkedListPanel(MarkingContext& ctx, QWidget* screen) : QObject(screen), ctx_(ctx)
 {
     listView2_ = answer_view(screen, "ListView2", &ctx_.worked);
     listView2_->setAccessibleName(QStringLiteral("已批试题列表"));
@@ -163,8 +166,6 @@ WorkedListPanel::WorkedListPanel(MarkingContext& ctx, MarkingHost& host, QWidget
 void WorkedListPanel::applyWidths() { apply_widths(listView2_, ctx_.worked, 1); }
 
 bool WorkedListPanel::isShown() const { return !listView2_->isHidden(); }
-
-void WorkedListPanel::show() const { listView2_->show(); }
 
 void WorkedListPanel::place(const QRect& v)
 {
@@ -207,7 +208,7 @@ bool WorkedListPanel::eventFilter(QObject* watched, QEvent* event)
         else if (watched == listView2_->horizontalHeader())
             ListView2_MouseMove(p);
         else
-            hide_tool_tip();
+            hideToolTip();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -251,7 +252,7 @@ void WorkedListPanel::ListView2_DblClick()
     buffer.setText(row, Col::Flag, QStringLiteral("1"));
     buffer.setText(row, Col::CjId, cj);
     buffer.setText(row, Col::Downed, QStringLiteral("0"));
-    host_.select_buffer_row(row);
+    emit rowSelectionRequested(row);
 }
 
 void WorkedListPanel::ListView2_ColumnClick(int column)
@@ -301,19 +302,19 @@ void WorkedListPanel::ListView2_MouseMove(const QPoint& pos)
     frame14_->raise();
 }
 
-void WorkedListPanel::hide_tool_tip() { frame14_->hide(); }
+void WorkedListPanel::hideToolTip() { frame14_->hide(); }
 
 void WorkedListPanel::Command4_Click()
 {
     if (isShown()) {
         listView2_->hide();
-        hide_tool_tip();
+        hideToolTip();
         return;
     }
     place(ctx_.view->geometry());
     listView2_->show();
     listView2_->raise();
-    host_.request_worked();
+    emit listRequested();
 }
 
 }  // namespace marking

@@ -55,6 +55,13 @@ AnswerGroup group_at(const AnswerListModel& list, int row, const QString& th_bj)
     return collect(list, row, question_count(th_bj));
 }
 
+bool answer_shown(const AnswerListModel& list, int row, const QString& viewText)
+{
+    // With the folder separator and the extension, so that the answer of
+    // question 3 is not taken for that of question 31 (…_3 is in …_31.gif).
+    return viewText.contains(u'/' + image_name(list.text(row, Col::Candidate), list.text(row, Col::Question)));
+}
+
 QString done_label(const QString& caption, int completed)
 {
     const QStringList pieces = caption.split(u':');

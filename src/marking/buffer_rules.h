@@ -24,6 +24,10 @@ AnswerGroup group_for_click(const AnswerListModel& list, int row, const QString&
 // Opening `row` itself: a group only when that row holds the first question.
 AnswerGroup group_at(const AnswerListModel& list, int row, const QString& th_bj);
 
+// Is the answer of this row the one on screen? `viewText` is the image
+// view's text (the paths it shows).
+bool answer_shown(const AnswerListModel& list, int row, const QString& viewText);
+
 // Label8 "已传试题:16道；完成量:3道" with the completed count replaced; the
 // caption unchanged when it has no ":".
 QString done_label(const QString& caption, int completed);

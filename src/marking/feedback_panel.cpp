@@ -5,7 +5,7 @@
 #include "app/session.h"
 #include "app/vbtext.h"
 #include "marking/feedback.h"
-#include "marking/marking_host.h"
+#include "marking/marking_context.h"
 #include "marking/requests.h"
 #include "net/page_channel.h"
 #include "ui/image_page_view.h"
@@ -29,8 +29,8 @@ void unselect(QRadioButton* b)
     b->setAutoExclusive(true);
 }
 
-FeedbackPanel::FeedbackPanel(MarkingContext& ctx, MarkingHost& host, QWidget* screen)
-    : QGroupBox(QStringLiteral("反馈"), screen), ctx_(ctx), host_(host)
+FeedbackPanel::FeedbackPanel(MarkingContext& ctx, QWidget* screen)
+    : QGroupBox(QStringLiteral("反馈"), screen), ctx_(ctx)
 {
     setObjectName(QStringLiteral("Frame9"));
     auto* f9 = new QHBoxLayout(this);
@@ -74,10 +74,10 @@ void FeedbackPanel::hideFaultPanel()
     frame11_->hide();
 }
 
-bool FeedbackPanel::reported_answer(ReportedAnswer& a) const
+bool FeedbackPanel::reportedAnswer(ReportedAnswer& a) const
 {
     // The selected row's own row number names the answer.
-    const int sel = host_.selectedBufferRow();
+    const int sel = selectedRow_;
     if (sel == 0)
         return false;
     const int row = app::to_int(ctx_.buffer.text(sel, Col::RowNo));
@@ -91,7 +91,7 @@ bool FeedbackPanel::reported_answer(ReportedAnswer& a) const
 
 void FeedbackPanel::send(const QString& url)
 {
-    host_.show_status(true, report_status_text());
+    emit statusRequested(true, report_status_text());
     ctx_.web1->navigate(url);
 }
 
@@ -118,7 +118,7 @@ void FeedbackPanel::report(QRadioButton* option, bool faultyImage)
         return;
     }
     ReportedAnswer a;
-    if (!reported_answer(a)) {
+    if (!reportedAnswer(a)) {
         unselect(option);
         return;
     }
@@ -147,14 +147,14 @@ void FeedbackPanel::Command3_Click()
     if (ctx_.buffer.rows() == 0)
         return;
     ReportedAnswer a;
-    if (reported_answer(a))
+    if (reportedAnswer(a))
         send(excellent_url(app::session(), a));
 }
 
 void FeedbackPanel::feedback_reply(const QString& reply)
 {
     const FeedbackReply f = marking::feedback_reply(reply);
-    host_.show_status(false, QStringLiteral(" "));
+    emit statusRequested(false, QStringLiteral(" "));
     if (!f.deleteFile.isEmpty()) {
         const QString path = ctx_.cache.path_of(f.deleteFile);
         if (!path.isEmpty() && QFile::exists(path))

@@ -6,7 +6,7 @@
 #include "app/session.h"
 #include "app/vbtext.h"
 #include "marking/buffer_rules.h"
-#include "marking/marking_host.h"
+#include "marking/marking_context.h"
 #include "marking/requests.h"
 #include "net/base64_decode.h"
 #include "net/page_channel.h"
@@ -19,8 +19,7 @@
 
 namespace marking {
 
-ImageFetcher::ImageFetcher(MarkingContext& ctx, MarkingHost& host, QObject* parent)
-    : QObject(parent), ctx_(ctx), host_(host), timer1_(new QTimer(this))
+ImageFetcher::ImageFetcher(MarkingContext& ctx, QObject* parent) : QObject(parent), ctx_(ctx), timer1_(new QTimer(this))
 {
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setInterval(500);
@@ -32,7 +31,7 @@ bool ImageFetcher::make_cache_dirs()
     const app::Session& s = app::session();
     ctx_.cache = app::SubjectCache::of(ctx_.services.paths, s);
     if (!ctx_.cache.valid()) {
-        report_unsafe(s.ks_id);
+        reportUnsafe(s.ks_id);
         return false;
     }
     if (!ctx_.cache.make_cache_dirs()) {
@@ -54,7 +53,7 @@ void ImageFetcher::forgetListed(const QString& path)
         replacedSince_ << path;
 }
 
-void ImageFetcher::report_unsafe(const QString& name)
+void ImageFetcher::reportUnsafe(const QString& name)
 {
     // Once per name: the prefetch tick meets the same row every half second.
     if (refusedNames_.contains(name))
@@ -63,12 +62,12 @@ void ImageFetcher::report_unsafe(const QString& name)
     ctx_.services.dialogs.message(unsafe_name_message(name));
 }
 
-QString ImageFetcher::row_image_path(const AnswerListModel& list, int row)
+QString ImageFetcher::rowImagePath(const AnswerListModel& list, int row)
 {
     const QString name = image_name(list.text(row, Col::Candidate), list.text(row, Col::Question));
     const QString path = ctx_.cache.path_of(name);
     if (path.isEmpty())
-        report_unsafe(name);
+        reportUnsafe(name);
     return path;
 }
 
@@ -107,7 +106,7 @@ void ImageFetcher::Timer1_Timer()
         = prefetch_.next(prefetchRows(), ctx_.web3->busy(), [this](const QString& path) { return cached(path); });
     if (ctx_.cache.valid()) {
         for (const QString& name : step.unsafeNames)
-            report_unsafe(name);
+            reportUnsafe(name);
     }
     buffer.setTexts(step.nowCached, Col::Downed, QStringLiteral("1"));
     if (const int r = step.download) {
@@ -115,22 +114,22 @@ void ImageFetcher::Timer1_Timer()
         st.down_cj_id = app::to_int(buffer.text(r, Col::CjId));
         st.down_th = buffer.text(r, Col::Question);
         st.down_work_id = buffer.text(r, Col::WorkId);
-        host_.setActivity(QStringLiteral("正在从服务器缓存试题图片....."));
+        emit activityChanged(QStringLiteral("正在从服务器缓存试题图片....."));
         ctx_.web3->navigate(down_st_url(app::session(), buffer.text(r, Col::XxId),
             server_ref(buffer.text(r, Col::BjId), buffer.text(r, Col::Candidate), buffer.text(r, Col::Question))));
     }
-    host_.showDoneCount(step.scored);
+    emit scoredRowsCounted(step.scored);
 
     // Once the help page may go, the first answer (group) opens by itself.
     if (!(app::session().D_HELP && st.help_on_top)) {
         const int check = st.th_bj.contains(u',') ? 2 : 1;
         if (check <= buffer.rows() && app::to_double(buffer.text(check, Col::Downed)) == 1 && st.cur_row == 0) {
             st.cur_row = 1;
-            host_.open_cur_row();
+            emit openRequested();
             // A report names the selected row; after a refill none is, so
             // the answer opened here would be reported by no button.
             if (group_at(buffer, 1, st.th_bj).complete)
-                host_.select_buffer_row(1);
+                emit rowSelectionRequested(1);
         }
     }
 }
@@ -170,7 +169,7 @@ void ImageFetcher::save_down_st(const QString& reply)
             row = r;
     }
     if (row > 0) {
-        const QString path = row_image_path(buffer, row);
+        const QString path = rowImagePath(buffer, row);
         if (!path.isEmpty()) {
             forgetListed(path);
             if (QFileInfo::exists(path))
@@ -195,7 +194,7 @@ void ImageFetcher::fetchWorked(int row)
     const AnswerListModel& worked = ctx_.worked;
     if (row < 1 || row > worked.rows())
         return;
-    const QString path = row_image_path(worked, row);
+    const QString path = rowImagePath(worked, row);
     if (path.isEmpty())
         return;
     ctx_.state.shown_files = path;
@@ -205,7 +204,7 @@ void ImageFetcher::fetchWorked(int row)
     }
     timer1_->stop();
     workedTarget_ = path;
-    host_.setActivity(QStringLiteral("正在从服务器下载试题图片....."));
+    emit activityChanged(QStringLiteral("正在从服务器下载试题图片....."));
     ctx_.web3->navigate(down_sted_url(app::session(), worked.text(row, Col::XxId),
         server_ref(worked.text(row, Col::BjId), worked.text(row, Col::Candidate), worked.text(row, Col::Question))));
 }
@@ -252,7 +251,7 @@ void ImageFetcher::down_load_st(const QString& refs)
         const QString name = image_name_of_ref(ref);
         const QString path = ctx_.cache.path_of(name);
         if (path.isEmpty()) {
-            report_unsafe(name);
+            reportUnsafe(name);
             return;
         }
         paths << path;
@@ -273,7 +272,7 @@ void ImageFetcher::down_load_st(const QString& refs)
         }
         show_images(paths.join(u','));
     }
-    host_.showZoom();
+    emit answerOpened();
 }
 
 void ImageFetcher::show_images(const QString& paths)
@@ -282,7 +281,7 @@ void ImageFetcher::show_images(const QString& paths)
     const QStringList list = paths.split(u',');
     if (QFileInfo::exists(list.first()))
         ctx_.view->showImages(list);
-    host_.show_status(false, QString());
+    emit statusRequested(false, QString());
 }
 
 void ImageFetcher::decodeNext(const AnswerGroup& shown)
@@ -315,7 +314,7 @@ void ImageFetcher::redownload(int row)
 {
     AnswerListModel& buffer = ctx_.buffer;
     if (row >= 1 && row <= buffer.rows()) {
-        const QString path = row_image_path(buffer, row);
+        const QString path = rowImagePath(buffer, row);
         forgetListed(path);
         if (!path.isEmpty() && QFileInfo::exists(path))
             QFile::remove(path);

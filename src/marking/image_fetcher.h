@@ -13,26 +13,30 @@ namespace marking {
 
 struct AnswerGroup;
 class AnswerListModel;
-class MarkingHost;
 struct MarkingContext;
 
 // The answer images: the cache folder, the prefetch (Timer1 fetches the
 // buffer rows' images one at a time on WebBrowser3), the download replies,
 // showing cached answers, and fetching a worked answer's image or an
-// answer's image again.
+// answer's image again. It opens the first answer by itself once its
+// images are in; what it asks of the screen it reports by signals.
 class ImageFetcher final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ImageFetcher)
 public:
-    ImageFetcher(MarkingContext& ctx, MarkingHost& host, QObject* parent = nullptr);
+    explicit ImageFetcher(MarkingContext& ctx, QObject* parent = nullptr);
 
     // The session's cache folder, made where missing; false (and the
     // teacher told) when it can't be.
     bool make_cache_dirs();
     // The cached file of a list row, or empty text (and the teacher told)
     // when its name is unsafe.
-    QString row_image_path(const AnswerListModel& list, int row);
+    QString rowImagePath(const AnswerListModel& list, int row);
 
+    QTimer& timer1() const { return *timer1_; }
+
+public slots:
+    void Timer1_Timer();
     // A new batch: every missing image is asked for again.
     void batchFilled();
     // The teacher waits for these images: ask again, now.
@@ -55,13 +59,19 @@ public:
     // A download was replaced on WebBrowser3 before it completed.
     void downloadReplaced();
 
-    QTimer& timer1() const { return *timer1_; }
-
-public slots:
-    void Timer1_Timer();
+signals:
+    void statusRequested(bool show, const QString& text);
+    void activityChanged(const QString& text);
+    // cur_row was set to the first row: its answer is to be opened.
+    void openRequested();
+    void rowSelectionRequested(int row);
+    // An answer went up: its zoom is offered.
+    void answerOpened();
+    // A tick counted the scored rows of the batch.
+    void scoredRowsCounted(int rows);
 
 private:
-    void report_unsafe(const QString& name);
+    void reportUnsafe(const QString& name);
     QList<PrefetchRow> prefetchRows() const;
     bool cached(const QString& path) const;
     // The listing no longer speaks for this file: this program replaces or
@@ -69,7 +79,6 @@ private:
     void forgetListed(const QString& path);
 
     MarkingContext& ctx_;
-    MarkingHost& host_;
     QTimer* timer1_;
     PrefetchChoice prefetch_;
     QSet<QString> refusedNames_;

@@ -71,8 +71,8 @@ MarkingForm::MarkingForm(app::Services& services, MarkingState& state, QWidget* 
     setObjectName(QStringLiteral("Form4"));
     ctx_.web1 = named(new net::PageChannel(services.network, this), "WebBrowser1");
     ctx_.web3 = named(new net::PageChannel(services.network, this), "WebBrowser3");
-    connect(ctx_.web1, &net::PageChannel::completed, this, &MarkingForm::on_page1);
-    connect(ctx_.web3, &net::PageChannel::completed, this, &MarkingForm::on_page3);
+    connect(ctx_.web1, &net::PageChannel::completed, this, &MarkingForm::onPage1);
+    connect(ctx_.web3, &net::PageChannel::completed, this, &MarkingForm::onPage3);
 
     // Built in this order, the panels that float over the image view come
     // above it.
@@ -89,7 +89,7 @@ MarkingForm::MarkingForm(app::Services& services, MarkingState& state, QWidget* 
     center->addWidget(score_->messageLabel());
     middle->addLayout(center, 1);
     outer->addLayout(middle, 1);
-    workedPanel_ = new WorkedListPanel(ctx_, *this, this);
+    workedPanel_ = named(new WorkedListPanel(ctx_, this), "WorkedListPanel");
     // Under the image only: the left column keeps the whole height for the
     // batch, ten rows of it on a 768-pixel screen.
     center->addWidget(buildBottomRow());
@@ -97,23 +97,61 @@ MarkingForm::MarkingForm(app::Services& services, MarkingState& state, QWidget* 
     workedPanel_->hideTipOnMove(this);
     workedPanel_->hideTipOnMove(statusBar_->statusFrame());
 
-    connect(ctx_.view, &ui::ImagePageView::pageLoaded, this, &MarkingForm::image_page_shown);
+    fetcher_ = named(new ImageFetcher(ctx_, this), "ImageFetcher");
+    saver_ = named(new ScoreSaver(ctx_, this), "ScoreSaver");
+    joinRooms();
+    open();
+}
+
+// What each room reports, and who does it.
+void MarkingForm::joinRooms()
+{
+    connect(ctx_.view, &ui::ImagePageView::pageLoaded, this, &MarkingForm::imagePageShown);
+    connect(slider1_, &QSlider::valueChanged, this, &MarkingForm::Slider1_Scroll);
+
     connect(selectors_, &SelectorBar::selected, this, &MarkingForm::selectionMade);
     connect(selectors_, &SelectorBar::captionClicked, this, &MarkingForm::refresh_mobile_code);
+
     connect(bufferPanel_, &BufferListPanel::rowClicked, this, &MarkingForm::ListView1_ItemClick);
     connect(bufferPanel_, &BufferListPanel::scoreKeyTyped, score_, &ScorePanel::typeIntoBox);
-    connect(slider1_, &QSlider::valueChanged, this, &MarkingForm::Slider1_Scroll);
-    fetcher_ = new ImageFetcher(ctx_, *this, this);
-    connect(workedPanel_, &WorkedListPanel::rowClicked, fetcher_, &ImageFetcher::fetchWorked);
-    connect(feedback_, &FeedbackPanel::redownloadAsked, fetcher_, &ImageFetcher::redownload);
+    connect(bufferPanel_, &BufferListPanel::selectedRowChanged, feedback_, &FeedbackPanel::setSelectedRow);
+
+    connect(score_, &ScorePanel::scoreKeyed, saver_, &ScoreSaver::storeScore);
+    connect(score_, &ScorePanel::rowMarkedUnsaved, saver_, &ScoreSaver::journalRow);
+    connect(score_, &ScorePanel::saveRequested, saver_, &ScoreSaver::save_scores);
+    connect(score_, &ScorePanel::openRequested, this, &MarkingForm::open_cur_row);
+    connect(score_, &ScorePanel::rowSelectionRequested, bufferPanel_, &BufferListPanel::selectBufferRow);
+    connect(score_, &ScorePanel::progressChanged, this, &MarkingForm::show_progress);
     connect(&score_->options(), &ScoreOptionsBox::changed, this, [this] {
         // A convenience: a file that can't be written costs the teacher a
         // few clicks at the next opening, not a message now.
         const app::Session& s = app::session();
         save_score_options(optionsFile(), s.School_ID, s.User_ID, score_->options().options());
     });
-    saver_ = new ScoreSaver(ctx_, *this, this);
-    open();
+
+    connect(workedPanel_, &WorkedListPanel::rowClicked, fetcher_, &ImageFetcher::fetchWorked);
+    connect(workedPanel_, &WorkedListPanel::rowSelectionRequested, bufferPanel_, &BufferListPanel::selectBufferRow);
+    connect(workedPanel_, &WorkedListPanel::listRequested, this, &MarkingForm::requestWorked);
+
+    connect(feedback_, &FeedbackPanel::redownloadAsked, fetcher_, &ImageFetcher::redownload);
+
+    connect(fetcher_, &ImageFetcher::openRequested, this, &MarkingForm::open_cur_row);
+    connect(fetcher_, &ImageFetcher::rowSelectionRequested, bufferPanel_, &BufferListPanel::selectBufferRow);
+    connect(fetcher_, &ImageFetcher::answerOpened, frame6_, &QWidget::show);
+    connect(fetcher_, &ImageFetcher::scoredRowsCounted, this, [this] { progress_->showDoneCount(scoredRows()); });
+    connect(fetcher_, &ImageFetcher::activityChanged, statusBar_, &StatusBar::setActivity);
+
+    connect(saver_, &ScoreSaver::manualSaveStarted, score_, &ScorePanel::clearBox);
+    connect(saver_, &ScoreSaver::activityChanged, statusBar_, &StatusBar::setActivity);
+
+    connect(statusBar_, &StatusBar::autoSaveDue, saver_, &ScoreSaver::auto_save);
+
+    // The status box over the image view.
+    const auto showStatus = [this](bool show, const QString& text) { show_status(show, text); };
+    connect(feedback_, &FeedbackPanel::statusRequested, this, showStatus);
+    connect(fetcher_, &ImageFetcher::statusRequested, this, showStatus);
+    connect(saver_, &ScoreSaver::statusRequested, this, showStatus);
+    connect(statusBar_, &StatusBar::statusRequested, this, showStatus);
 }
 
 MarkingForm::~MarkingForm() = default;
@@ -123,16 +161,16 @@ QWidget* MarkingForm::buildTopRow()
     auto* row = new QWidget(this);
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(0, 0, 0, 0);
-    selectors_ = new SelectorBar(ctx_.state, row);
+    selectors_ = named(new SelectorBar(ctx_.state, row), "SelectorBar");
     lay->addWidget(selectors_);
     lay->addSpacing(10);
-    progress_ = new ProgressPanel(ctx_.state, row);
+    progress_ = named(new ProgressPanel(ctx_.state, row), "ProgressPanel");
     lay->addWidget(progress_, 1);
     auto* zoom = new ui::ZoomBox(150, row);
     frame6_ = zoom;
     slider1_ = zoom->slider();
     lay->addWidget(frame6_);
-    feedback_ = new FeedbackPanel(ctx_, *this, this);
+    feedback_ = new FeedbackPanel(ctx_, this);
     lay->addWidget(feedback_);
     return row;
 }
@@ -144,7 +182,7 @@ QWidget* MarkingForm::buildLeftColumn()
     auto* lay = new QVBoxLayout(col);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(2);
-    score_ = new ScorePanel(ctx_, *this, col);
+    score_ = named(new ScorePanel(ctx_, col), "ScorePanel");
     lay->addWidget(score_);
     bufferPanel_ = new BufferListPanel(ctx_.buffer, col);
     lay->addWidget(bufferPanel_, 1);
@@ -156,7 +194,7 @@ QWidget* MarkingForm::buildBottomRow()
     auto* row = new QWidget(this);
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(0, 0, 0, 0);
-    statusBar_ = new StatusBar(ctx_, *this, row);
+    statusBar_ = named(new StatusBar(ctx_, row), "StatusBar");
     lay->addWidget(statusBar_, 1);
     lay->addWidget(workedPanel_->button(), 0, Qt::AlignBottom);
     return row;
@@ -218,12 +256,12 @@ void MarkingForm::closing()
     // Unsaved scores go to the server first.
     fetcher_->timer1().stop();
     statusBar_->timer2().stop();
-    saver_->flush_before_close();
+    saver_->flushBeforeClose();
 }
 
-void MarkingForm::on_page1(const net::PageResult& r)
+void MarkingForm::onPage1(const net::PageResult& r)
 {
-    if (statusBar_->status_page(r) || r.replaced || r.url.isEmpty())
+    if (statusBar_->statusPage(r) || r.replaced || r.url.isEmpty())
         return;
     const Page page = protocol::page_of(r.url);
     // The save's confirmation sees the replies before the dispatcher does.
@@ -239,7 +277,7 @@ void MarkingForm::on_page1(const net::PageResult& r)
     }
     if (!pageReadable(r)) {
         if (page == Page::GetZtmsg)
-            statusBar_->status_poll_failed();
+            statusBar_->statusPollFailed();
         return;
     }
     switch (page) {
@@ -248,7 +286,7 @@ void MarkingForm::on_page1(const net::PageResult& r)
         break;
     case Page::SaveFs:
         show_status(true, QStringLiteral(" 正在读取批阅试题任务，请等待... (work...)"));
-        request_batch();
+        requestBatch();
         break;
     case Page::UserWork:
         user_work_reply(r.text);
@@ -260,7 +298,7 @@ void MarkingForm::on_page1(const net::PageResult& r)
         feedback_->feedback_reply(r.text);
         break;
     case Page::GetZtmsg:
-        statusBar_->status_reply(r.text);
+        statusBar_->statusReply(r.text);
         break;
     case Page::PostOk: {
         const PostOkReply ok = post_ok_reply(r.text);
@@ -275,7 +313,7 @@ void MarkingForm::on_page1(const net::PageResult& r)
     statusBar_->clearActivity();
 }
 
-void MarkingForm::on_page3(const net::PageResult& r)
+void MarkingForm::onPage3(const net::PageResult& r)
 {
     const Page page = protocol::page_of(r.url);
     if (r.replaced) {
@@ -326,8 +364,8 @@ void MarkingForm::selectionMade()
 {
     show_status(true, QStringLiteral("正在读取批阅试题任务，请等待..."));
     score_->clearMessage();
-    clear_score_box();
-    request_batch();
+    score_->clearBox();
+    requestBatch();
     refresh_mobile_code();
 }
 
@@ -372,7 +410,7 @@ void MarkingForm::fill_buffer_list(const QString& reply)
         fetcher_->timer1().start();
     }
     if (workedPanel_->isShown())
-        request_worked();
+        requestWorked();
 }
 
 void MarkingForm::ListView1_ItemClick(int row)
@@ -386,13 +424,13 @@ void MarkingForm::ListView1_ItemClick(int row)
         // No complete group around this row: nothing opens, and the list
         // goes back to the answer still on screen, the one a report names.
         if (st.cur_row >= 1 && st.cur_row <= buffer.rows())
-            select_buffer_row(st.cur_row);
+            bufferPanel_->selectBufferRow(st.cur_row);
         else
             bufferPanel_->clearSelection();
         return;
     }
     st.cur_row = g.first;
-    select_buffer_row(g.first);
+    bufferPanel_->selectBufferRow(g.first);
     st.cur_gif = g.names.join(u',');
     if (app::to_double(buffer.text(st.cur_row, Col::Downed)) != 0) {
         fetcher_->down_load_st(g.refs.join(u','));
@@ -446,16 +484,16 @@ void MarkingForm::showScoredAnswer(const AnswerGroup& g)
 // An image page (not the help page, not a blank page) was put up. The
 // view says which it is: the address of an image is a local path, and a
 // program folder such as ".../public_html/" would pass it for a web page.
-void MarkingForm::image_page_shown(const QString& url)
+void MarkingForm::imagePageShown(const QString& url)
 {
     if (url.isEmpty() || !ctx_.view->showsImages())
         return;
     ctx_.view->setAccessibleName(answers_caption(ctx_.view->imagePaths()));
-    update_mobile_code();
+    updateMobileCode();
     feedback_->hideFaultPanel();
 }
 
-void MarkingForm::update_mobile_code()
+void MarkingForm::updateMobileCode()
 {
     // The block follows the selection of the moment the page goes up; it is
     // drawn again only when that changed, so opening an answer decodes its
@@ -488,7 +526,7 @@ void MarkingForm::Slider1_Scroll(int value)
         ctx_.view->showImages(st.shown_files.split(u','));
 }
 
-void MarkingForm::layout_overlays()
+void MarkingForm::layoutOverlays()
 {
     const QRect v = ctx_.view->geometry();
     workedPanel_->place(v);
@@ -502,7 +540,7 @@ void MarkingForm::layout_overlays()
 void MarkingForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    layout_overlays();
+    layoutOverlays();
     // The panels in the window's layouts follow it by themselves; the ones
     // floating over the image view are placed by the rules.
     QWidget* list = workedPanel_->view();
@@ -514,44 +552,11 @@ void MarkingForm::resizeEvent(QResizeEvent* event)
     list->resize(list->width(), ctx_.view->height());
 }
 
-// --- what the rooms ask of the screen
-
 QRect MarkingForm::statusArea() const { return ctx_.view->geometry(); }
 
-void MarkingForm::show_status(bool show, const QString& text) { WorkScreen::show_status(show, text); }
+void MarkingForm::requestBatch() { ctx_.web1->navigate(user_work_url(app::session(), ctx_.state.th_bj)); }
 
-void MarkingForm::setActivity(const QString& text) { statusBar_->setActivity(text); }
-
-void MarkingForm::select_buffer_row(int row) { bufferPanel_->select_buffer_row(row); }
-
-int MarkingForm::selectedBufferRow() const { return bufferPanel_->selectedRow(); }
-
-bool MarkingForm::answerShown(int row) const
-{
-    // With the folder separator and the extension, so that the answer of
-    // question 3 is not taken for that of question 31 (…_3 is in …_31.gif).
-    const QString key = u'/' + image_name(ctx_.buffer.text(row, Col::Candidate), ctx_.buffer.text(row, Col::Question));
-    return ctx_.view->text().contains(key);
-}
-
-void MarkingForm::showZoom() { frame6_->show(); }
-
-void MarkingForm::request_batch() { ctx_.web1->navigate(user_work_url(app::session(), ctx_.state.th_bj)); }
-
-void MarkingForm::request_worked() { ctx_.web1->navigate(user_worked_url(app::session())); }
-
-void MarkingForm::clear_score_box() { score_->clearBox(); }
-
-void MarkingForm::storeScore(int row, const QString& score, bool markUnsaved)
-{
-    saver_->storeScore(row, score, markUnsaved);
-}
-
-void MarkingForm::journalRow(int row) { saver_->journal_row(row); }
-
-void MarkingForm::save_scores() { saver_->save_scores(); }
-
-void MarkingForm::auto_save() { saver_->auto_save(); }
+void MarkingForm::requestWorked() { ctx_.web1->navigate(user_worked_url(app::session())); }
 
 // The scored rows of the whole batch: the completed count and the
 // percentage beside it are one figure. (A prefetch tick counts only the
@@ -565,7 +570,5 @@ int MarkingForm::scoredRows() const
 }
 
 void MarkingForm::show_progress() { progress_->show_progress(scoredRows()); }
-
-void MarkingForm::showDoneCount(int) { progress_->showDoneCount(scoredRows()); }
 
 }  // namespace marking

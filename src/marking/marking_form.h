@@ -1,5 +1,5 @@
 #pragma once
-#include "marking/marking_host.h"
+#include "marking/marking_context.h"
 #include "ui/work_screen.h"
 
 #include <QString>
@@ -41,10 +41,11 @@ class WorkedListPanel;
 // The form coordinates; its rooms own their controls and handlers: the
 // selector bar, the progress panel, the feedback panel, the score panel,
 // the two answer lists, the status bar, and (without controls) the image
-// fetcher and the score saver. Rooms reach each other only through the
-// form, as their MarkingHost. Control names are the objectNames tests and
-// the rules know them by.
-class MarkingForm final : public ui::WorkScreen, public MarkingHost {
+// fetcher and the score saver. A room reports by signals what it asks of
+// the rest of the screen; the form connects them to the public slots of
+// the room that does it, or to its own handlers. Rooms and controls carry
+// objectNames, by which tests and the rules find them.
+class MarkingForm final : public ui::WorkScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MarkingForm)
 public:
@@ -57,6 +58,8 @@ public:
     static QString title_text(
         const QString& examName, const QString& subjectName, const QString& teacher, const QString& version);
 
+    // The screen's own data: its state, the two answer lists, the channels
+    // and the image view (the rooms are found by objectName).
     MarkingState& state() const { return ctx_.state; }
     AnswerListModel& bufferList() { return ctx_.buffer; }
     AnswerListModel& workedList() { return ctx_.worked; }
@@ -64,18 +67,11 @@ public:
     net::PageChannel& webBrowser1() const { return *ctx_.web1; }
     net::PageChannel& webBrowser3() const { return *ctx_.web3; }
     ui::ImagePageView& imageView() const { return *ctx_.view; }
-
-    SelectorBar& selectors() const { return *selectors_; }
-    ProgressPanel& progress() const { return *progress_; }
-    FeedbackPanel& feedback() const { return *feedback_; }
-    ScorePanel& scorePanel() const { return *score_; }
-    BufferListPanel& bufferPanel() const { return *bufferPanel_; }
-    WorkedListPanel& workedPanel() const { return *workedPanel_; }
-    StatusBar& statusBar() const { return *statusBar_; }
-    ImageFetcher& fetcher() const { return *fetcher_; }
-    ScoreSaver& saver() const { return *saver_; }
     QString mobileAddress() const { return mobileAddress_; }
+    // The status box over the image view.
+    using ui::WorkScreen::show_status;
 
+public slots:
     // Replies and events the form handles itself.
     void get_work_reply(const QString& reply);
     void user_work_reply(const QString& reply);
@@ -83,24 +79,12 @@ public:
     void ListView1_ItemClick(int row);
     void Slider1_Scroll(int value);
     void refresh_mobile_code();
-
-    // MarkingHost
-    void show_status(bool show, const QString& text) override;
-    void setActivity(const QString& text) override;
-    void select_buffer_row(int row) override;
-    int selectedBufferRow() const override;
-    void open_cur_row() override;
-    bool answerShown(int row) const override;
-    void showZoom() override;
-    void request_batch() override;
-    void request_worked() override;
-    void clear_score_box() override;
-    void storeScore(int row, const QString& score, bool markUnsaved) override;
-    void journalRow(int row) override;
-    void save_scores() override;
-    void auto_save() override;
-    void show_progress() override;
-    void showDoneCount(int scoredRows) override;
+    // The answer (group) of cur_row goes up.
+    void open_cur_row();
+    void show_progress();
+    // A batch of the selection; the worked list.
+    void requestBatch();
+    void requestWorked();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -112,13 +96,14 @@ private:
     QWidget* buildTopRow();
     QWidget* buildLeftColumn();
     QWidget* buildBottomRow();
+    void joinRooms();
     void open();
-    void on_page1(const net::PageResult& result);
-    void on_page3(const net::PageResult& result);
+    void onPage1(const net::PageResult& result);
+    void onPage3(const net::PageResult& result);
     void selectionMade();
-    void image_page_shown(const QString& url);
-    void update_mobile_code();
-    void layout_overlays();
+    void imagePageShown(const QString& url);
+    void updateMobileCode();
+    void layoutOverlays();
     void showScoredAnswer(const AnswerGroup& g);
     int scoredRows() const;
     QString optionsFile() const;

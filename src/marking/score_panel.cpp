@@ -3,9 +3,11 @@
 #include "app/dialogs.h"
 #include "app/services.h"
 #include "app/vbtext.h"
-#include "marking/marking_host.h"
+#include "marking/buffer_rules.h"
+#include "marking/marking_context.h"
 #include "marking/score_input.h"
 #include "marking/score_options_box.h"
+#include "ui/image_page_view.h"
 #include "ui/widget_names.h"
 
 #include <QCoreApplication>
@@ -22,8 +24,7 @@ namespace marking {
 
 using ui::named;
 
-ScorePanel::ScorePanel(MarkingContext& ctx, MarkingHost& host, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), host_(host)
+ScorePanel::ScorePanel(MarkingContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
 {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +55,7 @@ QWidget* ScorePanel::buildScoreBox()
     f3->addWidget(text1_, 0, 2, 1, 2);
     auto* command1 = named(new QPushButton(QStringLiteral("保存"), frame3), "Command1");
     command1->setStyleSheet(QStringLiteral("QPushButton:pressed { background: rgb(255,0,0); }"));
-    connect(command1, &QPushButton::clicked, this, [this] { host_.save_scores(); });
+    connect(command1, &QPushButton::clicked, this, [this] { emit saveRequested(); });
     f3->addWidget(command1, 0, 4);
 
     const QStringList pad {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
@@ -169,18 +170,18 @@ void ScorePanel::Text1_Change()
         if (app::to_double(buffer.text(1, Col::Downed)) == 0)
             return;
         st.cur_row = 1;
-        host_.open_cur_row();
+        emit openRequested();
     }
     if (st.cur_row < 1 || st.cur_row > n)
         return;
     const QString box = text1_->text();
     if (box == buffer.text(st.cur_row, Col::Score))
         return;
-    if (!host_.answerShown(st.cur_row)) {
+    if (!answer_shown(ctx_.buffer, st.cur_row, ctx_.view->text())) {
         ctx_.services.dialogs.message(wrong_image_message(st.cur_row));
         return;
     }
-    host_.select_buffer_row(st.cur_row);
+    emit rowSelectionRequested(st.cur_row);
     label4_->clear();
     label4_->show();
     const ScoreChange change {
@@ -200,7 +201,7 @@ void ScorePanel::apply_score_outcome(const ScoreOutcome& o)
         text1_->setText(o.boxText);
     muteChange_ = false;
     if (o.score)
-        host_.storeScore(row, *o.score, o.markUnsaved);
+        emit scoreKeyed(row, *o.score, o.markUnsaved);
     else if (o.markUnsaved && row >= 1 && row <= ctx_.buffer.rows())
         ctx_.buffer.setText(row, Col::Flag, QStringLiteral("0"));
     if (o.label4Text)
@@ -212,7 +213,7 @@ void ScorePanel::apply_score_outcome(const ScoreOutcome& o)
     if (o.caretToEnd)
         finish_caret();
     if (o.showProgress)
-        host_.show_progress();
+        emit progressChanged();
     if (o.commit)
         commit_and_next();
 }
@@ -236,15 +237,15 @@ void ScorePanel::commit_and_next()
     const CommitMove m = commit_and_next_move(box, st.cur_row, ctx_.buffer.rows());
     if (m == CommitMove::Nothing)
         return;
-    host_.storeScore(st.cur_row, box, true);
+    emit scoreKeyed(st.cur_row, box, true);
     if (m == CommitMove::Next) {
         st.cur_row += 1;
-        host_.open_cur_row();
+        emit openRequested();
         showRowScore(ctx_.buffer.text(st.cur_row, Col::Score));
     } else {
-        host_.save_scores();
+        emit saveRequested();
     }
-    host_.select_buffer_row(st.cur_row);
+    emit rowSelectionRequested(st.cur_row);
 }
 
 void ScorePanel::move_row(int delta)
@@ -253,9 +254,9 @@ void ScorePanel::move_row(int delta)
     st.cur_row += delta;
     if (delta < 0) {
         showRowScore(ctx_.buffer.text(st.cur_row, Col::Score));
-        host_.open_cur_row();
+        emit openRequested();
     } else {
-        host_.open_cur_row();
+        emit openRequested();
         showRowScore(ctx_.buffer.text(st.cur_row, Col::Score));
     }
 }
@@ -270,7 +271,7 @@ void ScorePanel::applyMove(RowMove move)
         move_row(-1);
         break;
     case RowMove::Save:
-        host_.save_scores();
+        emit saveRequested();
         break;
     case RowMove::None:
         break;
@@ -302,8 +303,8 @@ bool ScorePanel::Text1_KeyDown(int key)
     else if (key == Qt::Key_Backspace)
         k = ScoreKey::Backspace;
     const bool open = st.cur_row >= 1 && st.cur_row <= n;
-    const KeyDecision d
-        = score_key_down(k, text1_->text(), {open ? st.cur_row : 0, n}, open && host_.answerShown(st.cur_row));
+    const KeyDecision d = score_key_down(k, text1_->text(), {open ? st.cur_row : 0, n},
+        open && answer_shown(ctx_.buffer, st.cur_row, ctx_.view->text()));
     if (!d.handled)
         return false;
     if (d.showWrongImage) {
@@ -313,12 +314,12 @@ bool ScorePanel::Text1_KeyDown(int key)
     if (d.score && refuse_enter(*d.score))
         return true;
     if (d.score)
-        host_.storeScore(st.cur_row, *d.score, d.markUnsaved);
+        emit scoreKeyed(st.cur_row, *d.score, d.markUnsaved);
     applyMove(d.move);
     if (d.boxText)
         showScore(*d.boxText);
     if (d.selectRow)
-        host_.select_buffer_row(st.cur_row);
+        emit rowSelectionRequested(st.cur_row);
     return d.suppressKey;
 }
 
@@ -333,18 +334,18 @@ void ScorePanel::Number_Click(int index)
     const PadDecision d = pad_click(index, text1_->text(), {st.cur_row, n}, firstDownloaded);
     if (d.openFirstRow) {
         st.cur_row = 1;
-        host_.open_cur_row();
+        emit openRequested();
     }
     if (d.score && refuse_enter(*d.score))
         return;
     if (d.score)
-        host_.storeScore(st.cur_row, *d.score, false);
+        emit scoreKeyed(st.cur_row, *d.score, false);
     applyMove(d.move);
     if (d.boxText)
         text1_->setText(*d.boxText);
     if (d.markUnsaved && st.cur_row >= 1 && st.cur_row <= n) {
         buffer.setText(st.cur_row, Col::Flag, QStringLiteral("0"));
-        host_.journalRow(st.cur_row);
+        emit rowMarkedUnsaved(st.cur_row);
     }
     if (d.label4Text)
         label4_->setText(*d.label4Text);
@@ -353,7 +354,7 @@ void ScorePanel::Number_Click(int index)
     if (d.finish) {
         if (st.cur_row == 0)
             st.cur_row = 1;
-        host_.select_buffer_row(st.cur_row);
+        emit rowSelectionRequested(st.cur_row);
         text1_->setFocus();
         finish_caret();
     }

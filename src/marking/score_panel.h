@@ -9,7 +9,6 @@ class QPushButton;
 
 namespace marking {
 
-class MarkingHost;
 struct MarkingContext;
 class ScoreOptionsBox;
 struct ScoreOutcome;
@@ -19,17 +18,21 @@ enum class RowMove;
 // (Frame3), the score options (Frame2, a room of its own), and the message under the image
 // (Label4, placed by the form). Every change of the box is normalised and
 // checked by the rules of score_input.h and stored on the open buffer row;
-// Enter moves to the next row.
+// Enter moves to the next row. What it asks of the rest of the screen
+// (store a score, open a row, save) it reports by a signal.
 class ScorePanel final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ScorePanel)
 public:
-    ScorePanel(MarkingContext& ctx, MarkingHost& host, QWidget* parent = nullptr);
+    explicit ScorePanel(MarkingContext& ctx, QWidget* parent = nullptr);
 
     // Label4, for the form to place under the image view.
     QLabel* messageLabel() const { return label4_; }
 
     QString boxText() const;
+    ScoreOptionsBox& options() const { return *options_; }
+
+public slots:
     // The box shows a text, caret at the end.
     void showScore(const QString& score);
     // The box shows the score of the row just opened, selected: the first
@@ -52,7 +55,20 @@ public:
     bool Text1_KeyDown(int key);  // true: the box must not act on the key
     void Number_Click(int index);
     void commit_and_next();
-    ScoreOptionsBox& options() const { return *options_; }
+
+signals:
+    // A score for this buffer row, to be stored (and journalled).
+    void scoreKeyed(int row, const QString& score, bool markUnsaved);
+    // The row's score is unsaved again, though unchanged: journal it.
+    void rowMarkedUnsaved(int row);
+    // The open row moved (cur_row): its answer is to be shown.
+    void openRequested();
+    // The buffer list is to select this row.
+    void rowSelectionRequested(int row);
+    // The manual save (Command1, Enter on the last row).
+    void saveRequested();
+    // A score changed the batch's progress.
+    void progressChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,7 +82,6 @@ private:
     void finish_caret();
 
     MarkingContext& ctx_;
-    MarkingHost& host_;
     bool muteChange_ = false;
 
     QGroupBox* frame3_ = nullptr;

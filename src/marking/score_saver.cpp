@@ -4,7 +4,7 @@
 #include "app/services.h"
 #include "app/session.h"
 #include "app/vbtext.h"
-#include "marking/marking_host.h"
+#include "marking/marking_context.h"
 #include "marking/requests.h"
 #include "marking/score_journal.h"
 #include "net/page_channel.h"
@@ -21,15 +21,14 @@ namespace {
 constexpr int kCloseFlushMs = 3000;
 }  // namespace
 
-ScoreSaver::ScoreSaver(MarkingContext& ctx, MarkingHost& host, QObject* parent)
+ScoreSaver::ScoreSaver(MarkingContext& ctx, QObject* parent)
     : QObject(parent),
       ctx_(ctx),
-      host_(host),
       tracker_(ctx.buffer),
       journalChannel_(new net::PageChannel(ctx.services.network, this))
 {
     journalChannel_->setObjectName(QStringLiteral("JournalChannel"));
-    connect(journalChannel_, &net::PageChannel::completed, this, &ScoreSaver::on_journal_page);
+    connect(journalChannel_, &net::PageChannel::completed, this, &ScoreSaver::onJournalPage);
 }
 
 ScoreSaver::~ScoreSaver() = default;
@@ -40,7 +39,7 @@ void ScoreSaver::openJournal()
         return;
     journal_ = std::make_shared<ScoreJournal>(ctx_.cache.folder(), app::session().User_ID);
     tracker_.setJournal(journal_.get());
-    send_journal();
+    sendJournal();
 }
 
 void ScoreSaver::storeScore(int row, const QString& score, bool markUnsaved)
@@ -51,10 +50,10 @@ void ScoreSaver::storeScore(int row, const QString& score, bool markUnsaved)
     buffer.setText(row, Col::Score, score);
     if (markUnsaved)
         buffer.setText(row, Col::Flag, QStringLiteral("0"));
-    journal_row(row);
+    journalRow(row);
 }
 
-void ScoreSaver::journal_row(int row)
+void ScoreSaver::journalRow(int row)
 {
     if (!journal_)
         return;
@@ -93,10 +92,9 @@ void ScoreSaver::save_scores()
         ctx_.services.dialogs.message(m.message);
         return;
     }
-    // The row keeps its score, so a save that fails loses nothing.
-    host_.clear_score_box();
-    host_.show_status(true, saving_status_text());
-    host_.setActivity(saving_status_text());
+    emit manualSaveStarted();
+    emit statusRequested(true, saving_status_text());
+    emit activityChanged(saving_status_text());
     ctx_.web1->navigate(manual_save_url(s, m.fs_str));
 }
 
@@ -112,7 +110,7 @@ void ScoreSaver::auto_save()
     // channel; the scores are journalled and go with the next poll.
     if (protocol::page_of(ctx_.web3->pendingUrl()) == protocol::Page::DownSted)
         return;
-    host_.setActivity(auto_saving_status_text());
+    emit activityChanged(auto_saving_status_text());
     tracker_.autoSaveSent(out->sent);
     ctx_.web3->navigate(auto_save_url(s, out->elements));
 }
@@ -121,7 +119,7 @@ void ScoreSaver::manualSaveReplied(const QString& reply) { tell(tracker_.manualS
 
 void ScoreSaver::manualSaveFailed(const net::PageResult& r)
 {
-    host_.show_status(false, QStringLiteral(" "));
+    emit statusRequested(false, QStringLiteral(" "));
     if (r.httpStatus == 0)
         ctx_.services.dialogs.message(save_unreachable_text());
     else if (const QString why = net::check_page_err(r.url, r.text).message; !why.isEmpty())
@@ -139,7 +137,7 @@ void ScoreSaver::autoSaveReplaced()
     tracker_.autoSaveReplaced();
 }
 
-void ScoreSaver::send_journal()
+void ScoreSaver::sendJournal()
 {
     if (app::session().KS_INPUT == 2)
         return;
@@ -148,14 +146,14 @@ void ScoreSaver::send_journal()
         journalChannel_->navigate(auto_save_url(app::session(), elements));
 }
 
-void ScoreSaver::on_journal_page(const net::PageResult& r)
+void ScoreSaver::onJournalPage(const net::PageResult& r)
 {
     if (r.replaced || r.url.isEmpty() || !net::page_error_message(r.url, r.text).isEmpty())
         return;  // the journal keeps the scores for the next send
     tell(tracker_.journalReplied(r.text));
 }
 
-void ScoreSaver::flush_before_close()
+void ScoreSaver::flushBeforeClose()
 {
     if (!journal_ || journal_->pending().isEmpty() || app::session().KS_INPUT == 2)
         return;
@@ -166,7 +164,7 @@ void ScoreSaver::flush_before_close()
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(journalChannel_, &net::PageChannel::completed, &loop, &QEventLoop::quit);
-    send_journal();
+    sendJournal();
     deadline.start(kCloseFlushMs);
     loop.exec();
 }

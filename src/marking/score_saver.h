@@ -11,7 +11,6 @@ struct PageResult;
 
 namespace marking {
 
-class MarkingHost;
 class ScoreJournal;
 struct MarkingContext;
 
@@ -20,23 +19,24 @@ struct MarkingContext;
 // (WebBrowser1), the automatic save (WebBrowser3) and the journal's own send
 // (its own channel, at opening and closing) carry it to the server; the
 // SaveTracker says what each reply confirms, and what the server refused is
-// told to the teacher.
+// told to the teacher. It reports the status box and the activity text
+// by signals.
 class ScoreSaver final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ScoreSaver)
 public:
-    ScoreSaver(MarkingContext& ctx, MarkingHost& host, QObject* parent = nullptr);
+    explicit ScoreSaver(MarkingContext& ctx, QObject* parent = nullptr);
     ~ScoreSaver() override;
 
     // The journal of this teacher in this exam and subject: what an earlier
     // run keyed and the server never confirmed goes out now.
     void openJournal();
     ScoreJournal* journal() const { return journal_.get(); }
-    net::PageChannel& journalChannel() const { return *journalChannel_; }
 
+public slots:
     // A row's score as keyed, journalled.
     void storeScore(int row, const QString& score, bool markUnsaved);
-    void journal_row(int row);
+    void journalRow(int row);
 
     void save_scores();
     void auto_save();
@@ -51,15 +51,21 @@ public:
     void autoSaveReplaced();
 
     // Closing: send what the server does not have yet and wait a moment.
-    void flush_before_close();
+    void flushBeforeClose();
+
+signals:
+    void statusRequested(bool show, const QString& text);
+    void activityChanged(const QString& text);
+    // The manual save went out: the score box empties (the rows keep their
+    // scores, so a save that fails loses nothing).
+    void manualSaveStarted();
 
 private:
-    void send_journal();
-    void on_journal_page(const net::PageResult& result);
+    void sendJournal();
+    void onJournalPage(const net::PageResult& result);
     void tell(const QList<JournalEntry>& refused);
 
     MarkingContext& ctx_;
-    MarkingHost& host_;
     SaveTracker tracker_;
     std::shared_ptr<ScoreJournal> journal_;
     net::PageChannel* journalChannel_;

@@ -4,7 +4,7 @@
 #include "app/dialogs.h"
 #include "app/services.h"
 #include "app/session.h"
-#include "marking/marking_host.h"
+#include "marking/marking_context.h"
 #include "marking/progress.h"
 #include "marking/requests.h"
 #include "net/page_channel.h"
@@ -22,8 +22,7 @@ namespace marking {
 
 using ui::named;
 
-StatusBar::StatusBar(MarkingContext& ctx, MarkingHost& host, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), host_(host), timer2_(new QTimer(this))
+StatusBar::StatusBar(MarkingContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), timer2_(new QTimer(this))
 {
     timer2_->setObjectName(QStringLiteral("Timer2"));
     timer2_->setInterval(1000);
@@ -80,7 +79,7 @@ void StatusBar::Timer2_Timer()
     ctx_.web1->navigate(statusUrl_);
 }
 
-bool StatusBar::status_page(const net::PageResult& r)
+bool StatusBar::statusPage(const net::PageResult& r)
 {
     if (statusUrl_.isEmpty() || r.url != statusUrl_)
         return false;
@@ -97,12 +96,12 @@ bool StatusBar::status_page(const net::PageResult& r)
     if (d.updateMessage)
         zt_msg_->setText(status_reply_text(zt_msg_->text(), r.text));
     if (d.autoSave)
-        host_.auto_save();
+        emit autoSaveDue();
     // Whatever became of the poll, the clock and the automatic save go on.
     if (d.rearm)
         timer2_->start();
     if (d.hideStatusBox)
-        host_.show_status(false, QString());
+        emit statusRequested(false, QString());
     if (!r.replaced)
         label3_->clear();
     if (d.showErrorBox) {
@@ -113,20 +112,20 @@ bool StatusBar::status_page(const net::PageResult& r)
     return true;
 }
 
-void StatusBar::status_reply(const QString& reply)
+void StatusBar::statusReply(const QString& reply)
 {
     // The clock must not stop for a reply the poll did not ask for.
     if (!status_reply_accepted(reply)) {
-        status_poll_failed();
+        statusPollFailed();
         return;
     }
     zt_msg_->setText(status_reply_text(zt_msg_->text(), reply));
-    host_.auto_save();
+    emit autoSaveDue();
     timer2_->start();
-    host_.show_status(false, QString());
+    emit statusRequested(false, QString());
 }
 
-void StatusBar::status_poll_failed() { timer2_->start(); }
+void StatusBar::statusPollFailed() { timer2_->start(); }
 
 void StatusBar::Command7_Click() { ctx_.view->showPage(help_url(app::session())); }
 

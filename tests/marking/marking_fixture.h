@@ -2,17 +2,10 @@
 // A marking screen on the stub server: a session for exam 7, subject 2,
 // teacher 5, and helpers for cached images and image replies.
 #include "app/session.h"
-#include "marking/answer_lists.h"
-#include "marking/feedback_panel.h"
-#include "marking/image_fetcher.h"
 #include "marking/marking_form.h"
 #include "marking/marking_state.h"
-#include "marking/progress_panel.h"
 #include "marking/score_options_box.h"
-#include "marking/score_panel.h"
-#include "marking/score_saver.h"
-#include "marking/selector_bar.h"
-#include "marking/status_bar.h"
+#include "marking_rooms.h"
 #include "screen_test.h"
 #include "test_images.h"
 #include "ui/image_page_view.h"
@@ -80,6 +73,16 @@ struct Fixture : testsupport::ScreenTest {
     }
 
     template <typename T> T* find(const QString& name) const { return control<T>(*form, name); }
+
+    // The rooms, by objectName.
+    marking::SelectorBar& selectors() const { return markingtest::selectors(*form); }
+    marking::ProgressPanel& progress() const { return markingtest::progress(*form); }
+    marking::FeedbackPanel& feedback() const { return markingtest::feedback(*form); }
+    marking::ScorePanel& scorePanel() const { return markingtest::scorePanel(*form); }
+    marking::WorkedListPanel& workedPanel() const { return markingtest::workedPanel(*form); }
+    marking::StatusBar& statusBar() const { return markingtest::statusBar(*form); }
+    marking::ImageFetcher& fetcher() const { return markingtest::fetcher(*form); }
+    marking::ScoreSaver& saver() const { return markingtest::saver(*form); }
 };
 
 }  // namespace markingtest

@@ -24,6 +24,7 @@
 #include "marking/score_saver.h"
 #include "marking/selector_bar.h"
 #include "marking/status_bar.h"
+#include "marking_rooms.h"
 #include "net/page_channel.h"
 #include "recorders.h"
 #include "shell/program_flow.h"
@@ -169,7 +170,7 @@ bool open_marking(Client& c, int port, const Pick& pick, QString* why)
     const bool cached = wait_for(
         [&] {
             if (!f->webBrowser3().busy())
-                f->fetcher().Timer1_Timer();
+                markingtest::fetcher(*f).Timer1_Timer();
             for (int r = 1; r <= rows.rows(); ++r) {
                 if (rows.text(r, marking::Col::Downed) != "1")
                     return false;
@@ -278,7 +279,7 @@ private slots:
         }
         QCOMPARE(server->query_int("SELECT COUNT(*) FROM scores WHERE teacher_id = " + std::to_string(pick.teacher)),
             std::int64_t(n));
-        QVERIFY(f->saver().journal()->pending().isEmpty());
+        QVERIFY(markingtest::saver(*f).journal()->pending().isEmpty());
     }
 
     // A score put right from the worked list (double click, score, Enter)
@@ -295,12 +296,12 @@ private slots:
         const qint64 first = rows.text(1, marking::Col::WorkId).toLongLong();
         const QString full = rows.text(1, marking::Col::FullMark);
         type_score(f, "1", Qt::Key_Return);
-        f->save_scores();
+        markingtest::saver(*f).save_scores();
         QTRY_COMPARE_WITH_TIMEOUT(server->score_of(first).value_or(-1), 1.0, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!f->webBrowser1().busy() && rows.rows() > 0, 15000);
 
         auto& worked = f->workedList();
-        f->workedPanel().Command4_Click();
+        markingtest::workedPanel(*f).Command4_Click();
         QTRY_VERIFY_WITH_TIMEOUT(worked.rows() > 0, 15000);
         int w = 0;
         for (int r = 1; r <= worked.rows(); ++r) {
@@ -311,13 +312,13 @@ private slots:
         for (const QString& score : {QStringLiteral("0"), QStringLiteral("0.5"), full}) {
             auto* list2 = f->findChild<QTableView*>("ListView2");
             list2->setCurrentIndex(worked.index(w - 1, 0));
-            f->workedPanel().ListView2_DblClick();
+            markingtest::workedPanel(*f).ListView2_DblClick();
             const int row = rows.rows();
             QCOMPARE(rows.text(row, marking::Col::WorkId).toLongLong(), first);
             QTRY_VERIFY_WITH_TIMEOUT(
                 [&] {
                     if (!f->webBrowser3().busy())
-                        f->fetcher().Timer1_Timer();
+                        markingtest::fetcher(*f).Timer1_Timer();
                     return rows.text(row, marking::Col::Downed) == "1";
                 }(),
                 15000);
@@ -378,7 +379,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(server->score_count(it.key()), 1, 15000);
             QCOMPARE(server->score_of(it.key()).value_or(-1), it.value());
         }
-        QTRY_VERIFY(c.form()->saver().journal()->pending().isEmpty());
+        QTRY_VERIFY(markingtest::saver(*c.form()).journal()->pending().isEmpty());
         QVERIFY2(c.dialogs.messages.isEmpty(), qPrintable(c.dialogs.messages.join(" | ")));
     }
 

@@ -43,8 +43,8 @@ void openMarking(Fixture& f, int n = 3)
     QTRY_VERIFY(!f.form->webBrowser1().busy());
     f.form->state().th_bj = "3";
     f.form->fill_buffer_list(batch(answers));
-    f.form->fetcher().timer1().stop();
-    f.form->fetcher().Timer1_Timer();
+    f.fetcher().timer1().stop();
+    f.fetcher().Timer1_Timer();
     f.form->ListView1_ItemClick(1);
     QCOMPARE(f.form->state().cur_row, 1);
 }
@@ -84,13 +84,13 @@ private slots:
         QCOMPARE(f.form->bufferList().text(2, marking::Col::Score), QString("7.5"));
         QCOMPARE(f.form->statusBox().text(), QString("正在保存试卷(主观题)得分......"));
         // The journal holds both until the new batch comes after the save.
-        QCOMPARE(f.form->saver().journal()->pending().size(), 2);
+        QCOMPARE(f.saver().journal()->pending().size(), 2);
         QTRY_COMPARE(f.stub.requestsFor("net_save_fs.asp").size(), 1);
         const QByteArray target = f.stub.lastRequestFor("net_save_fs.asp");
         QVERIFY(target.startsWith("/cj/net_save_fs.asp?ks_id=7&km_id=2&js_id=5&js_name="));
         QCOMPARE(fs_str_of(target), QByteArray("0,;41,5;42,7.5;"));
         QTRY_COMPARE(f.form->bufferList().text(1, marking::Col::WorkId), QString("90"));
-        QVERIFY(f.form->saver().journal()->pending().isEmpty());
+        QVERIFY(f.saver().journal()->pending().isEmpty());
     }
 
     // A manual save that fails keeps the row's score in the list and in
@@ -129,14 +129,14 @@ private slots:
         QVERIFY(!f.form->statusBox().isShown());
         QCOMPARE(f.form->bufferList().text(1, marking::Col::Score), QString("6"));
         QCOMPARE(f.form->bufferList().text(1, marking::Col::WorkId), QString("41"));
-        QCOMPARE(f.form->saver().journal()->pending().size(), 1);
+        QCOMPARE(f.saver().journal()->pending().size(), 1);
         QVERIFY(f.stub.requestsFor("net_user_work.asp").size() <= 1);
 
         f.session().Server_URL = server;
         f.stub.setReply("net_save_fs.asp", "saved_ids=41");
-        f.form->auto_save();
+        f.saver().auto_save();
         QTRY_COMPARE(f.form->bufferList().text(1, marking::Col::Flag), QString("1"));
-        QVERIFY(f.form->saver().journal()->pending().isEmpty());
+        QVERIFY(f.saver().journal()->pending().isEmpty());
         QCOMPARE(f.t.dialogs.messages.size(), 1);
     }
 
@@ -169,28 +169,28 @@ private slots:
         openMarking(f, 3);
         auto& b = f.form->bufferList();
         // "下一题" on row n−1 moves to row n (key Enter would save).
-        f.form->scorePanel().Number_Click(13);
+        f.scorePanel().Number_Click(13);
         QCOMPARE(f.form->state().cur_row, 2);
-        f.form->scorePanel().Number_Click(13);
+        f.scorePanel().Number_Click(13);
         QCOMPARE(f.form->state().cur_row, 3);
-        f.form->scorePanel().Number_Click(13);
+        f.scorePanel().Number_Click(13);
         QCOMPARE(f.form->state().cur_row, 3);
-        f.form->scorePanel().Number_Click(12);
+        f.scorePanel().Number_Click(12);
         QCOMPARE(f.form->state().cur_row, 2);
         // Digits and Back from the pad.
-        f.form->scorePanel().Number_Click(8);
-        f.form->scorePanel().Number_Click(10);
-        f.form->scorePanel().Number_Click(5);
+        f.scorePanel().Number_Click(8);
+        f.scorePanel().Number_Click(10);
+        f.scorePanel().Number_Click(5);
         QCOMPARE(box(f)->text(), QString("8.5"));
         QCOMPARE(b.text(2, marking::Col::Score), QString("8.5"));
-        f.form->scorePanel().Number_Click(14);
+        f.scorePanel().Number_Click(14);
         QCOMPARE(box(f)->text(), QString("8"));
         QCOMPARE(b.text(2, marking::Col::Score), QString("8"));
         // Pad Enter on an empty box asks for a score.
-        f.form->scorePanel().Number_Click(14);
-        f.form->scorePanel().Number_Click(14);
+        f.scorePanel().Number_Click(14);
+        f.scorePanel().Number_Click(14);
         QCOMPARE(box(f)->text(), QString());
-        f.form->scorePanel().Number_Click(11);
+        f.scorePanel().Number_Click(11);
         QCOMPARE(f.find<QLabel>("Label4")->text(), QString("请输入试题得分！"));
         QVERIFY(!f.find<QLabel>("Label4")->isHidden());
         QCOMPARE(f.form->state().cur_row, 2);
@@ -205,7 +205,7 @@ private slots:
         b.setText(1, marking::Col::Score, "6");
         b.setText(1, marking::Col::Flag, "1");
         box(f)->setText("6");
-        f.form->scorePanel().Number_Click(11);
+        f.scorePanel().Number_Click(11);
         QCOMPARE(b.text(1, marking::Col::Flag), QString("1"));
         QCOMPARE(f.form->state().cur_row, 2);
         QTest::keyClick(box(f), Qt::Key_Up);
@@ -214,7 +214,7 @@ private slots:
         enter(f);
         QCOMPARE(b.text(1, marking::Col::Flag), QString("0"));
         QCOMPARE(f.form->state().cur_row, 2);
-        QCOMPARE(f.form->saver().journal()->pending().size(), 1);
+        QCOMPARE(f.saver().journal()->pending().size(), 1);
     }
 
     void typedScoresMeetTheRules()
@@ -256,12 +256,12 @@ private slots:
         QVERIFY(f.t.dialogs.messages.first().startsWith("在函数 Text1_Change 中发生错误！"));
         QCOMPARE(b.text(1, marking::Col::Score), QString("6"));
         enter(f);
-        f.form->scorePanel().Number_Click(11);
+        f.scorePanel().Number_Click(11);
         QCOMPARE(f.form->state().cur_row, 1);
         QCOMPARE(b.text(1, marking::Col::Score), QString("6"));
         QCOMPARE(f.find<QLabel>("Label4")->text(), QString("只能输入数字！"));
         QVERIFY(!f.find<QLabel>("Label4")->isHidden());
-        QCOMPARE(f.form->saver().journal()->pending().first().score, QString("6"));
+        QCOMPARE(f.saver().journal()->pending().first().score, QString("6"));
     }
 
     void scoreOptions()
@@ -282,10 +282,10 @@ private slots:
         QVERIFY(f.find<QCheckBox>("Check2")->isEnabled());
         // Focus leaving Text2 / Text3 with a bad value falls back.
         text2->setText("-2");
-        f.form->scorePanel().options().Text2_LostFocus();
+        f.scorePanel().options().Text2_LostFocus();
         QCOMPARE(text2->text(), QString("1"));
         f.find<QLineEdit>("Text3")->setText("x");
-        f.form->scorePanel().options().Text3_LostFocus();
+        f.scorePanel().options().Text3_LostFocus();
         QCOMPARE(f.find<QLineEdit>("Text3")->text(), QString("5"));
     }
 
@@ -298,9 +298,9 @@ private slots:
         f.find<QCheckBox>("Check1")->click();
         f.find<QCheckBox>("Check2")->click();
         f.find<QLineEdit>("Text3")->setText("25");
-        f.form->scorePanel().options().Text3_LostFocus();
+        f.scorePanel().options().Text3_LostFocus();
         f.find<QLineEdit>("Text2")->setText("2");
-        f.form->scorePanel().options().Text2_LostFocus();
+        f.scorePanel().options().Text2_LostFocus();
         f.form.reset();
 
         f.open();
@@ -350,7 +350,7 @@ private slots:
         QTest::keyClick(box(f), Qt::Key_Shift);  // an input-method switch says nothing
         QCOMPARE(f.t.dialogs.messages.size(), 3);
         QCOMPARE(f.form->state().cur_row, 1);
-        QVERIFY(f.form->saver().journal()->pending().isEmpty());
+        QVERIFY(f.saver().journal()->pending().isEmpty());
     }
 
     void closedExam()
@@ -359,14 +359,14 @@ private slots:
         openMarking(f, 2);
         key(f, "5");
         app::session().KS_INPUT = 2;
-        f.form->save_scores();
+        f.saver().save_scores();
         QCOMPARE(f.t.dialogs.messages, QStringList {marking::closed_exam_message()});
-        f.form->auto_save();
+        f.saver().auto_save();
         QCOMPARE(f.t.dialogs.messages.size(), 1);
         QVERIFY(!f.form->webBrowser1().busy());
         QVERIFY(!f.form->webBrowser3().busy());
         f.form->bufferList().clearRows();
-        f.form->save_scores();
+        f.saver().save_scores();
         QCOMPARE(f.t.dialogs.messages.size(), 1);
     }
 
@@ -386,7 +386,7 @@ private slots:
         f.stub.setHandler("net_save_fs.asp",
             [&replies](const QByteArray&) { return testsupport::StubReply {replies.takeFirst().toUtf8()}; });
         for (int i = 0; i < 3; ++i) {
-            f.form->auto_save();
+            f.saver().auto_save();
             QTRY_COMPARE(f.stub.requestsFor("net_save_fs.asp").size(), i + 1);
             QCOMPARE(fs_str_of(f.stub.lastRequestFor("net_save_fs.asp")), QByteArray("0,;41,5;42,7;"));
             QVERIFY(f.stub.lastRequestFor("net_save_fs.asp").startsWith("/cj/net_save_fs.asp?auto_save=1&ks_id=7"));
@@ -399,7 +399,7 @@ private slots:
         QCOMPARE(f.t.dialogs.messages.size(), 1);
         QVERIFY(f.t.dialogs.messages.first().startsWith("以下得分服务器没有接受："));
         QVERIFY(f.t.dialogs.messages.first().contains("得分 7"));
-        QVERIFY(f.form->saver().journal()->pending().isEmpty());
+        QVERIFY(f.saver().journal()->pending().isEmpty());
     }
 
     // A journal that can't be written is said once; the score is still stored.
@@ -425,10 +425,10 @@ private slots:
         key(f, "5");
         f.form->fill_buffer_list(batch({answer(60, 20, "3", "1001")}));
         f.stub.setReply("net_save_fs.asp", "saved_ids=41");
-        f.form->auto_save();
+        f.saver().auto_save();
         QTRY_COMPARE(f.stub.requestsFor("net_save_fs.asp").size(), 1);
         QCOMPARE(fs_str_of(f.stub.lastRequestFor("net_save_fs.asp")), QByteArray("0,;41,5;"));
-        QTRY_VERIFY(f.form->saver().journal()->pending().isEmpty());
+        QTRY_VERIFY(f.saver().journal()->pending().isEmpty());
         QVERIFY(f.t.dialogs.messages.isEmpty());
     }
 
@@ -443,7 +443,7 @@ private slots:
         QTRY_VERIFY(!f.form->webBrowser1().busy());
         f.form->state().th_bj = "3";
         f.form->fill_buffer_list(batch({answer(41, 9, "3", "1001"), answer(42, 10, "3", "1002")}));
-        f.form->fetcher().timer1().stop();
+        f.fetcher().timer1().stop();
         auto& b = f.form->bufferList();
         b.setText(2, marking::Col::Downed, "1");  // row 1 stays "0": the server has no image for it
         f.form->ListView1_ItemClick(2);
@@ -452,7 +452,7 @@ private slots:
         QCOMPARE(box(f)->text(), QString("1"));
         QCOMPARE(b.text(2, marking::Col::Score), QString("1"));
         QCOMPARE(f.find<QLabel>("Label4")->text(), QString("输入分数大于满分！"));
-        f.form->scorePanel().Number_Click(0);
+        f.scorePanel().Number_Click(0);
         QCOMPARE(box(f)->text(), QString("10"));
         QCOMPARE(b.text(2, marking::Col::Score), QString("10"));
         QCOMPARE(b.text(1, marking::Col::Score), QString());
@@ -471,15 +471,15 @@ private slots:
         QTRY_VERIFY(!f.form->webBrowser1().busy());
         f.form->state().th_bj = "3,5";
         f.form->fill_buffer_list(batch({answer(41, 9, "3", "1001"), answer(42, 9, "5", "1001", "6")}));
-        f.form->fetcher().timer1().stop();
-        f.form->fetcher().Timer1_Timer();
+        f.fetcher().timer1().stop();
+        f.fetcher().Timer1_Timer();
         auto& b = f.form->bufferList();
         f.form->ListView1_ItemClick(2);
         QCOMPARE(f.form->state().cur_row, 1);
         QCOMPARE(box(f)->text(), QString());
         QCOMPARE(b.text(1, marking::Col::Score), QString());
         QCOMPARE(b.text(2, marking::Col::Score), QString("6"));
-        QVERIFY(f.form->saver().journal()->pending().isEmpty());
+        QVERIFY(f.saver().journal()->pending().isEmpty());
     }
 
     // A row opened with a score shows it selected: the first digit typed
@@ -503,7 +503,7 @@ private slots:
         f.form->ListView1_ItemClick(2);
         f.form->ListView1_ItemClick(1);
         QCOMPARE(box(f)->selectedText(), QString("4"));
-        f.form->scorePanel().Number_Click(7);    // the pad appends, as before
+        f.scorePanel().Number_Click(7);          // the pad appends, as before
         QCOMPARE(box(f)->text(), QString("4"));  // 47 is over the full mark: cut back
         QCOMPARE(f.find<QLabel>("Label4")->text(), marking::msg_over_full());
         f.form->ListView1_ItemClick(1);
@@ -525,8 +525,8 @@ private slots:
         f.form->state().th_bj = "3,5";
         f.form->fill_buffer_list(batch({answer(41, 9, "3", "1001"), answer(42, 9, "5", "1001"),
             answer(43, 10, "3", "1002"), answer(44, 10, "5", "1002")}));
-        f.form->fetcher().timer1().stop();
-        f.form->fetcher().Timer1_Timer();
+        f.fetcher().timer1().stop();
+        f.fetcher().Timer1_Timer();
         f.form->ListView1_ItemClick(1);
         auto* frame3 = f.find<QGroupBox>("Frame3");
         QCOMPARE(f.form->imageView().marked(), 0);
@@ -542,7 +542,7 @@ private slots:
         QVERIFY(f.form->imageView().text().startsWith("<IMG src=" + f.cached("1002_3.gif")));
         QCOMPARE(f.form->imageView().marked(), 0);
 
-        f.form->scorePanel().Number_Click(12);  // 上一题
+        f.scorePanel().Number_Click(12);  // 上一题
         QCOMPARE(f.form->state().cur_row, 2);
         QVERIFY(f.form->imageView().text().startsWith("<IMG src=" + f.cached("1001_3.gif")));
         QCOMPARE(f.form->imageView().marked(), 1);
@@ -560,8 +560,8 @@ private slots:
         f.writeCached("1001_3.gif", png_bytes());
         f.openWith("th,3,5,", batch({answer(41, 9, "3", "1001"), answer(42, 10, "3", "1002")}));
         QTRY_COMPARE(f.form->bufferList().rows(), 2);
-        f.form->fetcher().timer1().stop();
-        f.form->fetcher().Timer1_Timer();
+        f.fetcher().timer1().stop();
+        f.fetcher().Timer1_Timer();
         f.form->ListView1_ItemClick(1);
         auto* label4 = f.find<QLabel>("Label4");
         box(f)->setText("85");  // pasted: the cut-back 8 is stored
@@ -588,8 +588,8 @@ private slots:
         hold.hold = true;
         f.openWith("th,3,5,", batch({answer(41, 9, "3", "1001"), answer(42, 10, "3", "1002")}));
         QTRY_COMPARE(f.form->bufferList().rows(), 2);
-        f.form->fetcher().timer1().stop();
-        f.form->fetcher().Timer1_Timer();
+        f.fetcher().timer1().stop();
+        f.fetcher().Timer1_Timer();
         f.form->ListView1_ItemClick(1);
         key(f, "7");
         QCOMPARE(f.form->bufferList().text(1, marking::Col::Score), QString("7"));
@@ -598,8 +598,8 @@ private slots:
         QCOMPARE(box(f)->text(), QString());
         QCOMPARE(f.form->bufferList().text(1, marking::Col::Score), QString("7"));
         QCOMPARE(f.form->bufferList().text(1, marking::Col::Flag), QString("0"));
-        QCOMPARE(f.form->saver().journal()->pending().size(), 1);
-        QCOMPARE(f.form->saver().journal()->pending().first().score, QString("7"));
+        QCOMPARE(f.saver().journal()->pending().size(), 1);
+        QCOMPARE(f.saver().journal()->pending().first().score, QString("7"));
     }
 
     // A score changed while the automatic save was out stays unsaved.
@@ -609,14 +609,14 @@ private slots:
         openMarking(f, 2);
         f.stub.setRawReply("net_save_fs.asp", {"saved_ids=41", 200, "text/html; charset=GBK", false});
         key(f, "5");
-        f.form->auto_save();
+        f.saver().auto_save();
         QTest::keyClick(box(f), Qt::Key_Backspace);
         key(f, "6");
         QTRY_VERIFY(!f.form->webBrowser3().busy());
         QCOMPARE(f.form->bufferList().text(1, marking::Col::Score), QString("6"));
         QCOMPARE(f.form->bufferList().text(1, marking::Col::Flag), QString("0"));
-        QCOMPARE(f.form->saver().journal()->pending().size(), 1);
-        QCOMPARE(f.form->saver().journal()->pending().first().score, QString("6"));
+        QCOMPARE(f.saver().journal()->pending().size(), 1);
+        QCOMPARE(f.saver().journal()->pending().first().score, QString("6"));
     }
 
     // The prefetch waits while an automatic save is out on the channel they share.
@@ -630,9 +630,9 @@ private slots:
         silent.hold = true;
         f.stub.setRawReply("net_save_fs.asp", silent);
         key(f, "5");
-        f.form->auto_save();
+        f.saver().auto_save();
         QVERIFY(f.stub.waitForRequest("net_save_fs.asp"));
-        f.form->fetcher().Timer1_Timer();
+        f.fetcher().Timer1_Timer();
         QVERIFY(f.form->webBrowser3().pendingUrl().contains("net_save_fs.asp"));
         QVERIFY(f.stub.requestsFor("net_down_st.asp").isEmpty());
     }
@@ -646,15 +646,15 @@ private slots:
         testsupport::StubReply silent;
         silent.hold = true;
         f.stub.setRawReply("net_down_sted.asp", silent);
-        f.form->workedPanel().fill_worked_list("30,8,张三,3,10,3001,7,1,t,1,12;");
-        f.form->fetcher().fetchWorked(1);
+        f.workedPanel().fill_worked_list("30,8,张三,3,10,3001,7,1,t,1,12;");
+        f.fetcher().fetchWorked(1);
         QVERIFY(f.stub.waitForRequest("net_down_sted.asp"));
         f.form->ListView1_ItemClick(1);
         key(f, "5");
-        f.form->auto_save();
+        f.saver().auto_save();
         QVERIFY(f.form->webBrowser3().pendingUrl().contains("net_down_sted.asp"));
         QVERIFY(f.stub.requestsFor("net_save_fs.asp").isEmpty());
-        QCOMPARE(f.form->saver().journal()->pending().size(), 1);
+        QCOMPARE(f.saver().journal()->pending().size(), 1);
     }
 
     // Closing with unsaved rows sends them first; the next opening of the
@@ -665,7 +665,7 @@ private slots:
         openMarking(f, 2);
         f.stub.setReply("net_save_fs.asp", "ok");  // not a confirmation
         key(f, "5");
-        const QString path = f.form->saver().journal()->filePath();
+        const QString path = f.saver().journal()->filePath();
         QCloseEvent close;
         QApplication::sendEvent(f.form.get(), &close);
         QCOMPARE(f.stub.requestsFor("net_save_fs.asp").size(), 1);
@@ -680,7 +680,7 @@ private slots:
         QTRY_COMPARE(f.stub.requestsFor("net_save_fs.asp").size(), 1);
         QVERIFY(f.stub.lastRequestFor("net_save_fs.asp").startsWith("/cj/net_save_fs.asp?auto_save=1&"));
         QCOMPARE(fs_str_of(f.stub.lastRequestFor("net_save_fs.asp")), QByteArray("0,;41,5;"));
-        QTRY_VERIFY(f.form->saver().journal()->pending().isEmpty());
+        QTRY_VERIFY(f.saver().journal()->pending().isEmpty());
         QVERIFY(!QFile::exists(path));
         QVERIFY(f.t.dialogs.messages.isEmpty());
     }

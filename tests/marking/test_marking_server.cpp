@@ -13,6 +13,7 @@
 #include "marking/score_saver.h"
 #include "marking/selector_bar.h"
 #include "marking/status_bar.h"
+#include "marking_rooms.h"
 #include "net/page_channel.h"
 #include "recorders.h"
 #include "server_login.h"
@@ -68,7 +69,7 @@ private slots:
         // Drive the prefetch tick as fast as the downloads complete.
         auto allCached = [&] {
             if (!form.webBrowser3().busy())
-                form.fetcher().Timer1_Timer();
+                markingtest::fetcher(form).Timer1_Timer();
             for (int r = 1; r <= list.rows(); ++r) {
                 if (list.text(r, marking::Col::Downed) != "1")
                     return false;
