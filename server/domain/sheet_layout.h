@@ -27,4 +27,10 @@ inline std::vector<int> plain_paper_brightness(const std::vector<SheetRegion>& r
     return std::vector<int>(regions.size(), 235);
 }
 
+// The region reply of net_ks_box.asp: each block as
+// "kind,x1,y1,x2,y2,q,n,layout,numbers,letters,full[,partial];", then
+// "CKK,v1,...,count;" with one blank brightness per block. The scan intake
+// reads its sheets from this same text, as the correction screen does.
+std::string region_reply(const std::vector<SheetRegion>& regions, const std::vector<int>& blank);
+
 }  // namespace velmora

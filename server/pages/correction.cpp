@@ -260,33 +260,9 @@ Reply page_ks_box(Context& ctx, const Query& q)
     if (regions.empty())
         return Reply::text("本科目的答题卡没有设置选择题区块。");
 
-    auto joined = [](const auto& values, auto text) {
-        std::string out;
-        for (const auto& v : values)
-            out += (out.empty() ? "" : "|") + text(v);
-        return out;
-    };
-    auto same = [](const std::string& s) { return field(s); };
-    std::string out;
-    for (const SheetRegion& r : regions) {
-        std::string letters;
-        for (char c : r.options)
-            letters += (letters.empty() ? "" : "|") + std::string(1, c);
-        out += field(r.kind) + "," + std::to_string(r.x1) + "," + std::to_string(r.y1) + "," + std::to_string(r.x2)
-            + "," + std::to_string(r.y2) + "," + std::to_string(r.numbers.size()) + ","
-            + std::to_string(r.options.size()) + "," + std::to_string(r.layout) + "," + joined(r.numbers, same) + ","
-            + field(letters) + "," + joined(r.full, mark_text);
-        if (r.kind != "DAXT")
-            out += "," + joined(r.partial, mark_text);
-        out += ";";
-    }
-    // The brightness of an unmarked box, one value per block; the last
-    // field (the number of values) is not read.
+    // The brightness of an unmarked box, one value per block.
     const std::vector<int> blank = ctx.drawer ? ctx.drawer->blank_brightness(regions) : plain_paper_brightness(regions);
-    out += "CKK";
-    for (int v : blank)
-        out += "," + std::to_string(v);
-    return Reply::text(out + "," + std::to_string(blank.size()) + ";");
+    return Reply::text(region_reply(regions, blank));
 }
 
 Reply page_save_kgt_fs(Context& ctx, const Query& q)

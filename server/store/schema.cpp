@@ -132,6 +132,38 @@ CREATE TABLE IF NOT EXISTS sheet_regions(
   layout INTEGER NOT NULL DEFAULT 0,      -- 0: a question per row; 1: a question per column
   numbers TEXT NOT NULL,                  -- question numbers in layout order, "1|2|3"
   sort INTEGER NOT NULL DEFAULT 0);
+-- A subject's sheet layout as the admin gave it (JSON, checked when given):
+-- the intake reads its scans against it; its objective blocks are also the
+-- subject's sheet_regions.
+CREATE TABLE IF NOT EXISTS sheet_layouts(
+  subject_id INTEGER PRIMARY KEY REFERENCES subjects(id),
+  layout TEXT NOT NULL,
+  at INTEGER NOT NULL);
+-- Scanned sheets that could not go in by themselves, with what was read from
+-- them and their pictures kept in the image store, until the admin gives
+-- one its candidate number or removes it.
+CREATE TABLE IF NOT EXISTS scan_problems(
+  id INTEGER PRIMARY KEY,
+  subject_id INTEGER NOT NULL REFERENCES subjects(id),
+  reason TEXT NOT NULL,                   -- unreadable_number, not_on_roster, already_imported, ...
+  detail TEXT NOT NULL DEFAULT '',
+  kh TEXT NOT NULL DEFAULT '',            -- the candidate number as read
+  files TEXT NOT NULL,                    -- the page files, "|"-joined
+  pages TEXT NOT NULL,                    -- the pages kept in the image store, "|"-joined
+  objective_answers TEXT NOT NULL DEFAULT '',
+  sheet_image TEXT NOT NULL DEFAULT '',
+  answers TEXT NOT NULL DEFAULT '',       -- "question=image|...", in the layout's order
+  at INTEGER NOT NULL);
+-- Every page file taken in, by the SHA-256 of its bytes: a folder imported
+-- again skips them. result_id: the sheet it went into; problem_id: the
+-- problem it was kept as (left when the problem goes).
+CREATE TABLE IF NOT EXISTS scan_pages(
+  subject_id INTEGER NOT NULL REFERENCES subjects(id),
+  hash TEXT NOT NULL,
+  file TEXT NOT NULL,
+  result_id INTEGER,
+  problem_id INTEGER,
+  PRIMARY KEY(subject_id, hash));
 -- A subject leader's changes of a student's objective answers, never
 -- overwritten; the first one's old answers are the ones scanned.
 CREATE TABLE IF NOT EXISTS objective_corrections(

@@ -1,0 +1,374 @@
+#include "intake/scan.h"
+
+#include "recognition/regions.h"
+#include "recognition/shibie.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#define ZX_USE_UTF8 1  // a code's text as UTF-8
+#include <ZXing/ReadBarcode.h>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace velmora::intake {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Ink is darker than this on a grey page; paper and printed box lines of a
+// scanner's grey stay well above it.
+constexpr int kInk = 128;
+
+// A view of a grey picture for the recognition, without a copy.
+QImage qimage_of(const cv::Mat& grey)
+{
+    return QImage(grey.data, grey.cols, grey.rows, int(grey.step), QImage::Format_Grayscale8);
+}
+
+struct Found {
+    int count = 0;
+    std::vector<cv::Point2f> image, layout;
+    double residual = 1e9;  // RMS distance of an affine fit, layout pixels
+};
+
+}  // namespace
+
+std::string problem_text(Problem p)
+{
+    switch (p) {
+    case Problem::None:
+        return "已导入";
+    case Problem::UnreadableImage:
+        return "页面图片无法读取";
+    case Problem::MissingPage:
+        return "缺页";
+    case Problem::MarksNotFound:
+        return "找不到定位标记";
+    case Problem::UnreadableNumber:
+        return "考号无法识别";
+    case Problem::NotOnRoster:
+        return "考号不在考生名单中";
+    case Problem::AlreadyImported:
+        return "该考生的答题卡已导入（重复扫描）";
+    }
+    return "?";
+}
+
+std::string problem_code(Problem p)
+{
+    switch (p) {
+    case Problem::None:
+        return "none";
+    case Problem::UnreadableImage:
+        return "unreadable_image";
+    case Problem::MissingPage:
+        return "missing_page";
+    case Problem::MarksNotFound:
+        return "marks_not_found";
+    case Problem::UnreadableNumber:
+        return "unreadable_number";
+    case Problem::NotOnRoster:
+        return "not_on_roster";
+    case Problem::AlreadyImported:
+        return "already_imported";
+    }
+    return "none";
+}
+
+Problem problem_of_code(const std::string& code)
+{
+    for (Problem p : {Problem::UnreadableImage, Problem::MissingPage, Problem::MarksNotFound, Problem::UnreadableNumber,
+             Problem::NotOnRoster, Problem::AlreadyImported}) {
+        if (problem_code(p) == code)
+            return p;
+    }
+    return Problem::None;
+}
+
+StageTimes& StageTimes::operator+=(const StageTimes& o)
+{
+    decode += o.decode;
+    align += o.align;
+    read += o.read;
+    cut += o.cut;
+    encode += o.encode;
+    store += o.store;
+    return *this;
+}
+
+cv::Mat decode_page(const std::string& bytes)
+{
+    if (bytes.empty())
+        return {};
+    const cv::Mat raw(1, int(bytes.size()), CV_8U, const_cast<char*>(bytes.data()));
+    try {
+        return cv::imdecode(raw, cv::IMREAD_GRAYSCALE);
+    } catch (const cv::Exception&) {
+        return {};  // a damaged file: the decoder's complaint is not the admin's message
+    }
+}
+
+std::string encode_jpeg(const cv::Mat& grey)
+{
+    std::vector<uchar> buf;
+    cv::imencode(".jpg", grey, buf, {cv::IMWRITE_JPEG_QUALITY, 85});
+    return std::string(buf.begin(), buf.end());
+}
+
+SheetReader::SheetReader(SheetLayout layout, std::vector<SheetRegion> regions, std::vector<int> blank)
+    : layout_(std::move(layout)), regions_(std::move(regions)), region_reply_(region_reply(regions_, blank))
+{
+}
+
+cv::Mat SheetReader::align(const cv::Mat& grey, std::string* why) const
+{
+    const double sx = double(grey.cols) / layout_.width, sy = double(grey.rows) / layout_.height;
+    const double scale = (sx + sy) / 2;
+    // How far a mark may lie from its place: a page shifted on the glass and
+    // turned up to a few degrees moves a corner by some 5% of the page.
+    const double reach = 0.07 * std::max(grey.cols, grey.rows);
+
+    // Each orientation looks for every mark near where it would be; the one
+    // that finds more (then fits better) is the page's. A mark of another
+    // size is not taken, which is what tells the two apart.
+    auto look = [&](bool upsideDown) {
+        Found f;
+        for (const Mark& m : layout_.marks) {
+            double ex = m.x * sx, ey = m.y * sy;
+            if (upsideDown) {
+                ex = grey.cols - ex;
+                ey = grey.rows - ey;
+            }
+            const double side = m.size * scale;
+            const cv::Rect window = cv::Rect(int(ex - reach - side), int(ey - reach - side), int(2 * (reach + side)),
+                                        int(2 * (reach + side)))
+                & cv::Rect(0, 0, grey.cols, grey.rows);
+            if (window.empty())
+                continue;
+            cv::Mat bin;
+            cv::threshold(grey(window), bin, kInk, 255, cv::THRESH_BINARY_INV);
+            cv::Mat labels, stats, centroids;
+            const int n = cv::connectedComponentsWithStats(bin, labels, stats, centroids, 8, CV_32S);
+            double best = 1e18;
+            cv::Point2f at;
+            for (int c = 1; c < n; ++c) {
+                const double area = stats.at<int>(c, cv::CC_STAT_AREA);
+                const double w = stats.at<int>(c, cv::CC_STAT_WIDTH), h = stats.at<int>(c, cv::CC_STAT_HEIGHT);
+                if (area < 0.55 * side * side || area > 1.6 * side * side)
+                    continue;
+                if (w < 0.7 * side || w > 1.45 * side || h < 0.7 * side || h > 1.45 * side)
+                    continue;
+                if (area < 0.75 * w * h)
+                    continue;  // not a filled square: a box, a bubble, a stroke
+                const double cx = window.x + centroids.at<double>(c, 0), cy = window.y + centroids.at<double>(c, 1);
+                const double d = std::hypot(cx - ex, cy - ey);
+                if (d < best) {
+                    best = d;
+                    at = cv::Point2f(float(cx), float(cy));
+                }
+            }
+            if (best < 1e17) {
+                ++f.count;
+                f.image.push_back(at);
+                f.layout.push_back(cv::Point2f(float(m.x), float(m.y)));
+            }
+        }
+        if (f.count >= 3) {
+            const cv::Mat a = cv::estimateAffine2D(f.image, f.layout, cv::noArray(), cv::LMEDS);
+            if (!a.empty()) {
+                double sum = 0;
+                for (size_t i = 0; i < f.image.size(); ++i) {
+                    const cv::Point2f& p = f.image[i];
+                    const double x = a.at<double>(0, 0) * p.x + a.at<double>(0, 1) * p.y + a.at<double>(0, 2);
+                    const double y = a.at<double>(1, 0) * p.x + a.at<double>(1, 1) * p.y + a.at<double>(1, 2);
+                    sum += std::pow(x - f.layout[i].x, 2) + std::pow(y - f.layout[i].y, 2);
+                }
+                f.residual = std::sqrt(sum / double(f.image.size()));
+            }
+        }
+        return f;
+    };
+    const Found up = look(false), down = look(true);
+    const bool takeDown = down.count > up.count || (down.count == up.count && down.residual < up.residual);
+    const Found& f = takeDown ? down : up;
+
+    double smallest = 1e9;
+    for (const Mark& m : layout_.marks)
+        smallest = std::min(smallest, m.size);
+    if (f.count < 3 || f.residual > smallest / 2) {
+        if (why) {
+            *why = f.count < 3 ? "只找到 " + std::to_string(std::max(up.count, down.count)) + " 个定位标记（共 "
+                    + std::to_string(layout_.marks.size()) + " 个），至少需要 3 个"
+                               : "找到的定位标记与布局中的位置不符";
+        }
+        return {};
+    }
+    cv::Mat page;
+    const cv::Size size(layout_.width, layout_.height);
+    if (f.count >= 4) {
+        const cv::Mat h = cv::findHomography(f.image, f.layout, 0);
+        if (h.empty()) {
+            if (why)
+                *why = "找到的定位标记与布局中的位置不符";
+            return {};
+        }
+        cv::warpPerspective(grey, page, h, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    } else {
+        const cv::Mat a = cv::getAffineTransform(f.image.data(), f.layout.data());
+        cv::warpAffine(grey, page, a, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    }
+    return page;
+}
+
+SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times) const
+{
+    SheetScan out;
+    StageTimes t;
+    auto finish = [&]() -> SheetScan {
+        if (times)
+            *times += t;
+        return std::move(out);
+    };
+    if (int(pages.size()) < layout_.pages) {
+        out.problem = Problem::MissingPage;
+        out.detail = "只有 " + std::to_string(pages.size()) + " 页，应有 " + std::to_string(layout_.pages) + " 页";
+        return finish();
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].empty()) {
+            out.problem = Problem::UnreadableImage;
+            out.detail = "第 " + std::to_string(i + 1) + " 页";
+            return finish();
+        }
+    }
+
+    Clock::time_point t0 = Clock::now();
+    std::vector<cv::Mat> aligned(size_t(layout_.pages));
+    for (int p = 0; p < layout_.pages; ++p) {
+        std::string why;
+        aligned[size_t(p)] = align(pages[size_t(p)], &why);
+        if (aligned[size_t(p)].empty()) {
+            out.problem = Problem::MarksNotFound;
+            out.detail = "第 " + std::to_string(p + 1) + " 页：" + why;
+            t.align += since(t0);
+            return finish();
+        }
+    }
+    t.align += since(t0);
+
+    // The candidate number.
+    t0 = Clock::now();
+    const CandidateField& c = layout_.candidate;
+    const cv::Mat& cpage = aligned[size_t(c.page - 1)];
+    const cv::Rect cbox(c.box.x1, c.box.y1, c.box.width(), c.box.height());
+    if (c.code) {
+        const cv::Mat area = cpage(cbox).clone();
+        const ZXing::ImageView view(area.data, area.cols, area.rows, ZXing::ImageFormat::Lum, int(area.step));
+        ZXing::DecodeHints hints;
+        hints.setTryHarder(true);
+        const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+        std::string text = r.isValid() ? r.text() : std::string();
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.pop_back();
+        out.kh = text;
+        if (text.empty()) {
+            out.problem = Problem::UnreadableNumber;
+            out.detail = "考号区域中读不出条码";
+        }
+    } else {
+        // Each column read as a one-answer item of ten options: the darkest
+        // bubble, clearly darker than the others. A reading the rule calls
+        // close (faint, smudged, two marks) is not guessed at: a wrong
+        // number would put the sheet on another student.
+        recognition::ShiBie bits;
+        bits.load_bits(qimage_of(cpage(cbox)));
+        const DigitGrid& g = c.grid;
+        static const QStringList digits = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        for (int d = 0; d < g.digits && out.problem == Problem::None; ++d) {
+            QVector<qint16> values;
+            for (int k = 0; k < 10; ++k) {
+                const double cx = g.x + d * g.pitch_x - cbox.x, cy = g.y + k * g.pitch_y - cbox.y;
+                const int side = int(std::lround(g.size));
+                values.append(bits.cell_grey(
+                    int(std::lround(cx - g.size / 2)), int(std::lround(cy - g.size / 2)) + 1, side, side, 2));
+            }
+            const QString digit = recognition::marked_letters(true, values, digits, 0);
+            if (digit.isEmpty() || recognition::reading_is_close(true, values, 0)) {
+                out.problem = Problem::UnreadableNumber;
+                out.detail = "第 " + std::to_string(d + 1) + " 位" + (digit.isEmpty() ? "没有涂" : "涂得不清楚");
+            } else {
+                out.kh += digit.toStdString();
+            }
+        }
+    }
+    t.read += since(t0);
+    if (out.problem != Problem::None)
+        return finish();
+
+    // Written answers: each question's rectangles one under the other.
+    for (const std::string& q : layout_.written_questions()) {
+        t0 = Clock::now();
+        std::vector<cv::Mat> parts;
+        int width = 0;
+        for (const WrittenPart& w : layout_.written) {
+            if (w.question != q)
+                continue;
+            parts.push_back(
+                aligned[size_t(w.box.page - 1)](cv::Rect(w.box.x1, w.box.y1, w.box.width(), w.box.height())));
+            width = std::max(width, w.box.width());
+        }
+        cv::Mat joined;
+        if (parts.size() == 1) {
+            joined = parts.front();
+        } else {
+            for (cv::Mat& p : parts) {
+                if (p.cols < width)
+                    cv::copyMakeBorder(p, p, 0, 0, 0, width - p.cols, cv::BORDER_CONSTANT, cv::Scalar(255));
+            }
+            cv::vconcat(parts, joined);
+        }
+        t.cut += since(t0);
+        t0 = Clock::now();
+        out.answers.push_back({q, encode_jpeg(joined)});
+        t.encode += since(t0);
+    }
+
+    // The objective part, cut from the corner the correction screen places
+    // its items from, and read from the very picture it will be shown.
+    if (!regions_.empty()) {
+        t0 = Clock::now();
+        const recognition::BoxReply box = recognition::read_box(QString::fromStdString(region_reply_));
+        const cv::Mat& opage = aligned[size_t(layout_.objective_page - 1)];
+        int right = 0, bottom = 0;
+        for (const SheetRegion& r : regions_) {
+            right = std::max(right, r.x2);
+            bottom = std::max(bottom, r.y2);
+        }
+        const cv::Rect part = cv::Rect(box.minX, box.minY, right + 50 - box.minX, bottom + 40 - box.minY)
+            & cv::Rect(0, 0, opage.cols, opage.rows);
+        const cv::Mat sheet = opage(part);
+        t.cut += since(t0);
+        t0 = Clock::now();
+        out.sheet_jpeg = encode_jpeg(sheet);
+        t.encode += since(t0);
+        t0 = Clock::now();
+        const cv::Mat shown = decode_page(out.sheet_jpeg);
+        recognition::ShiBie bits;
+        bits.load_bits(qimage_of(shown));
+        out.objective_answers = recognition::recognise_list(bits, box.item_str, box.CKK).toStdString();
+        t.read += since(t0);
+    }
+    return finish();
+}
+
+}  // namespace velmora::intake
