@@ -6,6 +6,7 @@
 #include "intake/import.h"
 #include "intake/layout.h"
 #include "store/db.h"
+#include "store/directory.h"
 #include "store/intake_sheets.h"
 
 #include <cstdio>
@@ -102,7 +103,7 @@ int run_layout(AdminContext& ctx, std::vector<std::string> args)
     auto db = ctx.store->acquire();
     Tx tx(*db, Tx::Write);
     std::vector<intake::LayoutQuestion> known;
-    for (const store::SubjectQuestion& q : store::subject_questions(*db, subject->subject))
+    for (const store::QuestionRow& q : store::subject_questions(*db, subject->subject))
         known.push_back({q.number, q.objective});
     if (known.empty()) {
         ctx.err << "velmora-admin: 本科目还没有题目：先用 velmora-admin load 载入题目文件\n";
@@ -290,7 +291,7 @@ int run_sheets(AdminContext& ctx, std::vector<std::string> args)
     sheet.student = student->student;
     sheet.objective_answers = p->objective_answers;
     sheet.sheet_image = p->sheet_image;
-    for (const store::SubjectQuestion& q : store::subject_questions(*db, p->subject)) {
+    for (const store::QuestionRow& q : store::subject_questions(*db, p->subject)) {
         for (const auto& [number, rel] : p->answers)
             if (number == q.number)
                 sheet.answers.emplace_back(q.id, rel);

@@ -2,6 +2,7 @@
 
 #include "images/image_store.h"
 #include "store/db.h"
+#include "store/directory.h"
 #include "store/intake_sheets.h"
 #include "store/sheets.h"
 
@@ -139,7 +140,7 @@ std::vector<fs::path> page_files(const fs::path& folder)
 StoredReader stored_reader(Store& store, std::int64_t subject, const std::optional<std::vector<int>>& blank)
 {
     std::optional<std::string> json;
-    std::vector<store::SubjectQuestion> questions;
+    std::vector<store::QuestionRow> questions;
     std::vector<SheetRegion> regions;
     {
         auto db = store.acquire();
@@ -151,7 +152,7 @@ StoredReader stored_reader(Store& store, std::int64_t subject, const std::option
     if (!json)
         return {std::nullopt, "the subject has no sheet layout yet: give it one with velmora-admin layout"};
     std::vector<LayoutQuestion> known;
-    for (const store::SubjectQuestion& q : questions)
+    for (const store::QuestionRow& q : questions)
         known.push_back({q.number, q.objective});
     LayoutRead read = read_layout(*json, known);
     if (!read.layout)
@@ -190,14 +191,14 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
             return {std::nullopt, f.string() + " is no readable JPEG, PNG or TIFF picture: nothing was imported"};
     }
 
-    std::vector<store::SubjectQuestion> questions;
+    std::vector<store::QuestionRow> questions;
     {
         auto db = store.acquire();
         Tx tx(*db, Tx::Read);
         questions = store::subject_questions(*db, o.subject);
     }
     auto question_id = [&](const std::string& number) -> std::int64_t {
-        for (const store::SubjectQuestion& q : questions)
+        for (const store::QuestionRow& q : questions)
             if (q.number == number)
                 return q.id;
         return 0;

@@ -84,16 +84,6 @@ std::optional<SheetSubject> sheet_subject(Db& db, const std::string& exam, const
     return SheetSubject {exams.front(), s.i64(0)};
 }
 
-std::vector<SubjectQuestion> subject_questions(Db& db, std::int64_t subject)
-{
-    Stmt s = db.prepare("SELECT id, number, objective FROM questions WHERE subject_id = ? ORDER BY sort, id");
-    s.args(subject);
-    std::vector<SubjectQuestion> out;
-    while (s.step())
-        out.push_back({s.i64(0), s.text(1), s.i64(2) != 0});
-    return out;
-}
-
 void store_layout(
     Db& db, std::int64_t subject, const std::string& json, const std::vector<LayoutBlock>& blocks, std::int64_t now)
 {

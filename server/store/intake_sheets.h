@@ -23,13 +23,6 @@ struct SheetSubject {
 std::optional<SheetSubject> sheet_subject(
     Db& db, const std::string& exam, const std::string& subject, std::string& why);
 
-struct SubjectQuestion {
-    std::int64_t id = 0;
-    std::string number;
-    bool objective = false;
-};
-std::vector<SubjectQuestion> subject_questions(Db& db, std::int64_t subject);
-
 // The layout's JSON kept, and its objective blocks made the subject's
 // sheet_regions (those before go): corners, layout and question numbers.
 struct LayoutBlock {
