@@ -90,7 +90,7 @@ bool load_table(AdminContext& ctx, const intake::Table& t, Kind kind)
         if (report_errors(ctx, t.file, parsed.errors))
             return false;
         rows = parsed.rows.size();
-        std::set<std::pair<std::string, std::string>> known;
+        std::map<std::pair<std::string, std::string>, std::string> known;
         {
             Tx tx(*db, Tx::Read);
             known = store::known_teachers(*db, parsed.rows);
@@ -102,13 +102,15 @@ bool load_table(AdminContext& ctx, const intake::Table& t, Kind kind)
         for (const intake::TeacherRow& r : parsed.rows) {
             const std::pair who(r.school, r.name);
             if (!digests.count(who)) {
-                if (!r.password.empty())
-                    digests[who] = hash_password(r.password);
-                else if (!known.count(who)) {
+                const auto stored = known.find(who);
+                if (stored == known.end() && r.password.empty()) {
                     generated[who] = intake::new_password();
                     digests[who] = hash_password(generated[who]);
-                } else
-                    digests[who] = "";
+                } else if (!r.password.empty()
+                    && (stored == known.end() || !verify_password(r.password, stored->second)))
+                    digests[who] = hash_password(r.password);
+                else
+                    digests[who] = "";  // the password they have
             }
             loads.push_back({r, digests[who]});
         }

@@ -26,7 +26,8 @@ void usage()
         "  --copy-to: copies the database into an empty PostgreSQL database and exits; answer images\n"
         "             stay in their folder (give it to every server with --images).\n"
         "  --db postgresql://USER@HOST:PORT/DB serves a PostgreSQL database; --images is then needed.\n"
-        "  --proxy: the load balancer's address; its requests name the teacher in X-Forwarded-For.\n");
+        "  --proxy: the load balancer's address; its requests name the teacher in X-Forwarded-For.\n"
+        "An exam's students, teachers, questions and scanned sheets go in with velmora-admin (velmora-admin --help).\n");
 }
 
 bool to_int(const char* s, int& out)

@@ -127,15 +127,17 @@ LoadOutcome load_students(Db& db, const std::vector<intake::StudentRow>& rows)
     return out;
 }
 
-std::set<std::pair<std::string, std::string>> known_teachers(Db& db, const std::vector<intake::TeacherRow>& rows)
+std::map<std::pair<std::string, std::string>, std::string> known_teachers(
+    Db& db, const std::vector<intake::TeacherRow>& rows)
 {
-    std::set<std::pair<std::string, std::string>> out;
-    for (const intake::TeacherRow& r : rows)
-        if (db.count("SELECT COUNT(*) FROM teachers t JOIN schools s ON s.id = t.school_id "
-                     "WHERE s.name = ? AND t.name = ?",
-                r.school, r.name)
-            > 0)
-            out.emplace(r.school, r.name);
+    std::map<std::pair<std::string, std::string>, std::string> out;
+    for (const intake::TeacherRow& r : rows) {
+        Stmt s = db.prepare("SELECT t.password FROM teachers t JOIN schools s ON s.id = t.school_id "
+                            "WHERE s.name = ? AND t.name = ?");
+        s.args(r.school, r.name);
+        if (s.step())
+            out.emplace(std::pair(r.school, r.name), s.text(0));
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "intake/rows.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,8 +32,10 @@ struct LoadOutcome {
 // Schools and classes come into being with their students.
 LoadOutcome load_students(Db& db, const std::vector<intake::StudentRow>& rows);
 
-// Which of the rows' teachers (school, name) the store holds already.
-std::set<std::pair<std::string, std::string>> known_teachers(Db& db, const std::vector<intake::TeacherRow>& rows);
+// The rows' teachers (school, name) the store holds already, with their
+// password digests.
+std::map<std::pair<std::string, std::string>, std::string> known_teachers(
+    Db& db, const std::vector<intake::TeacherRow>& rows);
 // A teacher with the digest of the password to set (empty: keep theirs);
 // a teacher new to the store needs one.
 struct TeacherLoad {

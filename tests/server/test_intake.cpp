@@ -308,7 +308,8 @@ private slots:
         const Ran again = admin(run_load, template_files());
         QVERIFY2(again.code == 0, qPrintable(again.err));
         QCOMPARE(counts(*store), before);
-        QVERIFY2(!again.out.contains("新增 1") && !again.out.contains("新教师的密码"), qPrintable(again.out));
+        QCOMPARE(again.out.count("新增 0，更新 0，"), 4);  // a given password checked, not set again
+        QVERIFY2(!again.out.contains("新教师的密码"), qPrintable(again.out));
 
         write_file(
             dir.path() + "/分配.csv", std::string("考试,科目,教师,学校,题号\n") + kExam + ",数学,吴刚,第一中学,4、5\n");
