@@ -43,6 +43,40 @@ QList<int> widths_of(ListKind kind)
     return {55, 55, 55, 55, 80, 80, 160, 0, 0, 0, 0, 0};
 }
 
+// What a row shows in a named column.
+QString cell(const AnswerRow& r, Col c)
+{
+    switch (c) {
+    case Col::RowNo:
+        return QString::number(r.rowNo);
+    case Col::Question:
+        return r.question;
+    case Col::FullMark:
+        return r.fullMark;
+    case Col::Score:
+        return r.score;
+    case Col::Name:
+        return r.name;
+    case Col::Candidate:
+        return r.candidate;
+    case Col::MarkedAt:
+        return r.markedAt;
+    case Col::WorkId:
+        return r.workId;
+    case Col::Flag:
+        return r.saved ? QStringLiteral("1") : QStringLiteral("0");
+    case Col::CjId:
+        return r.cjId;
+    case Col::Downed:
+        return r.downed ? QStringLiteral("1") : QStringLiteral("0");
+    case Col::XxId:
+        return r.xxId;
+    case Col::BjId:
+        return r.bjId;
+    }
+    return {};
+}
+
 }  // namespace
 
 AnswerListModel::AnswerListModel(ListKind kind, QObject* parent) : QAbstractTableModel(parent), kind_(kind) { reset(); }
@@ -52,6 +86,13 @@ void AnswerListModel::reset()
     beginResetModel();
     headers_ = header_text(kind_).split(u',');
     widths_ = widths_of(kind_);
+    columns_.clear();
+    for (int i = 1; i <= headers_.size(); ++i) {
+        for (const ColumnPlace& p : kColumns) {
+            if ((kind_ == ListKind::Buffer ? p.buffer : p.worked) == i)
+                columns_ << p.col;
+        }
+    }
     rows_.clear();
     endResetModel();
     emit widthsChanged();
@@ -80,64 +121,90 @@ QString AnswerListModel::header(int column) const
     return column >= 1 && column <= headers_.size() ? headers_.at(column - 1) : QString();
 }
 
-QString AnswerListModel::text(int row, int column) const
+const AnswerRow& AnswerListModel::row(int row) const
 {
-    if (row < 1 || row > rows_.size() || column < 1 || column > headers_.size())
-        return {};
-    const QStringList& r = rows_.at(row - 1);
-    return column - 1 < r.size() ? r.at(column - 1) : QString();
+    static const AnswerRow none;
+    return has(row) ? rows_.at(row - 1) : none;
 }
 
-void AnswerListModel::setText(int row, int column, const QString& value)
+void AnswerListModel::appendRow(const AnswerRow& row)
 {
-    if (row < 1 || row > rows_.size() || column < 1 || column > headers_.size())
-        return;
-    QStringList& r = rows_[row - 1];
-    while (r.size() < headers_.size())
-        r << QString();
-    if (r.at(column - 1) == value)
-        return;
-    r[column - 1] = value;
-    const QModelIndex i = index(row - 1, column - 1);
-    emit dataChanged(i, i, {Qt::DisplayRole});
+    const int n = int(rows_.size());
+    beginInsertRows({}, n, n);
+    rows_ << row;
+    endInsertRows();
 }
 
-void AnswerListModel::setTexts(const QList<int>& rows, Col c, const QString& value)
+void AnswerListModel::changed(int row, Col c)
 {
-    const int col = column(c);
-    if (col < 1 || col > headers_.size())
+    if (const int col = column(c)) {
+        const QModelIndex i = index(row - 1, col - 1);
+        emit dataChanged(i, i, {Qt::DisplayRole});
+    }
+}
+
+void AnswerListModel::setScore(int row, const QString& score)
+{
+    if (!has(row) || rows_.at(row - 1).score == score)
         return;
+    rows_[row - 1].score = score;
+    changed(row, Col::Score);
+}
+
+void AnswerListModel::setSaved(int row, bool saved)
+{
+    if (!has(row) || rows_.at(row - 1).saved == saved)
+        return;
+    rows_[row - 1].saved = saved;
+    changed(row, Col::Flag);
+}
+
+void AnswerListModel::setDowned(int row, bool downed)
+{
+    if (!has(row) || rows_.at(row - 1).downed == downed)
+        return;
+    rows_[row - 1].downed = downed;
+    changed(row, Col::Downed);
+}
+
+void AnswerListModel::setDowned(const QList<int>& rows, bool downed)
+{
     int first = int(rows_.size()) + 1, last = 0;
     for (const int row : rows) {
-        if (row < 1 || row > rows_.size())
+        if (!has(row) || rows_.at(row - 1).downed == downed)
             continue;
-        QStringList& r = rows_[row - 1];
-        while (r.size() < headers_.size())
-            r << QString();
-        if (r.at(col - 1) == value)
-            continue;
-        r[col - 1] = value;
+        rows_[row - 1].downed = downed;
         first = std::min(first, row);
         last = std::max(last, row);
     }
-    if (last > 0)
+    const int col = column(Col::Downed);
+    if (last > 0 && col > 0)
         emit dataChanged(index(first - 1, col - 1), index(last - 1, col - 1), {Qt::DisplayRole});
+}
+
+void AnswerListModel::setRowNo(int row, int rowNo)
+{
+    if (!has(row) || rows_.at(row - 1).rowNo == rowNo)
+        return;
+    rows_[row - 1].rowNo = rowNo;
+    changed(row, Col::RowNo);
+}
+
+QString AnswerListModel::text(int row, int column) const
+{
+    if (!has(row) || column < 1 || column > columns_.size())
+        return {};
+    return cell(rows_.at(row - 1), columns_.at(column - 1));
 }
 
 QStringList AnswerListModel::rowTexts(int row) const
 {
-    return row >= 1 && row <= rows_.size() ? rows_.at(row - 1) : QStringList();
-}
-
-void AnswerListModel::appendRow(const QStringList& cells)
-{
-    QStringList r = cells.mid(0, headers_.size());
-    while (r.size() < headers_.size())
-        r << QString();
-    const int n = int(rows_.size());
-    beginInsertRows({}, n, n);
-    rows_ << r;
-    endInsertRows();
+    QStringList t;
+    if (!has(row))
+        return t;
+    for (int c = 1; c <= columns(); ++c)
+        t << text(row, c);
+    return t;
 }
 
 int AnswerListModel::width(int column) const
@@ -187,11 +254,11 @@ void AnswerListModel::sortByColumn(int column, bool descending, bool digitsAsNum
 {
     if (column < 1 || column > headers_.size())
         return;
-    const int c = column - 1;
+    const Col c = columns_.at(column - 1);
     emit layoutAboutToBeChanged();
     std::stable_sort(
-        rows_.begin(), rows_.end(), [c, descending, digitsAsNumbers](const QStringList& a, const QStringList& b) {
-            const QString x = a.value(c), y = b.value(c);
+        rows_.begin(), rows_.end(), [c, descending, digitsAsNumbers](const AnswerRow& a, const AnswerRow& b) {
+            const QString x = cell(a, c), y = cell(b, c);
             const int cmp = digitsAsNumbers && all_digits(x) && all_digits(y)
                 ? compare_digits(x, y)
                 : QString::compare(x, y, Qt::CaseInsensitive);
@@ -204,7 +271,7 @@ int AnswerListModel::rowCount(const QModelIndex& parent) const { return parent.i
 
 int AnswerListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(headers_.size());
+    return parent.isValid() ? 0 : int(columns_.size());
 }
 
 QVariant AnswerListModel::data(const QModelIndex& index, int role) const

@@ -1,4 +1,6 @@
 #pragma once
+#include "marking/answer_row.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -16,9 +18,9 @@ enum class Col { RowNo, Question, FullMark, Score, Name, Candidate, MarkedAt, Wo
 // before ("worked", ListView2).
 enum class ListKind { Buffer, Worked };
 
-// One of the marking screen's two answer lists: twelve text columns, rows
-// and columns addressed from 1. Widths are kept in the list's own units; a
-// width of 0 hides the column.
+// One of the marking screen's two answer lists: typed rows (AnswerRow)
+// presented in twelve text columns, rows and columns addressed from 1.
+// Widths are kept in the list's own units; a width of 0 hides the column.
 class AnswerListModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AnswerListModel)
@@ -32,30 +34,34 @@ public:
     void clearRows();
 
     int rows() const { return int(rows_.size()); }
-    int columns() const { return int(headers_.size()); }
+    int columns() const { return int(columns_.size()); }
     // 1-based column of a named column in this list, 0 when it has none.
     int column(Col c) const;
     QString header(int column) const;
 
-    // Texts of row (1-based) and column (1-based, or by name); empty text
-    // for a cell that does not exist.
+    // Row `row` (1-based); an empty row when there is none.
+    const AnswerRow& row(int row) const;
+    void appendRow(const AnswerRow& row);
+
+    // The changes the rules make, each told to the views.
+    void setScore(int row, const QString& score);
+    void setSaved(int row, bool saved);
+    void setDowned(int row, bool downed);
+    // Many rows at once, told as one change: a tick that finds 2,000 images
+    // cached does not repaint 2,000 times.
+    void setDowned(const QList<int>& rows, bool downed);
+    void setRowNo(int row, int rowNo);
+
+    // The text the list shows in a cell (empty where there is none).
     QString text(int row, int column) const;
     QString text(int row, Col c) const { return text(row, column(c)); }
-    void setText(int row, int column, const QString& value);
-    void setText(int row, Col c, const QString& value) { setText(row, column(c), value); }
-    // The same text in one column of many rows, told to views as one change:
-    // a tick that finds 2,000 images cached does not repaint 2,000 times.
-    void setTexts(const QList<int>& rows, Col c, const QString& value);
     QStringList rowTexts(int row) const;
-
-    // Appends a row holding `cells` in column order (short lists padded).
-    void appendRow(const QStringList& cells);
 
     int width(int column) const;
     void setWidth(int column, int width);
     bool hidden(int column) const { return width(column) == 0; }
 
-    // Stable sort of the rows by the text of a 1-based column, case
+    // Stable sort of the rows by the shown text of a 1-based column, case
     // insensitive, as a list view sorts. With `digitsAsNumbers`, two texts
     // of digits only compare as whole numbers (7 before 12), of any length.
     void sortByColumn(int column, bool descending, bool digitsAsNumbers = false);
@@ -70,10 +76,14 @@ signals:
     void widthsChanged();
 
 private:
+    bool has(int row) const { return row >= 1 && row <= rows_.size(); }
+    void changed(int row, Col c);
+
     ListKind kind_;
+    QList<Col> columns_;  // what each shown column presents
     QStringList headers_;
     QList<int> widths_;
-    QList<QStringList> rows_;
+    QList<AnswerRow> rows_;
 };
 
 }  // namespace marking

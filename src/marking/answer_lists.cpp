@@ -216,7 +216,7 @@ bool WorkedListPanel::eventFilter(QObject* watched, QEvent* event)
 void WorkedListPanel::fill_worked_list(const QString& reply)
 {
     ctx_.worked.reset();
-    for (const QStringList& row : parse_worked(reply))
+    for (const AnswerRow& row : parse_worked(reply))
         ctx_.worked.appendRow(row);
     if (ctx_.state.hide_name == 1)
         ctx_.worked.setWidth(ctx_.worked.column(Col::Name), 0);
@@ -229,30 +229,27 @@ void WorkedListPanel::ListView2_DblClick()
     if (worked.rows() == 0)
         return;
     const QModelIndex sel = listView2_->currentIndex();
-    const int src = sel.isValid() ? app::to_int(worked.text(sel.row() + 1, Col::RowNo)) : 0;
+    const int src = sel.isValid() ? worked.row(sel.row() + 1).rowNo : 0;
     if (src < 1 || src > worked.rows()) {
         ctx_.services.dialogs.message(QStringLiteral("Error on ListView2_DblClick() !"));
         return;
     }
-    const QString cj = worked.text(src, Col::CjId);
-    const QString th = worked.text(src, Col::Question);
+    const QString cj = worked.row(src).cjId;
+    const QString th = worked.row(src).question;
     for (int r = 1; r <= buffer.rows(); ++r) {
-        if (buffer.text(r, Col::CjId) == cj && buffer.text(r, Col::Question) == th) {
+        if (buffer.row(r).cjId == cj && buffer.row(r).question == th) {
             ctx_.services.dialogs.message(QStringLiteral("此试题在《缓冲试题列表》已经存在！"));
             return;
         }
     }
-    const int row = buffer.rows() + 1;
-    buffer.appendRow({});
-    // Flag 1 (saved), not downloaded: the prefetch fetches its image.
-    for (const Col c :
-        {Col::Question, Col::FullMark, Col::Score, Col::Name, Col::Candidate, Col::WorkId, Col::XxId, Col::BjId})
-        buffer.setText(row, c, worked.text(src, c));
-    buffer.setText(row, Col::RowNo, QString::number(row));
-    buffer.setText(row, Col::Flag, QStringLiteral("1"));
-    buffer.setText(row, Col::CjId, cj);
-    buffer.setText(row, Col::Downed, QStringLiteral("0"));
-    emit rowSelectionRequested(row);
+    // Saved (flag 1), not downloaded: the prefetch fetches its image.
+    AnswerRow row = worked.row(src);
+    row.rowNo = buffer.rows() + 1;
+    row.markedAt.clear();
+    row.saved = true;
+    row.downed = false;
+    buffer.appendRow(row);
+    emit rowSelectionRequested(row.rowNo);
 }
 
 void WorkedListPanel::ListView2_ColumnClick(int column)
@@ -268,7 +265,7 @@ void WorkedListPanel::ListView2_ColumnClick(int column)
     // copies the candidate number into the buffer list.
     worked.sortByColumn(column, descending_, column == worked.column(Col::Candidate) && ctx_.state.hide_name == 0);
     for (int r = 1; r <= worked.rows(); ++r)
-        worked.setText(r, Col::RowNo, QString::number(r));
+        worked.setRowNo(r, r);
 }
 
 void WorkedListPanel::showSortMenu()

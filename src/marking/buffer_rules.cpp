@@ -18,9 +18,9 @@ AnswerGroup collect(const AnswerListModel& list, int first, int count)
     g.complete = true;
     g.first = first;
     for (int r = first; r < first + count; ++r) {
-        const QString kh = list.text(r, Col::Candidate);
-        const QString th = list.text(r, Col::Question);
-        g.refs << server_ref(list.text(r, Col::BjId), kh, th);
+        const QString kh = list.row(r).candidate;
+        const QString th = list.row(r).question;
+        g.refs << server_ref(list.row(r).bjId, kh, th);
         g.names << image_name(kh, th);
     }
     return g;
@@ -38,7 +38,7 @@ AnswerGroup group_for_click(const AnswerListModel& list, int row, const QString&
         return collect(list, row, 1);
     const QString q = first_question(th_bj);
     for (int r = row; r >= 1; --r) {
-        if (list.text(r, Col::Question) == q)
+        if (list.row(r).question == q)
             return collect(list, r, question_count(th_bj));
     }
     return {};
@@ -50,7 +50,7 @@ AnswerGroup group_at(const AnswerListModel& list, int row, const QString& th_bj)
         return {};
     if (!th_bj.contains(u','))
         return collect(list, row, 1);
-    if (list.text(row, Col::Question) != first_question(th_bj))
+    if (list.row(row).question != first_question(th_bj))
         return {};
     return collect(list, row, question_count(th_bj));
 }
@@ -59,7 +59,7 @@ bool answer_shown(const AnswerListModel& list, int row, const QString& viewText)
 {
     // With the folder separator and the extension, so that the answer of
     // question 3 is not taken for that of question 31 (…_3 is in …_31.gif).
-    return viewText.contains(u'/' + image_name(list.text(row, Col::Candidate), list.text(row, Col::Question)));
+    return viewText.contains(u'/' + image_name(list.row(row).candidate, list.row(row).question));
 }
 
 QString done_label(const QString& caption, int completed)

@@ -80,11 +80,11 @@ bool FeedbackPanel::reportedAnswer(ReportedAnswer& a) const
     const int sel = selectedRow_;
     if (sel == 0)
         return false;
-    const int row = app::to_int(ctx_.buffer.text(sel, Col::RowNo));
+    const int row = ctx_.buffer.row(sel).rowNo;
     if (row < 1 || row > ctx_.buffer.rows())
         return false;
-    a.cj_id = app::to_int(ctx_.buffer.text(row, Col::CjId));
-    a.bj_id = app::to_int(ctx_.buffer.text(row, Col::BjId));
+    a.cj_id = app::to_int(ctx_.buffer.row(row).cjId);
+    a.bj_id = app::to_int(ctx_.buffer.row(row).bjId);
     a.cur_gif = ctx_.state.cur_gif;
     return true;
 }

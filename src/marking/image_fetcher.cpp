@@ -64,7 +64,7 @@ void ImageFetcher::reportUnsafe(const QString& name)
 
 QString ImageFetcher::rowImagePath(const AnswerListModel& list, int row)
 {
-    const QString name = image_name(list.text(row, Col::Candidate), list.text(row, Col::Question));
+    const QString name = image_name(list.row(row).candidate, list.row(row).question);
     const QString path = ctx_.cache.path_of(name);
     if (path.isEmpty())
         reportUnsafe(name);
@@ -78,13 +78,12 @@ QList<PrefetchRow> ImageFetcher::prefetchRows() const
     rows.reserve(buffer.rows());
     for (int r = 1; r <= buffer.rows(); ++r) {
         PrefetchRow row;
-        const QString downed = buffer.text(r, Col::Downed);
-        row.needsImage = downed != u'1' && (downed == u'0' || app::to_double(downed) == 0);
+        row.needsImage = !buffer.row(r).downed;
         if (row.needsImage) {
-            row.name = image_name(buffer.text(r, Col::Candidate), buffer.text(r, Col::Question));
+            row.name = image_name(buffer.row(r).candidate, buffer.row(r).question);
             row.path = ctx_.cache.path_of(row.name);
         }
-        row.scored = !buffer.text(r, Col::Score).isEmpty();
+        row.scored = !buffer.row(r).score.isEmpty();
         rows << row;
     }
     return rows;
@@ -108,22 +107,22 @@ void ImageFetcher::Timer1_Timer()
         for (const QString& name : step.unsafeNames)
             reportUnsafe(name);
     }
-    buffer.setTexts(step.nowCached, Col::Downed, QStringLiteral("1"));
+    buffer.setDowned(step.nowCached, true);
     if (const int r = step.download) {
         timer1_->stop();
-        st.down_cj_id = app::to_int(buffer.text(r, Col::CjId));
-        st.down_th = buffer.text(r, Col::Question);
-        st.down_work_id = buffer.text(r, Col::WorkId);
+        st.down_cj_id = app::to_int(buffer.row(r).cjId);
+        st.down_th = buffer.row(r).question;
+        st.down_work_id = buffer.row(r).workId;
         emit activityChanged(QStringLiteral("正在从服务器缓存试题图片....."));
-        ctx_.web3->navigate(down_st_url(app::session(), buffer.text(r, Col::XxId),
-            server_ref(buffer.text(r, Col::BjId), buffer.text(r, Col::Candidate), buffer.text(r, Col::Question))));
+        ctx_.web3->navigate(down_st_url(app::session(), buffer.row(r).xxId,
+            server_ref(buffer.row(r).bjId, buffer.row(r).candidate, buffer.row(r).question)));
     }
     emit scoredRowsCounted(step.scored);
 
     // Once the help page may go, the first answer (group) opens by itself.
     if (!(app::session().D_HELP && st.help_on_top)) {
         const int check = st.th_bj.contains(u',') ? 2 : 1;
-        if (check <= buffer.rows() && app::to_double(buffer.text(check, Col::Downed)) == 1 && st.cur_row == 0) {
+        if (check <= buffer.rows() && buffer.row(check).downed && st.cur_row == 0) {
             st.cur_row = 1;
             emit openRequested();
             // A report names the selected row; after a refill none is, so
@@ -164,8 +163,8 @@ void ImageFetcher::save_down_st(const QString& reply)
     // question (a server's mistake) must not share one image.
     int row = 0;
     for (int r = 1; r <= buffer.rows() && row == 0; ++r) {
-        if (app::to_int(buffer.text(r, Col::CjId)) == st.down_cj_id && buffer.text(r, Col::Question) == st.down_th
-            && buffer.text(r, Col::WorkId) == st.down_work_id)
+        if (app::to_int(buffer.row(r).cjId) == st.down_cj_id && buffer.row(r).question == st.down_th
+            && buffer.row(r).workId == st.down_work_id)
             row = r;
     }
     if (row > 0) {
@@ -179,7 +178,7 @@ void ImageFetcher::save_down_st(const QString& reply)
                 ctx_.services.dialogs.message(not_found_message(img.data));
             } else if (net::base64_decode(img.data, path)) {
                 prefetch_.retry(path);
-                buffer.setText(row, Col::Downed, QStringLiteral("1"));
+                buffer.setDowned(row, true);
             } else {
                 prefetch_.failed(path);
                 ctx_.services.dialogs.message(QStringLiteral("生成本地文件：") + path + QStringLiteral(" 出错！"));
@@ -205,8 +204,8 @@ void ImageFetcher::fetchWorked(int row)
     timer1_->stop();
     workedTarget_ = path;
     emit activityChanged(QStringLiteral("正在从服务器下载试题图片....."));
-    ctx_.web3->navigate(down_sted_url(app::session(), worked.text(row, Col::XxId),
-        server_ref(worked.text(row, Col::BjId), worked.text(row, Col::Candidate), worked.text(row, Col::Question))));
+    ctx_.web3->navigate(down_sted_url(app::session(), worked.row(row).xxId,
+        server_ref(worked.row(row).bjId, worked.row(row).candidate, worked.row(row).question)));
 }
 
 void ImageFetcher::save_down_sted(const QString& reply)
@@ -261,13 +260,13 @@ void ImageFetcher::down_load_st(const QString& refs)
             show_images(paths.first());
         } else {
             forgetListed(paths.first());
-            set_downed(paths.first(), QStringLiteral("0"));
+            set_downed(paths.first(), false);
         }
     } else {
         for (const QString& p : paths) {
             if (!img_file_ok(p)) {
                 forgetListed(p);
-                set_downed(p, QStringLiteral("0"));
+                set_downed(p, false);
             }
         }
         show_images(paths.join(u','));
@@ -291,22 +290,22 @@ void ImageFetcher::decodeNext(const AnswerGroup& shown)
     QStringList paths;
     for (int i = 0; next.complete && i < next.refs.size(); ++i) {
         const QString path = ctx_.cache.path_of(image_name_of_ref(next.refs.at(i)));
-        if (path.isEmpty() || app::to_double(buffer.text(next.first + i, Col::Downed)) != 1)
+        if (path.isEmpty() || !buffer.row(next.first + i).downed)
             break;
         paths << path;
     }
     ctx_.view->decodeAhead(next.complete && paths.size() == next.refs.size() ? paths : QStringList());
 }
 
-void ImageFetcher::set_downed(const QString& path, const QString& value)
+void ImageFetcher::set_downed(const QString& path, bool downed)
 {
     if (!path.contains(u'/'))
         return;
     const QString name = QFileInfo(path).fileName();
     AnswerListModel& buffer = ctx_.buffer;
     for (int r = 1; r <= buffer.rows(); ++r) {
-        if (image_name(buffer.text(r, Col::Candidate), buffer.text(r, Col::Question)) == name)
-            buffer.setText(r, Col::Downed, value);
+        if (image_name(buffer.row(r).candidate, buffer.row(r).question) == name)
+            buffer.setDowned(r, downed);
     }
 }
 
@@ -320,7 +319,7 @@ void ImageFetcher::redownload(int row)
             QFile::remove(path);
         prefetch_.retry(path);
     }
-    buffer.setText(row, Col::Downed, QStringLiteral("0"));
+    buffer.setDowned(row, false);
 }
 
 }  // namespace marking

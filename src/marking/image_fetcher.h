@@ -48,7 +48,7 @@ public slots:
     // The answer (group) after `shown` is decoded ahead when its images are
     // cached: Enter shows it without waiting for the decoding.
     void decodeNext(const AnswerGroup& shown);
-    void set_downed(const QString& path, const QString& value);
+    void set_downed(const QString& path, bool downed);
     // The image of a worked row: shown from the cache or downloaded.
     void fetchWorked(int row);
     // Throws away a buffer row's cached image so the prefetch fetches it again.

@@ -403,7 +403,7 @@ void MarkingForm::fill_buffer_list(const QString& reply)
         st.work_count = app::to_int(app::piece(batch.progress.split(u','), 1));
     }
     if (!batch.rows.isEmpty()) {
-        for (const QStringList& row : batch.rows)
+        for (const AnswerRow& row : batch.rows)
             buffer.appendRow(row);
         if (st.hide_name == 1)
             buffer.setWidth(buffer.column(Col::Name), 0);
@@ -432,14 +432,14 @@ void MarkingForm::ListView1_ItemClick(int row)
     st.cur_row = g.first;
     bufferPanel_->selectBufferRow(g.first);
     st.cur_gif = g.names.join(u',');
-    if (app::to_double(buffer.text(st.cur_row, Col::Downed)) != 0) {
+    if (buffer.row(st.cur_row).downed) {
         fetcher_->down_load_st(g.refs.join(u','));
         fetcher_->decodeNext(g);
         showScoredAnswer(g);
         // The box holds the score of the row being marked: with a group
         // that is its first row, not the clicked one, whose score the
         // change handling would otherwise store on the first row.
-        score_->showRowScore(buffer.text(st.cur_row, Col::Score));
+        score_->showRowScore(buffer.row(st.cur_row).score);
         st.help_on_top = false;
     } else {
         ctx_.services.dialogs.message(
@@ -478,7 +478,7 @@ void MarkingForm::showScoredAnswer(const AnswerGroup& g)
     const bool group = g.names.size() > 1;
     const int row = ctx_.state.cur_row;
     ctx_.view->setMarked(group ? row - g.first : -1);
-    score_->setScoredQuestion(group ? ctx_.buffer.text(row, Col::Question) : QString());
+    score_->setScoredQuestion(group ? ctx_.buffer.row(row).question : QString());
 }
 
 // An image page (not the help page, not a blank page) was put up. The
@@ -565,7 +565,7 @@ int MarkingForm::scoredRows() const
 {
     int n = 0;
     for (int r = 1; r <= ctx_.buffer.rows(); ++r)
-        n += ctx_.buffer.text(r, Col::Score).isEmpty() ? 0 : 1;
+        n += ctx_.buffer.row(r).score.isEmpty() ? 0 : 1;
     return n;
 }
 

@@ -8,7 +8,7 @@ namespace marking {
 
 // One buffer row as the prefetch sees it.
 struct PrefetchRow {
-    bool needsImage = false;  // its "downed" column reads as 0
+    bool needsImage = false;  // its image is not in the cache yet
     QString name;             // "<candidate>_<question>.gif"
     QString path;             // its cache file; empty when the name is unsafe
     bool scored = false;      // Col::Score holds a score

@@ -11,8 +11,7 @@ QList<SaveRow> save_rows(const AnswerListModel& list)
     QList<SaveRow> rows;
     rows.reserve(list.rows());
     for (int r = 1; r <= list.rows(); ++r)
-        rows << SaveRow {
-            list.text(r, Col::FullMark), list.text(r, Col::Score), list.text(r, Col::WorkId), list.text(r, Col::Flag)};
+        rows << SaveRow {list.row(r).fullMark, list.row(r).score, list.row(r).workId, list.row(r).saved};
     return rows;
 }
 
@@ -20,9 +19,9 @@ SaveTracker::Sent sent_scores(const AnswerListModel& list, const QStringList& wo
 {
     SaveTracker::Sent sent;
     for (int r = 1; r <= list.rows(); ++r) {
-        const QString id = list.text(r, Col::WorkId);
+        const QString id = list.row(r).workId;
         if (workIds.contains(id) && !sent.contains(id))
-            sent.insert(id, list.text(r, Col::Score));
+            sent.insert(id, list.row(r).score);
     }
     return sent;
 }
@@ -71,7 +70,7 @@ std::optional<SaveTracker::Outgoing> SaveTracker::nextAutoSave() const
     if (journal_) {
         QSet<QString> inList;
         for (int r = 1; r <= buffer_.rows(); ++r)
-            inList << buffer_.text(r, Col::WorkId);
+            inList << buffer_.row(r).workId;
         for (const JournalEntry& e : journal_->pending()) {
             if (!inList.contains(e.workId) && !out.sent.contains(e.workId)) {
                 out.elements += fs_element(e.workId, e.score);
@@ -124,12 +123,12 @@ void SaveTracker::markSaved(const QStringList& ids, const Sent& sent, bool onlyW
 {
     for (const QString& id : ids) {
         for (int r = 1; r <= buffer_.rows(); ++r) {
-            if (buffer_.text(r, Col::WorkId) != id)
+            if (buffer_.row(r).workId != id)
                 continue;
             const bool known = sent.contains(id);
-            if ((known || onlyWhenSent) && sent.value(id) != buffer_.text(r, Col::Score))
+            if ((known || onlyWhenSent) && sent.value(id) != buffer_.row(r).score)
                 continue;
-            buffer_.setText(r, Col::Flag, QStringLiteral("1"));
+            buffer_.setSaved(r, true);
         }
     }
 }

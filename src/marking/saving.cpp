@@ -9,12 +9,7 @@
 
 namespace marking {
 
-bool row_to_send(const SaveRow& row)
-{
-    bool flagOk = false;
-    const double flag = app::to_double(row.flag, &flagOk);
-    return app::is_numeric(row.score) && flagOk && flag == 0;
-}
+bool row_to_send(const SaveRow& row) { return app::is_numeric(row.score) && !row.saved; }
 
 QString fs_element(const QString& id, const QString& score) { return id + u',' + score + u';'; }
 

@@ -8,15 +8,15 @@
 // the automatic save, the reply that marks rows saved, and the progress bar.
 namespace marking {
 
-// What a buffer row contributes to a save (Col::FullMark, Score, WorkId, Flag).
+// What a buffer row contributes to a save.
 struct SaveRow {
     QString fullMark;
     QString score;
     QString workId;
-    QString flag;
+    bool saved = false;  // the server holds this score
 };
 
-// A row goes out when its score is numeric and its flag reads as 0.
+// A row goes out when its score is numeric and the server does not hold it.
 bool row_to_send(const SaveRow& row);
 
 // One element of the score string: id + "," + score + ";".

@@ -106,7 +106,7 @@ bool ScorePanel::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, text1_, [this] {
             // Coming back to an opened row's score keeps it ready to be replaced.
             const MarkingState& st = ctx_.state;
-            const QString score = ctx_.buffer.text(st.cur_row, Col::Score);
+            const QString score = ctx_.buffer.row(st.cur_row).score;
             if (!score.isEmpty() && text1_->text() == score)
                 text1_->selectAll();
             else
@@ -167,7 +167,7 @@ void ScorePanel::Text1_Change()
     // first image the server lacks must not switch off the checks of the
     // scores keyed on the other rows.
     if (st.cur_row == 0) {
-        if (app::to_double(buffer.text(1, Col::Downed)) == 0)
+        if (!buffer.row(1).downed)
             return;
         st.cur_row = 1;
         emit openRequested();
@@ -175,7 +175,7 @@ void ScorePanel::Text1_Change()
     if (st.cur_row < 1 || st.cur_row > n)
         return;
     const QString box = text1_->text();
-    if (box == buffer.text(st.cur_row, Col::Score))
+    if (box == buffer.row(st.cur_row).score)
         return;
     if (!answer_shown(ctx_.buffer, st.cur_row, ctx_.view->text())) {
         ctx_.services.dialogs.message(wrong_image_message(st.cur_row));
@@ -184,8 +184,7 @@ void ScorePanel::Text1_Change()
     emit rowSelectionRequested(st.cur_row);
     label4_->clear();
     label4_->show();
-    const ScoreChange change {
-        box, buffer.text(st.cur_row, Col::Score), buffer.text(st.cur_row, Col::FullMark), n - st.cur_row};
+    const ScoreChange change {box, buffer.row(st.cur_row).score, buffer.row(st.cur_row).fullMark, n - st.cur_row};
     apply_score_outcome(score_text_changed(change, options_->options()));
 }
 
@@ -203,7 +202,7 @@ void ScorePanel::apply_score_outcome(const ScoreOutcome& o)
     if (o.score)
         emit scoreKeyed(row, *o.score, o.markUnsaved);
     else if (o.markUnsaved && row >= 1 && row <= ctx_.buffer.rows())
-        ctx_.buffer.setText(row, Col::Flag, QStringLiteral("0"));
+        ctx_.buffer.setSaved(row, false);
     if (o.label4Text)
         label4_->setText(*o.label4Text);
     if (o.label4 == Visibility::Show)
@@ -222,7 +221,7 @@ void ScorePanel::apply_score_outcome(const ScoreOutcome& o)
 // handling could not read): say why and store nothing.
 bool ScorePanel::refuse_enter(const QString& boxText)
 {
-    const std::optional<QString> why = enter_refusal(boxText, ctx_.buffer.text(ctx_.state.cur_row, Col::FullMark));
+    const std::optional<QString> why = enter_refusal(boxText, ctx_.buffer.row(ctx_.state.cur_row).fullMark);
     if (!why)
         return false;
     label4_->setText(*why);
@@ -241,7 +240,7 @@ void ScorePanel::commit_and_next()
     if (m == CommitMove::Next) {
         st.cur_row += 1;
         emit openRequested();
-        showRowScore(ctx_.buffer.text(st.cur_row, Col::Score));
+        showRowScore(ctx_.buffer.row(st.cur_row).score);
     } else {
         emit saveRequested();
     }
@@ -253,11 +252,11 @@ void ScorePanel::move_row(int delta)
     MarkingState& st = ctx_.state;
     st.cur_row += delta;
     if (delta < 0) {
-        showRowScore(ctx_.buffer.text(st.cur_row, Col::Score));
+        showRowScore(ctx_.buffer.row(st.cur_row).score);
         emit openRequested();
     } else {
         emit openRequested();
-        showRowScore(ctx_.buffer.text(st.cur_row, Col::Score));
+        showRowScore(ctx_.buffer.row(st.cur_row).score);
     }
 }
 
@@ -330,7 +329,7 @@ void ScorePanel::Number_Click(int index)
     text1_->setFocus();
     text1_->setCursorPosition(focus_caret(text1_->text()));
     const int n = buffer.rows();
-    const bool firstDownloaded = n > 0 && app::to_double(buffer.text(1, Col::Downed)) == 1;
+    const bool firstDownloaded = n > 0 && buffer.row(1).downed;
     const PadDecision d = pad_click(index, text1_->text(), {st.cur_row, n}, firstDownloaded);
     if (d.openFirstRow) {
         st.cur_row = 1;
@@ -344,7 +343,7 @@ void ScorePanel::Number_Click(int index)
     if (d.boxText)
         text1_->setText(*d.boxText);
     if (d.markUnsaved && st.cur_row >= 1 && st.cur_row <= n) {
-        buffer.setText(st.cur_row, Col::Flag, QStringLiteral("0"));
+        buffer.setSaved(st.cur_row, false);
         emit rowMarkedUnsaved(st.cur_row);
     }
     if (d.label4Text)

@@ -47,9 +47,9 @@ void ScoreSaver::storeScore(int row, const QString& score, bool markUnsaved)
     AnswerListModel& buffer = ctx_.buffer;
     if (row < 1 || row > buffer.rows())
         return;
-    buffer.setText(row, Col::Score, score);
+    buffer.setScore(row, score);
     if (markUnsaved)
-        buffer.setText(row, Col::Flag, QStringLiteral("0"));
+        buffer.setSaved(row, false);
     journalRow(row);
 }
 
@@ -58,12 +58,12 @@ void ScoreSaver::journalRow(int row)
     if (!journal_)
         return;
     const AnswerListModel& buffer = ctx_.buffer;
-    const QString score = buffer.text(row, Col::Score);
+    const QString score = buffer.row(row).score;
     // A saved row (flag 1) whose score did not change has nothing to keep.
-    if (app::to_double(buffer.text(row, Col::Flag)) != 0 && app::is_numeric(score))
+    if (buffer.row(row).saved && app::is_numeric(score))
         return;
-    const bool kept = journal_->record(
-        {buffer.text(row, Col::WorkId), buffer.text(row, Col::CjId), buffer.text(row, Col::Question), score, 0});
+    const bool kept
+        = journal_->record({buffer.row(row).workId, buffer.row(row).cjId, buffer.row(row).question, score, 0});
     if (!kept && !journalWarned_) {
         // The scores still go out with the saves; only the crash protection is gone.
         journalWarned_ = true;

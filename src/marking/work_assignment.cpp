@@ -116,27 +116,57 @@ Batch parse_batch(const QString& reply)
     b.hasProgress = true;
     b.progress = recs.at(0);
     for (qsizetype i = 1; i + 1 < recs.size(); ++i) {
+        // work_id,cj_id,name,question,full mark,candidate,score,flag,xx_id,BJ_ID
         const QStringList f = recs.at(i).split(u',');
-        // 行号,题号,满分,得分,姓名,考号,work_id,flag,cj_id,downed,xx_id,BJ_ID
-        b.rows << QStringList {QString::number(i), piece(f, 3), piece(f, 4), shown_score(piece(f, 6)), piece(f, 2),
-            piece(f, 5), piece(f, 0), piece(f, 7), piece(f, 1), QStringLiteral("0"), piece(f, 8), piece(f, 9)};
+        AnswerRow r;
+        r.rowNo = int(i);
+        r.question = piece(f, 3);
+        r.fullMark = piece(f, 4);
+        r.score = shown_score(piece(f, 6));
+        r.name = piece(f, 2);
+        r.candidate = piece(f, 5);
+        r.workId = piece(f, 0);
+        r.saved = flag_saved(piece(f, 7));
+        r.cjId = piece(f, 1);
+        r.xxId = piece(f, 8);
+        r.bjId = piece(f, 9);
+        b.rows << r;
     }
     return b;
 }
 
-QList<QStringList> parse_worked(const QString& reply)
+QList<AnswerRow> parse_worked(const QString& reply)
 {
-    QList<QStringList> rows;
+    QList<AnswerRow> rows;
     if (!reply.contains(u';'))
         return rows;
     const QStringList recs = app::records(reply);
     for (qsizetype i = 0; i < recs.size(); ++i) {
+        // work_id,cj_id,name,question,full mark,candidate,score,flag,marked at,xx_id,BJ_ID
         const QStringList f = recs.at(i).split(u',');
-        // 行号,题号,满分,得分,考号,姓名,阅卷时间,Flag,CJ_ID,Work_id,XX_ID,BJ_ID
-        rows << QStringList {QString::number(i + 1), piece(f, 3), piece(f, 4), piece(f, 6), piece(f, 5), piece(f, 2),
-            piece(f, 8), piece(f, 7), piece(f, 1), piece(f, 0), piece(f, 9), piece(f, 10)};
+        AnswerRow r;
+        r.rowNo = int(i + 1);
+        r.question = piece(f, 3);
+        r.fullMark = piece(f, 4);
+        r.score = piece(f, 6);
+        r.candidate = piece(f, 5);
+        r.name = piece(f, 2);
+        r.markedAt = piece(f, 8);
+        r.saved = flag_saved(piece(f, 7));
+        r.cjId = piece(f, 1);
+        r.workId = piece(f, 0);
+        r.xxId = piece(f, 9);
+        r.bjId = piece(f, 10);
+        rows << r;
     }
     return rows;
+}
+
+bool flag_saved(const QString& flag)
+{
+    bool ok = false;
+    const double v = app::to_double(flag, &ok);
+    return !(ok && v == 0);
 }
 
 }  // namespace marking

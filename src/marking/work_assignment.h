@@ -1,4 +1,6 @@
 #pragma once
+#include "marking/answer_row.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,17 +48,21 @@ WorkEnd parse_work_end(const QString& reply, const QString& currentSelection);
 // the finished class (by class) and ignored by question.
 QString work_end_status(const WorkEnd& end, const QString& taskType, const QString& classCaption);
 
-// A batch of answers: the progress record and one buffer-list row (twelve
-// cells in column order) per answer record.
+// A batch of answers: the progress record and one buffer-list row per
+// answer record, numbered from 1, none of its images cached yet.
 struct Batch {
     bool hasProgress = false;
     QString progress;
-    QList<QStringList> rows;
+    QList<AnswerRow> rows;
 };
 Batch parse_batch(const QString& reply);
 
-// The worked list's rows, twelve cells each in that list's column order.
-QList<QStringList> parse_worked(const QString& reply);
+// The worked list's rows, numbered from 1.
+QList<AnswerRow> parse_worked(const QString& reply);
+
+// A record's flag: only one that reads as the number 0 is unsaved (and so
+// goes out with a save); anything else the server holds.
+bool flag_saved(const QString& flag);
 
 // A score field "0.001" (as a number) means not scored yet.
 QString shown_score(const QString& field);

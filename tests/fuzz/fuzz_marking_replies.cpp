@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const marking::WorkEnd end = marking::parse_work_end(reply, two.at(1));
     (void)marking::work_end_status(end, a.taskType(), two.at(1));
     const marking::Batch batch = marking::parse_batch(end.rest);
-    for (const QStringList& row : batch.rows)
-        FUZZ_CHECK(row.size() == 12);
-    for (const QStringList& row : marking::parse_worked(reply))
-        FUZZ_CHECK(row.size() == 12);
+    for (const marking::AnswerRow& row : batch.rows)
+        FUZZ_CHECK(row.rowNo >= 1 && !row.downed);
+    for (const marking::AnswerRow& row : marking::parse_worked(reply))
+        FUZZ_CHECK(row.rowNo >= 1);
     (void)marking::shown_score(two.at(0));
 
     (void)marking::list_zt(reply, two.at(0), two.at(1));

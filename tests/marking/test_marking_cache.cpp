@@ -223,7 +223,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(outside));
 
         // Opening it shows nothing.
-        f.form->bufferList().setText(1, marking::Col::Downed, "1");
+        f.form->bufferList().setDowned(1, true);
         f.form->ListView1_ItemClick(1);
         QVERIFY(!f.form->imageView().showsImages());
     }
@@ -317,7 +317,7 @@ private slots:
         // fails, and the list goes back to the group on screen, so a report
         // names that answer, not the row clicked.
         const QString before = f.form->imageView().text();
-        f.form->bufferList().setText(5, marking::Col::Downed, "1");
+        f.form->bufferList().setDowned(5, true);
         auto* list = f.find<QTableView>("ListView1");
         list->setCurrentIndex(f.form->bufferList().index(4, 0));  // what the click does to the view
         f.form->ListView1_ItemClick(5);

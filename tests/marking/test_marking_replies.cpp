@@ -20,6 +20,18 @@
 
 using namespace marking;
 
+namespace {
+
+// The texts a list shows for one row.
+QStringList shown(const AnswerRow& row, ListKind kind)
+{
+    AnswerListModel m(kind);
+    m.appendRow(row);
+    return m.rowTexts(1);
+}
+
+}  // namespace
+
 class MarkingRepliesTest : public QObject {
     Q_OBJECT
 private slots:
@@ -141,10 +153,13 @@ private slots:
         QVERIFY(b.hasProgress);
         QCOMPARE(b.progress, QString("0,8,45,12,540,300,2,16,3,1"));
         QCOMPARE(b.rows.size(), 3);
-        QCOMPARE(b.rows.at(0), (QStringList {"1", "3", "10", "", "张三", "1001", "41", "0", "9", "0", "1", "12"}));
-        QCOMPARE(b.rows.at(1).at(3), QString("0"));
-        QCOMPARE(b.rows.at(2).at(3), QString("abc"));  // not a number: shown as it stands
-        QCOMPARE(b.rows.at(2).at(10), QString(""));    // short record: missing fields empty
+        QCOMPARE(shown(b.rows.at(0), ListKind::Buffer),
+            (QStringList {"1", "3", "10", "", "张三", "1001", "41", "0", "9", "0", "1", "12"}));
+        QCOMPARE(b.rows.at(1).score, QString("0"));
+        QVERIFY(b.rows.at(1).saved);
+        QCOMPARE(b.rows.at(2).score, QString("abc"));  // not a number: shown as it stands
+        QCOMPARE(b.rows.at(2).xxId, QString(""));      // short record: missing fields empty
+        QVERIFY(!b.rows.at(2).saved && !b.rows.at(2).downed);
         QVERIFY(parse_batch("0,8,45,12,540,300,2,16,3,0;").rows.isEmpty());
         QVERIFY(!parse_batch("").hasProgress);
         QVERIFY(!parse_batch("garbage").hasProgress);
@@ -154,9 +169,18 @@ private slots:
     {
         const auto rows = parse_worked("41,9,张三,3,10,1001,7.5,1,2026-12-10 08:00,1,12;");
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.at(0),
+        QCOMPARE(shown(rows.at(0), ListKind::Worked),
             (QStringList {"1", "3", "10", "7.5", "1001", "张三", "2026-12-10 08:00", "1", "9", "41", "1", "12"}));
         QVERIFY(parse_worked("no records").isEmpty());
+    }
+
+    // Only a flag that reads as the number 0 is a score the server lacks.
+    void flags()
+    {
+        for (const char* unsaved : {"0", " 0", "0.0", "-0"})
+            QVERIFY2(!flag_saved(unsaved), unsaved);
+        for (const char* saved : {"1", "2", "", "x", "0x"})
+            QVERIFY2(flag_saved(saved), saved);
     }
 
     void listModel()
@@ -171,12 +195,14 @@ private slots:
         QCOMPARE(m.header(m.column(Col::CjId)), QString("cj_id"));
         QCOMPARE(w.column(Col::Candidate), 5);
         QCOMPARE(m.column(Col::Candidate), 6);
-        m.appendRow({"1", "3"});
-        m.setText(1, marking::Col::Downed, "1");
+        m.appendRow({.rowNo = 1, .question = "3"});
+        QCOMPARE(m.text(1, marking::Col::Downed), QString("0"));
+        m.setDowned(1, true);
         QCOMPARE(m.text(1, marking::Col::Downed), QString("1"));
         QCOMPARE(m.text(1, marking::Col::Question), QString("3"));
         QCOMPARE(m.text(2, marking::Col::Question), QString());  // no such row
-        m.setText(5, marking::Col::Downed, "1");                 // ignored
+        QVERIFY(!m.row(2).downed && m.row(2).question.isEmpty());
+        m.setDowned(5, true);  // ignored
         QCOMPARE(m.width(5), 1000);
         QCOMPARE(m.hidden(7), true);
     }
@@ -187,17 +213,17 @@ private slots:
     {
         AnswerListModel m(ListKind::Buffer);
         for (int i = 0; i < 5; ++i)
-            m.appendRow({QString::number(i + 1)});
-        m.setText(2, Col::Downed, "1");
+            m.appendRow({.rowNo = i + 1});
+        m.setDowned(2, true);
         QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
-        m.setTexts({2, 3, 4, 9, 0}, Col::Downed, "1");
+        m.setDowned({2, 3, 4, 9, 0}, true);
         QCOMPARE(changed.size(), 1);
         const int col = m.column(Col::Downed) - 1;
         QCOMPARE(changed.at(0).at(0).toModelIndex(), m.index(2, col));
         QCOMPARE(changed.at(0).at(1).toModelIndex(), m.index(3, col));
         for (int row = 1; row <= 5; ++row)
-            QCOMPARE(m.text(row, Col::Downed), QString(row >= 2 && row <= 4 ? "1" : ""));
-        m.setTexts({2, 3}, Col::Downed, "1");  // nothing new: no change told
+            QCOMPARE(m.row(row).downed, row >= 2 && row <= 4);
+        m.setDowned({2, 3}, true);  // nothing new: no change told
         QCOMPARE(changed.size(), 1);
     }
 
@@ -325,11 +351,13 @@ private slots:
     void groups()
     {
         AnswerListModel m(ListKind::Buffer);
-        // 行号,题号,满分,得分,姓名,考号,work_id,flag,cj_id,downed,xx_id,BJ_ID
-        m.appendRow({"1", "5", "8", "", "甲", "1000", "40", "0", "8", "0", "1", "12"});  // group cut off at the top
-        m.appendRow({"2", "3", "10", "", "乙", "1001", "41", "0", "9", "0", "1", "12"});
-        m.appendRow({"3", "5", "8", "", "乙", "1001", "42", "0", "9", "0", "1", "12"});
-        m.appendRow({"4", "3", "10", "", "丙", "1002", "43", "0", "10", "0", "1", "12"});  // cut short at the end
+        const auto row = [](int no, const char* question, const char* candidate) {
+            return AnswerRow {.rowNo = no, .question = question, .candidate = candidate, .bjId = "12"};
+        };
+        m.appendRow(row(1, "5", "1000"));  // group cut off at the top
+        m.appendRow(row(2, "3", "1001"));
+        m.appendRow(row(3, "5", "1001"));
+        m.appendRow(row(4, "3", "1002"));  // cut short at the end
 
         const AnswerGroup g = group_for_click(m, 3, "3,5");
         QVERIFY(g.complete);

@@ -202,8 +202,8 @@ private slots:
         Fixture f;
         openMarking(f, 4);
         auto& b = f.form->bufferList();
-        b.setText(1, marking::Col::Score, "6");
-        b.setText(1, marking::Col::Flag, "1");
+        b.setScore(1, "6");
+        b.setSaved(1, true);
         box(f)->setText("6");
         f.scorePanel().Number_Click(11);
         QCOMPARE(b.text(1, marking::Col::Flag), QString("1"));
@@ -445,7 +445,7 @@ private slots:
         f.form->fill_buffer_list(batch({answer(41, 9, "3", "1001"), answer(42, 10, "3", "1002")}));
         f.fetcher().timer1().stop();
         auto& b = f.form->bufferList();
-        b.setText(2, marking::Col::Downed, "1");  // row 1 stays "0": the server has no image for it
+        b.setDowned(2, true);  // row 1 stays "0": the server has no image for it
         f.form->ListView1_ItemClick(2);
         QCOMPARE(f.form->state().cur_row, 2);
         key(f, "15");  // full mark 10
@@ -625,7 +625,7 @@ private slots:
         Fixture f;
         openMarking(f, 2);
         QFile::remove(f.cached("1002_3.gif"));
-        f.form->bufferList().setText(2, marking::Col::Downed, "0");
+        f.form->bufferList().setDowned(2, false);
         testsupport::StubReply silent;
         silent.hold = true;
         f.stub.setRawReply("net_save_fs.asp", silent);

@@ -14,9 +14,9 @@ private slots:
     void manualSave()
     {
         const QList<SaveRow> rows {
-            {"10", "7.5", "41", "0"}, {"8", "8", "42", "0"}, {"8", "", "43", "0"},  // not scored
-            {"8", "6", "44", "1"},                                                  // saved already
-            {"8", "abc", "45", "0"},                                                // not a number
+            {"10", "7.5", "41", false}, {"8", "8", "42", false}, {"8", "", "43", false},  // not scored
+            {"8", "6", "44", true},                                                       // saved already
+            {"8", "abc", "45", false},                                                    // not a number
         };
         const ManualSave m = build_manual_save(rows);
         QCOMPARE(m.badRow, 0);
@@ -24,13 +24,13 @@ private slots:
         QCOMPARE(m.workIds, (QStringList {"41", "42"}));
 
         // Nothing scored: "0,;" alone still goes out (and the next batch follows).
-        QCOMPARE(build_manual_save({{"8", "", "43", "0"}}).fs_str, QStringLiteral("0,;"));
-        QVERIFY(build_auto_save({{"8", "", "43", "0"}}).elements.isEmpty());
+        QCOMPARE(build_manual_save({{"8", "", "43", false}}).fs_str, QStringLiteral("0,;"));
+        QVERIFY(build_auto_save({{"8", "", "43", false}}).elements.isEmpty());
     }
 
     void overFullStopsOnlyTheManualSave()
     {
-        const QList<SaveRow> rows {{"10", "7", "41", "0"}, {"8", "8.5", "42", "0"}, {"8", "9", "43", "0"}};
+        const QList<SaveRow> rows {{"10", "7", "41", false}, {"8", "8.5", "42", false}, {"8", "9", "43", false}};
         const ManualSave m = build_manual_save(rows);
         QCOMPARE(m.badRow, 2);
         QCOMPARE(m.message, QStringLiteral("第 2 行试题得分输入错误！请更正....."));
@@ -40,7 +40,7 @@ private slots:
         QCOMPARE(a.elements, QStringLiteral("41,7;42,8.5;43,9;"));
         QCOMPARE(a.workIds, (QStringList {"41", "42", "43"}));
         // Single precision: 7.7 is within a full mark of 7.7.
-        QCOMPARE(build_manual_save({{"7.7", "7.7", "1", "0"}}).badRow, 0);
+        QCOMPARE(build_manual_save({{"7.7", "7.7", "1", false}}).badRow, 0);
     }
 
     void addressesAndTexts()

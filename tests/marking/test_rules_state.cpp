@@ -4,6 +4,7 @@
 #include "marking/prefetch.h"
 #include "marking/save_tracker.h"
 #include "marking/score_journal.h"
+#include "marking/work_assignment.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,15 +37,13 @@ void fill(AnswerListModel& list, const QStringList& rows)
     list.reset();
     for (const QString& line : rows) {
         const QStringList f = line.split(u',');
-        const int r = list.rows() + 1;
-        list.appendRow({});
-        list.setText(r, Col::RowNo, QString::number(r));
-        list.setText(r, Col::FullMark, QStringLiteral("10"));
-        list.setText(r, Col::WorkId, f.at(0));
-        list.setText(r, Col::CjId, f.at(0));
-        list.setText(r, Col::Question, QStringLiteral("3"));
-        list.setText(r, Col::Score, f.at(1));
-        list.setText(r, Col::Flag, f.at(2));
+        list.appendRow({.rowNo = list.rows() + 1,
+            .question = QStringLiteral("3"),
+            .fullMark = QStringLiteral("10"),
+            .score = f.at(1),
+            .workId = f.at(0),
+            .saved = flag_saved(f.at(2)),
+            .cjId = f.at(0)});
     }
 }
 
@@ -147,7 +146,7 @@ private slots:
         QVERIFY(out);
         QCOMPARE(out->elements, QString("41,7;42,8;"));
         tracker.autoSaveSent(out->sent);
-        buffer.setText(2, Col::Score, "9");  // keyed again while the save is out
+        buffer.setScore(2, "9");  // keyed again while the save is out
         keyed(journal, "42", "9");
 
         QVERIFY(tracker.autoSaveReplied("saved_ids=41,42").isEmpty());
@@ -185,7 +184,7 @@ private slots:
         tracker.setJournal(&journal);
         fill(buffer, {"41,7,0", "42,11,0"});
         QCOMPARE(tracker.startManualSave().badRow, 2);  // over the full mark: nothing goes
-        buffer.setText(2, Col::Score, "6");
+        buffer.setScore(2, "6");
         keyed(journal, "41", "7");
         keyed(journal, "42", "6");
         const ManualSave m = tracker.startManualSave();
