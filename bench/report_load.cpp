@@ -10,6 +10,7 @@
 //
 //   bench_report_load [seconds per page, default 3] [engines, default "sqlite,postgresql"]
 //                     [sizes in written answers, default "1000,10000,100000"]
+//                     [pages, default "cj_mc.asp,cj_working.asp"]
 #include "app/velmora_server.h"
 #include "bench_cluster.h"
 #include "server_bench.h"
@@ -33,7 +34,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kPages[] = {"cj_mc.asp", "cj_working.asp"};
+// The pages timed, in order (the fourth argument).
+std::vector<std::string> pages_timed = {"cj_mc.asp", "cj_working.asp"};
 
 double percentile(std::vector<double> v, double p)
 {
@@ -102,7 +104,7 @@ std::map<std::string, Figure> measure(
     reader.set_default_headers({{"Cookie", bench_leader_login(port)}});
     std::map<std::string, Figure> out;
     long asked = 0;
-    for (const char* page : kPages) {
+    for (const std::string& page : pages_timed) {
         std::vector<double> ms;
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < until) {
@@ -132,6 +134,11 @@ int main(int argc, char** argv)
     const std::string engines = argc > 2 ? argv[2] : "sqlite,postgresql";
     const bool lite = engines.find("sqlite") != std::string::npos;
     const bool pg = engines.find("postgresql") != std::string::npos;
+    if (argc > 4) {
+        pages_timed.clear();
+        for (const QString& p : QString::fromStdString(argv[4]).split(',', Qt::SkipEmptyParts))
+            pages_timed.push_back(p.toStdString());
+    }
     QTemporaryDir images;
     std::unique_ptr<BenchCluster> cluster;
     if (pg) {
@@ -155,9 +162,9 @@ int main(int argc, char** argv)
             a = measure("", images, students, seconds, answers);
         if (pg)
             b = measure(cluster->database(), images, students, seconds, answers);
-        for (const char* page : kPages) {
-            std::printf("%9lld  %-14s %9.1f %8.1f %9.1f %8.1f\n", answers, page, a[page].p50, a[page].p99, b[page].p50,
-                b[page].p99);
+        for (const std::string& page : pages_timed) {
+            std::printf("%9lld  %-14s %9.1f %8.1f %9.1f %8.1f\n", answers, page.c_str(), a[page].p50, a[page].p99,
+                b[page].p50, b[page].p99);
             std::fflush(stdout);
         }
     }

@@ -13,11 +13,13 @@
 #include "store/intake.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <set>
+#include <thread>
 
 namespace velmora {
 
@@ -96,24 +98,39 @@ bool load_table(AdminContext& ctx, const intake::Table& t, Kind kind)
             known = store::known_teachers(*db, parsed.rows);
         }
         // Digests are slow on purpose: made before the write transaction, so
-        // the server's writers never wait for them.
+        // the server's writers never wait for them, and on every core.
         std::map<std::pair<std::string, std::string>, std::string> digests, generated;
-        std::vector<store::TeacherLoad> loads;
+        std::vector<std::pair<std::pair<std::string, std::string>, std::string>> jobs;  // who, password
         for (const intake::TeacherRow& r : parsed.rows) {
             const std::pair who(r.school, r.name);
-            if (!digests.count(who)) {
-                const auto stored = known.find(who);
-                if (stored == known.end() && r.password.empty()) {
-                    generated[who] = intake::new_password();
-                    digests[who] = hash_password(generated[who]);
-                } else if (!r.password.empty()
-                    && (stored == known.end() || !verify_password(r.password, stored->second)))
-                    digests[who] = hash_password(r.password);
-                else
-                    digests[who] = "";  // the password they have
-            }
-            loads.push_back({r, digests[who]});
+            if (digests.count(who))
+                continue;
+            digests[who] = "";  // the password they have
+            if (known.count(who) == 0 && r.password.empty())
+                jobs.emplace_back(who, generated[who] = intake::new_password());
+            else if (!r.password.empty())
+                jobs.emplace_back(who, r.password);
         }
+        std::vector<std::string> made(jobs.size());
+        std::atomic<std::size_t> next {0};
+        auto work = [&] {
+            for (std::size_t i; (i = next++) < jobs.size();) {
+                const auto stored = known.find(jobs[i].first);
+                if (stored == known.end() || !verify_password(jobs[i].second, stored->second))
+                    made[i] = hash_password(jobs[i].second);
+            }
+        };
+        {
+            std::vector<std::jthread> threads(std::max(1u, std::thread::hardware_concurrency()) - 1);
+            for (auto& t : threads)
+                t = std::jthread(work);
+            work();
+        }
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            digests[jobs[i].first] = made[i];
+        std::vector<store::TeacherLoad> loads;
+        for (const intake::TeacherRow& r : parsed.rows)
+            loads.push_back({r, digests[std::pair(r.school, r.name)]});
         Tx tx(*db, Tx::Write);
         outcome = store::load_teachers(*db, loads);
         if (!commit(tx))
