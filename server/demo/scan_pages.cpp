@@ -1,6 +1,8 @@
 #include "demo/scan_pages.h"
 
 #include "recognition/regions.h"
+#include "store/intake_sheets.h"
+#include "store/seed.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -258,6 +260,39 @@ ExampleSheet example_sheet(int dpi, int written, int objective, bool code, int p
     if (read.layout)
         out.layout = *read.layout;
     return out;
+}
+
+SeededExam seed_exam(
+    Db& db, const ExampleSheet& sheet, const std::vector<std::string>& khs, const std::string& password_digest)
+{
+    namespace seed = store::seed;
+    SeededExam e;
+    e.school = seed::add_school(db, "扫描一中", "smyz");
+    e.teacher = seed::add_teacher(db, e.school, "王老师", "wls", password_digest);
+    e.leader = seed::add_teacher(db, e.school, "李组长", "lzz", password_digest);
+    e.exam = seed::add_exam(db, "期中考试", 1, false, 0);
+    seed::add_exam_school(db, e.exam, e.school);
+    e.subject = seed::add_subject(db, e.exam, "数学", 1);
+    seed::add_leader(db, e.subject, e.leader);
+    int sort = 0;
+    for (const SheetRegion& r : sheet.regions) {
+        for (size_t i = 0; i < r.numbers.size(); ++i)
+            seed::add_question(db,
+                {e.subject, r.numbers[i], r.full[i], true, r.kind, r.options, r.kind == "DAXT" ? "A" : "AB",
+                    r.partial[i], ++sort});
+    }
+    for (const std::string& n : sheet.layout.written_questions()) {
+        const std::int64_t q = seed::add_question(db, {e.subject, n, 10, false, "", "", "", 0, ++sort});
+        seed::assign_question(db, e.subject, e.teacher, q);
+    }
+    e.class_id = seed::add_class(db, e.school, "一班");
+    for (const std::string& kh : khs)
+        seed::add_student(db, e.class_id, kh, "学生" + kh);
+    std::vector<store::LayoutBlock> blocks;
+    for (const SheetRegion& r : sheet.layout.blocks)
+        blocks.push_back({r.x1, r.y1, r.x2, r.y2, r.layout, r.numbers});
+    store::store_layout(db, e.subject, sheet.json, blocks, 0);
+    return e;
 }
 
 }  // namespace velmora::scans

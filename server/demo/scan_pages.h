@@ -11,10 +11,15 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace velmora {
+class Db;
+}
 
 namespace velmora::scans {
 
@@ -61,5 +66,16 @@ struct ExampleSheet {
     std::vector<SheetRegion> regions;  // the blocks with kind, options ABCD, 2 marks each (1 for part)
 };
 ExampleSheet example_sheet(int dpi, int written, int objective, bool code = false, int pages = 1);
+
+// An exam of one subject with the example sheet's questions (written ones
+// worth 10; keys "A", "AB" in the several-answer block), its layout stored,
+// one school and class of these students, a teacher assigned every written
+// question and a subject leader (both with this password digest). Inside
+// the caller's write transaction.
+struct SeededExam {
+    std::int64_t exam = 0, subject = 0, school = 0, class_id = 0, teacher = 0, leader = 0;
+};
+SeededExam seed_exam(
+    Db& db, const ExampleSheet& sheet, const std::vector<std::string>& khs, const std::string& password_digest);
 
 }  // namespace velmora::scans

@@ -38,7 +38,8 @@ QImage qimage_of(const cv::Mat& grey)
 struct Found {
     int count = 0;
     std::vector<cv::Point2f> image, layout;
-    double residual = 1e9;  // RMS distance of an affine fit, layout pixels
+    cv::Mat affine;         // image to layout, fitted to the marks found
+    double residual = 1e9;  // RMS distance of that fit, layout pixels
 };
 
 }  // namespace
@@ -130,13 +131,16 @@ SheetReader::SheetReader(SheetLayout layout, std::vector<SheetRegion> regions, s
 {
 }
 
-cv::Mat SheetReader::align(const cv::Mat& grey, std::string* why) const
+Placement SheetReader::place(const cv::Mat& grey, std::string* why) const
 {
     const double sx = double(grey.cols) / layout_.width, sy = double(grey.rows) / layout_.height;
     const double scale = (sx + sy) / 2;
     // How far a mark may lie from its place: a page shifted on the glass and
     // turned up to a few degrees moves a corner by some 5% of the page.
     const double reach = 0.07 * std::max(grey.cols, grey.rows);
+    double smallest = 1e9;
+    for (const Mark& m : layout_.marks)
+        smallest = std::min(smallest, m.size);
 
     // Each orientation looks for every mark near where it would be; the one
     // that finds more (then fits better) is the page's. A mark of another
@@ -184,9 +188,10 @@ cv::Mat SheetReader::align(const cv::Mat& grey, std::string* why) const
             }
         }
         if (f.count >= 3) {
-            const cv::Mat a = cv::estimateAffine2D(f.image, f.layout, cv::noArray(), cv::LMEDS);
-            if (!a.empty()) {
+            f.affine = cv::estimateAffine2D(f.image, f.layout, cv::noArray(), cv::LMEDS);
+            if (!f.affine.empty()) {
                 double sum = 0;
+                const cv::Mat& a = f.affine;
                 for (size_t i = 0; i < f.image.size(); ++i) {
                     const cv::Point2f& p = f.image[i];
                     const double x = a.at<double>(0, 0) * p.x + a.at<double>(0, 1) * p.y + a.at<double>(0, 2);
@@ -198,36 +203,57 @@ cv::Mat SheetReader::align(const cv::Mat& grey, std::string* why) const
         }
         return f;
     };
-    const Found up = look(false), down = look(true);
+    // An upright page that shows every mark where it belongs needs no
+    // second look.
+    Found up = look(false);
+    Found down;
+    if (up.count < int(layout_.marks.size()) || up.residual > smallest / 8)
+        down = look(true);
     const bool takeDown = down.count > up.count || (down.count == up.count && down.residual < up.residual);
-    const Found& f = takeDown ? down : up;
+    Found& f = takeDown ? down : up;
 
-    double smallest = 1e9;
-    for (const Mark& m : layout_.marks)
-        smallest = std::min(smallest, m.size);
-    if (f.count < 3 || f.residual > smallest / 2) {
+    Placement out;
+    if (f.count < 3 || f.affine.empty() || f.residual > smallest / 2) {
         if (why) {
             *why = f.count < 3 ? "只找到 " + std::to_string(std::max(up.count, down.count)) + " 个定位标记（共 "
                     + std::to_string(layout_.marks.size()) + " 个），至少需要 3 个"
                                : "找到的定位标记与布局中的位置不符";
         }
-        return {};
+        return out;
     }
-    cv::Mat page;
-    const cv::Size size(layout_.width, layout_.height);
-    if (f.count >= 4) {
-        const cv::Mat h = cv::findHomography(f.image, f.layout, 0);
-        if (h.empty()) {
-            if (why)
-                *why = "找到的定位标记与布局中的位置不符";
-            return {};
-        }
-        cv::warpPerspective(grey, page, h, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    out.source = grey;
+    // A scanner turns and shifts a page, which an affine map takes back; a
+    // page that lay bent on the glass needs the perspective of four marks.
+    if (f.count >= 4 && f.residual > 1.0) {
+        out.map = cv::findHomography(f.image, f.layout, 0);
+        out.perspective = !out.map.empty();
+    }
+    if (!out.perspective)
+        out.map = f.affine;
+    return out;
+}
+
+cv::Mat Placement::cut(const cv::Rect& r) const
+{
+    // The map moved so that the rectangle's corner is the output's origin.
+    cv::Mat m = map.clone();
+    cv::Mat out;
+    if (perspective) {
+        m.row(0) -= r.x * m.row(2);
+        m.row(1) -= r.y * m.row(2);
+        cv::warpPerspective(source, out, m, r.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
     } else {
-        const cv::Mat a = cv::getAffineTransform(f.image.data(), f.layout.data());
-        cv::warpAffine(grey, page, a, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+        m.at<double>(0, 2) -= r.x;
+        m.at<double>(1, 2) -= r.y;
+        cv::warpAffine(source, out, m, r.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
     }
-    return page;
+    return out;
+}
+
+cv::Mat SheetReader::align(const cv::Mat& grey, std::string* why) const
+{
+    const Placement p = place(grey, why);
+    return p.placed() ? p.cut(cv::Rect(0, 0, layout_.width, layout_.height)) : cv::Mat();
 }
 
 SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times) const
@@ -253,11 +279,11 @@ SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times
     }
 
     Clock::time_point t0 = Clock::now();
-    std::vector<cv::Mat> aligned(size_t(layout_.pages));
+    std::vector<Placement> placed(size_t(layout_.pages));
     for (int p = 0; p < layout_.pages; ++p) {
         std::string why;
-        aligned[size_t(p)] = align(pages[size_t(p)], &why);
-        if (aligned[size_t(p)].empty()) {
+        placed[size_t(p)] = place(pages[size_t(p)], &why);
+        if (!placed[size_t(p)].placed()) {
             out.problem = Problem::MarksNotFound;
             out.detail = "第 " + std::to_string(p + 1) + " 页：" + why;
             t.align += since(t0);
@@ -269,10 +295,10 @@ SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times
     // The candidate number.
     t0 = Clock::now();
     const CandidateField& c = layout_.candidate;
-    const cv::Mat& cpage = aligned[size_t(c.page - 1)];
     const cv::Rect cbox(c.box.x1, c.box.y1, c.box.width(), c.box.height());
+    const cv::Mat carea = placed[size_t(c.page - 1)].cut(cbox);
     if (c.code) {
-        const cv::Mat area = cpage(cbox).clone();
+        const cv::Mat& area = carea;
         const ZXing::ImageView view(area.data, area.cols, area.rows, ZXing::ImageFormat::Lum, int(area.step));
         ZXing::DecodeHints hints;
         hints.setTryHarder(true);
@@ -291,7 +317,7 @@ SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times
         // close (faint, smudged, two marks) is not guessed at: a wrong
         // number would put the sheet on another student.
         recognition::ShiBie bits;
-        bits.load_bits(qimage_of(cpage(cbox)));
+        bits.load_bits(qimage_of(carea));
         const DigitGrid& g = c.grid;
         static const QStringList digits = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
         for (int d = 0; d < g.digits && out.problem == Problem::None; ++d) {
@@ -324,7 +350,7 @@ SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times
             if (w.question != q)
                 continue;
             parts.push_back(
-                aligned[size_t(w.box.page - 1)](cv::Rect(w.box.x1, w.box.y1, w.box.width(), w.box.height())));
+                placed[size_t(w.box.page - 1)].cut(cv::Rect(w.box.x1, w.box.y1, w.box.width(), w.box.height())));
             width = std::max(width, w.box.width());
         }
         cv::Mat joined;
@@ -348,15 +374,15 @@ SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times
     if (!regions_.empty()) {
         t0 = Clock::now();
         const recognition::BoxReply box = recognition::read_box(QString::fromStdString(region_reply_));
-        const cv::Mat& opage = aligned[size_t(layout_.objective_page - 1)];
+
         int right = 0, bottom = 0;
         for (const SheetRegion& r : regions_) {
             right = std::max(right, r.x2);
             bottom = std::max(bottom, r.y2);
         }
         const cv::Rect part = cv::Rect(box.minX, box.minY, right + 50 - box.minX, bottom + 40 - box.minY)
-            & cv::Rect(0, 0, opage.cols, opage.rows);
-        const cv::Mat sheet = opage(part);
+            & cv::Rect(0, 0, layout_.width, layout_.height);
+        const cv::Mat sheet = placed[size_t(layout_.objective_page - 1)].cut(part);
         t.cut += since(t0);
         t0 = Clock::now();
         out.sheet_jpeg = encode_jpeg(sheet);

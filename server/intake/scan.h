@@ -60,6 +60,16 @@ cv::Mat decode_page(const std::string& bytes);
 // JPEG bytes of a grey picture, as the image store keeps answers.
 std::string encode_jpeg(const cv::Mat& grey);
 
+// Where a scanned page lies: the map from its pixels to the layout's.
+struct Placement {
+    cv::Mat source;  // the scanned page
+    cv::Mat map;     // 2x3 affine, or 3x3 with `perspective`
+    bool perspective = false;
+    bool placed() const { return !map.empty(); }
+    // A rectangle of the layout cut from the page, in the layout's pixels.
+    cv::Mat cut(const cv::Rect& r) const;
+};
+
 class SheetReader {
 public:
     // `regions`: the layout's blocks as the store gives them back, with each
@@ -78,6 +88,8 @@ public:
     const SheetLayout& layout() const { return layout_; }
 
 private:
+    Placement place(const cv::Mat& grey, std::string* why) const;
+
     SheetLayout layout_;
     std::vector<SheetRegion> regions_;
     std::string region_reply_;  // what the correction screen reads its items from
