@@ -53,6 +53,8 @@ void report_outcome(
     ctx.out << '\n';
     for (const std::string& m : o.made)
         ctx.out << "  新建" << m << '\n';
+    for (const std::string& n : o.notes)
+        ctx.out << "  注意：" << n << '\n';
 }
 
 bool load_table(AdminContext& ctx, const intake::Table& t, Kind kind)

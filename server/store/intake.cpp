@@ -103,20 +103,33 @@ LoadOutcome load_students(Db& db, const std::vector<intake::StudentRow>& rows)
             }
             cls = classes.emplace(key, *id).first;
         }
-        Stmt s = db.prepare("SELECT id, class_id, name FROM students WHERE kh = ?");
-        s.args(r.kh);
-        if (!s.step()) {
+        std::optional<std::int64_t> id, class_id;
+        std::string name;
+        {
+            Stmt s = db.prepare("SELECT id, class_id, name FROM students WHERE kh = ?");
+            s.args(r.kh);
+            if (s.step()) {
+                id = s.i64(0);
+                class_id = s.i64(1);
+                name = s.text(2);
+            }
+        }
+        if (!id) {
             db.run("INSERT INTO students(class_id, kh, name) VALUES(?, ?, ?)", cls->second, r.kh, r.name);
             ++out.added;
             continue;
         }
-        const std::int64_t id = s.i64(0);
-        const bool other_class = s.i64(1) != cls->second;
-        if (!other_class && s.text(2) == r.name) {
+        const bool other_class = *class_id != cls->second;
+        if (!other_class && name == r.name) {
             ++out.same;
             continue;
         }
-        db.run("UPDATE students SET class_id = ?, name = ? WHERE id = ?", cls->second, r.name, id);
+        // Candidate numbers are for ever: one given again to another student
+        // would hand them the results of an earlier exam.
+        if (name != r.name && db.count("SELECT COUNT(*) FROM results WHERE student_id = ?", *id) > 0)
+            out.notes.push_back("考号 " + r.kh + " 的姓名由" + quoted(name) + "改为" + quoted(r.name)
+                + "，这个考号已有的成绩也随之改名；若是另一名学生，请给他新的考号");
+        db.run("UPDATE students SET class_id = ?, name = ? WHERE id = ?", cls->second, r.name, *id);
         moved = moved || other_class;
         ++out.changed;
     }

@@ -25,6 +25,7 @@ struct LoadOutcome {
     int added = 0, changed = 0, same = 0;   // rows (a person, a question, an assignment)
     int removed = 0;                        // assignments the file no longer lists
     std::vector<std::string> made;          // schools, classes, exams, subjects created
+    std::vector<std::string> notes;         // what the admin should look at twice
     // Teachers added by this load: (school, name).
     std::vector<std::pair<std::string, std::string>> new_teachers;
 };

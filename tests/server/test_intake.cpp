@@ -327,6 +327,14 @@ private slots:
         QCOMPARE(db->count("SELECT COUNT(*) FROM students st JOIN classes c ON c.id = st.class_id "
                            "WHERE st.kh = '26010101' AND c.name = '高一(2)'"),
             1);
+
+        // A candidate number with results given to another name is stored,
+        // and said out loud: the earlier results go with it.
+        db->run("INSERT INTO results(subject_id, student_id) SELECT s.id, st.id FROM subjects s, students st "
+                "WHERE st.kh = '26010101'");
+        write_file(dir.path() + "/学生.csv", "考号,姓名,班级,学校\n26010101,王晓明,高一(2),第一中学\n");
+        const Ran renamed = admin(run_load, {file("学生.csv")});
+        QVERIFY2(renamed.out.contains("注意：考号 26010101 的姓名由“王小明”改为“王晓明”"), qPrintable(renamed.out));
     }
 
     // The whole road for a teacher: loaded with a printed password, found by
