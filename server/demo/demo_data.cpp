@@ -3,6 +3,7 @@
 #include "auth/passwords.h"
 #include "demo/answer_content.h"
 #include "store/db.h"
+#include "store/leader.h"
 #include "store/seed.h"
 
 #include <algorithm>
@@ -125,7 +126,7 @@ bool seed_demo(Store& store, std::int64_t now)
         const char* initials;
     };
     const std::vector<TeacherDef> teachers = {{1, "张明", "zm"}, {1, "李华", "lh"}, {1, "王芳", "wf"},
-        {1, "赵强", "zq"}, {1, "陈静", "cj"}, {2, "孙丽", "sl"}};
+        {1, "赵强", "zq"}, {1, "陈静", "cj"}, {2, "孙丽", "sl"}, {1, "周婷", "zt"}, {1, "吴磊", "wl"}};
     // Each digest has its own salt and takes a while: compute them side by side.
     std::vector<std::future<std::string>> digests;
     for (size_t i = 0; i < teachers.size(); ++i)
@@ -208,6 +209,14 @@ bool seed_demo(Store& store, std::int64_t now)
     by_class(demo::kWangFang, demo::kMath, demo::kClass1);
     by_class(demo::kWangFang, demo::kMath, demo::kClass2);
     by_class(demo::kZhaoQiang, demo::kMath, demo::kClass3);
+    // One double-marked question per subject, with a third marker on hand:
+    // 语文 17 by 赵强, 周婷 and 吴磊; 数学 13 by its class's teacher, 周婷 and 吴磊.
+    for (auto [subject, number] : {std::pair {demo::kChinese, "17"}, {demo::kMath, "13"}}) {
+        for (int teacher : {demo::kZhouTing, demo::kWuLei})
+            by_question(teacher, subject, number);
+        store::set_marking_mode(*db, question_id(subject, number), 2);
+        store::set_tolerance(*db, question_id(subject, number), 3);
+    }
 
     seed::set_meta(*db, "demo_images", "1");
     seed::set_meta(*db, "demo_seeded", std::to_string(now));

@@ -19,9 +19,11 @@ inline constexpr int kOtherSchool = 2;
 inline constexpr int kZhangMing = 1;  // 张明 zm: 语文 questions 13 and 14
 inline constexpr int kLiHua = 2;      // 李华 lh: 语文 questions 14 and 15 (shares 14)
 inline constexpr int kWangFang = 3;   // 王芳 wf: 数学 classes 高一(1), 高一(2)
-inline constexpr int kZhaoQiang = 4;  // 赵强 zq: 语文 questions 16 and 17, 数学 class 高一(3)
+inline constexpr int kZhaoQiang = 4;  // 赵强 zq: 语文 questions 16 and 17 (17 double-marked), 数学 class 高一(3)
 inline constexpr int kChenJing = 5;   // 陈静 cj: subject leader of both subjects, marks nothing
 inline constexpr int kSunLi = 6;      // 孙丽 sl: 实验中学, no exam
+inline constexpr int kZhouTing = 7;   // 周婷 zt: 语文 17 and 数学 13 (double-marked)
+inline constexpr int kWuLei = 8;      // 吴磊 wl: 语文 17 and 数学 13 (double-marked)
 
 inline constexpr int kExam = 1;                              // 2026年秋季期末考试
 inline constexpr int kChinese = 1;                           // 语文: objective 1-12, subjective 13-17

@@ -10,6 +10,7 @@
 #include "protocol/objective_item.h"
 #include "store/access.h"
 #include "store/directory.h"
+#include "store/leader.h"
 #include "store/marking.h"
 #include "store/sheets.h"
 
@@ -229,6 +230,11 @@ Reply page_modi_fs(Context& ctx, const Query& q)
         // The marker stays recorded; an answer nobody scored is the leader's.
         store::store_score(*db, *id, *teacher, score, now, store::ScoreSource::Modi, scored);
         store::add_correction(*db, *id, *teacher, scored ? std::optional<double>(before) : std::nullopt, score, now);
+        // An answer in the leader's queues is settled by it.
+        if (target->hold != 0) {
+            store::resolve_problem(*db, *id, "score", *teacher, "", now);
+            store::set_hold(*db, *id, 0);
+        }
         out += "第" + number + "题得分已由 " + (scored ? mark_text(before) : std::string("未评分")) + " 改为 "
             + mark_text(score) + "。";
     }

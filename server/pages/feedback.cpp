@@ -4,6 +4,8 @@
 #include "auth/sessions.h"
 #include "pages/pages.h"
 #include "store/directory.h"
+#include "store/leader.h"
+#include "store/marking.h"
 
 #include "protocol/pages.h"
 
@@ -69,12 +71,30 @@ std::optional<Report> report_of(Context& ctx, const Query& q, Reply& refusal)
     return Report {*exam, *subject, *result, *teacher, q.integer("bj_id"), *name};
 }
 
+// The question number of an answer's picture, "26010101_13.gif" -> "13".
+std::string question_of_image(const std::string& img)
+{
+    const size_t dot = img.rfind('.');
+    const std::string stem = img.substr(0, dot);
+    const size_t cut = stem.rfind('_');
+    return cut == std::string::npos ? std::string() : stem.substr(cut + 1);
+}
+
 void record(Context& ctx, const char* kind, const Report& r, const Query& q)
 {
     auto db = ctx.store.acquire();
     Tx tx(*db, Tx::Write);
+    const std::int64_t now = ctx.now();
     store::add_feedback(
-        *db, {kind, r.exam, r.subject, r.class_id, r.result, r.teacher, r.teacher_name, q.text("img_str"), ctx.now()});
+        *db, {kind, r.exam, r.subject, r.class_id, r.result, r.teacher, r.teacher_name, q.text("img_str"), now});
+    // A faulty image goes to the leader's problem papers and out of every
+    // batch, unless it has its final score already (then the report is the
+    // administrator's alone).
+    if (std::string(kind) == "image")
+        if (const auto answer = store::answer_of_result(*db, r.result, question_of_image(q.text("img_str"))))
+            if (const auto t = store::score_target(*db, *answer, r.teacher);
+                t && !t->scored && t->hold == 0 && !t->control)
+                store::open_problem(*db, *answer, "image", r.teacher, "试题图像错误", now);
     tx.commit();
 }
 
@@ -172,6 +192,7 @@ const std::map<std::string, Page>& pages()
             {P::CjStqfd, page_cj_stqfd},
             {P::CjFx, page_cj_fx},
             {P::CjDtk, page_cj_dtk},
+            {P::CjPjzl, page_cj_pjzl},
             {P::Pass, page_pass},
             {P::ZgQueue, page_zg_queue},
             {P::ZgResolve, page_zg_resolve},

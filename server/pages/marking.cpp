@@ -1,6 +1,7 @@
 // Pages of the marking screen: assignment, batches with leases, images,
 // worked list, status text and saving.
 #include "store/marking.h"
+#include "domain/double_marking.h"
 #include "domain/fs_str.h"
 #include "domain/image_ref.h"
 #include "images/image_store.h"
@@ -8,6 +9,7 @@
 #include "store/access.h"
 #include "store/answers.h"
 #include "store/directory.h"
+#include "store/leader.h"
 
 #include <QByteArray>
 
@@ -64,13 +66,23 @@ std::string progress_fields(Db& db, std::int64_t subject, std::int64_t teacher, 
     const std::int64_t students = subject_tally.results, uploaded = subject_tally.uploaded;
     const std::int64_t subjective = store::subjective_count(db, subject);
     std::int64_t workload = 0, mine_uploaded = 0;
+    // A double-marked answer is two marks to share.
+    std::map<std::string, int> modes;
+    for (const store::QuestionSetting& s : store::question_settings(db, subject))
+        modes[s.number] = s.mode;
+    std::int64_t doubles = 0;
+    for (const auto& [number, mode] : modes)
+        doubles += mode == 2;
     for (const WorkItem& item : w.items) {
         const bool by_question = w.kind == Work::ByQuestion;
         const store::AnswerTally t
             = by_question ? store::question_tally(db, item.id) : store::class_tally(db, subject, item.id);
         const std::int64_t sharers = std::max<std::int64_t>(
             by_question ? store::question_markers(db, item.id) : store::class_markers(db, subject, item.id), 1);
-        workload += (t.answers + sharers - 1) / sharers;  // an equal share, rounded up
+        const std::int64_t marks = by_question
+            ? t.answers * std::max(1, modes[item.tag])
+            : t.answers + t.answers * doubles / std::max<std::int64_t>(subjective, 1);
+        workload += (marks + sharers - 1) / sharers;  // an equal share, rounded up
         mine_uploaded += t.uploaded;
     }
     const std::int64_t may_mark = w.kind == Work::ByQuestion ? std::int64_t(w.items.size()) : subjective;
@@ -152,6 +164,32 @@ std::string class_name_field(const std::string& s)
     return f;
 }
 
+// A batch of one question may carry one control answer (see the protocol's
+// marking quality notes): the one still unsaved, else one due by the
+// question's rate. Its place depends on the batch's answers, so it is
+// neither always first nor always last.
+void slip_in_control(Db& db, const Work& w, const std::vector<const WorkItem*>& sel, std::int64_t teacher,
+    std::int64_t now, std::int64_t until, std::vector<std::int64_t>& handed)
+{
+    if (w.kind != Work::ByQuestion || sel.size() != 1)
+        return;
+    const std::int64_t question = sel.front()->id;
+    const int rate = store::control_rate_of(db, question);
+    if (rate <= 0)
+        return;
+    auto control = store::pending_control(db, question, teacher, now);
+    if (!control) {
+        control = store::due_control(db, question, teacher, rate);
+        if (!control)
+            return;
+        store::hand_out_control(db, *control, teacher, now, until);
+    }
+    std::uint64_t mix = std::uint64_t(teacher) * 0x9E3779B97F4A7C15ULL;
+    for (std::int64_t a : handed)
+        mix = (mix ^ std::uint64_t(a)) * 0x100000001B3ULL;
+    handed.insert(handed.begin() + std::ptrdiff_t(mix % (handed.size() + 1)), *control);
+}
+
 }  // namespace
 
 Reply page_get_work(Context& ctx, const Query& q)
@@ -217,6 +255,8 @@ Reply page_user_work(Context& ctx, const Query& q)
         for (size_t u = 0; u < take; ++u)
             handed.insert(handed.end(), units[u].begin(), units[u].end());
         store::hand_out(*p.db, handed, p.ids.teacher, now, now + ctx.settings.lease_seconds);
+        if (kind == Tx::Write && take > 0)
+            slip_in_control(*p.db, w, sel, p.ids.teacher, now, now + ctx.settings.lease_seconds, handed);
         // Leases only: answered without waiting for the sync. Lost with the
         // machine, the answers are handed out again; a save of one handed to
         // someone else meanwhile is refused, never stored twice. The records
@@ -307,6 +347,69 @@ Reply page_get_ztmsg(Context& ctx, const Query& q)
 
 // ---- saving -------------------------------------------------------------
 
+namespace {
+
+// Whether the teacher may give `score` to the answer: nullopt when not,
+// else whether it changes anything (false: the same save again). A teacher
+// gives an answer handed to them (reserved by them, even when the lease ran
+// out and nobody took it since) that nobody has settled and the leader does
+// not hold, or changes their own mark (the worked list).
+std::optional<bool> save_changes(const store::ScoreTarget& t, std::int64_t teacher, double score)
+{
+    if (t.control)
+        return !t.control_own || *t.control_own != score;
+    if (t.own)
+        return *t.own != score;
+    if (t.holder == teacher && !t.scored && t.hold == 0)
+        return true;
+    return std::nullopt;
+}
+
+// Stores the teacher's mark and what it makes of the answer's final score.
+void save_mark(
+    Db& db, const store::ScoreTarget& t, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now)
+{
+    if (t.control) {
+        store::store_control_mark(db, answer, teacher, score, t.tolerance, now);
+        return;
+    }
+    if (t.mode != 2) {
+        // Marked once: the mark is the final score, unless the leader has
+        // set the final (a correction): then only the marker's own changes.
+        if (!t.scored || (t.source == "mark" && t.scorer == teacher))
+            store::store_score(db, answer, teacher, score, now, store::ScoreSource::Mark, t.scored);
+        else
+            store::store_mark(db, answer, teacher, score, now);
+        return;
+    }
+    store::store_mark(db, answer, teacher, score, now);
+    // A problem paper is the leader's to settle, and so is a final the
+    // leader gave; a final of two marks is decided again.
+    if (t.hold == 1 || (t.scored && t.source != "pair"))
+        return;
+    std::vector<double> given;
+    for (const store::MarkRow& m : store::marks_of(db, answer))
+        given.push_back(m.score);
+    const bool third = store::answer_markers(db, answer) >= 3;
+    const domain::MarkDecision d = domain::decide_marks(given, t.tolerance, t.step, third);
+    if (d.kind == domain::MarkDecision::Final) {
+        if (!(t.scored && t.score == d.score))
+            store::set_final(db, answer, teacher, d.score, now, "pair");
+        store::set_hold(db, answer, 0);
+    } else if (d.kind == domain::MarkDecision::NeedMore) {
+        if (t.scored)
+            store::drop_final(db, answer);
+        store::set_hold(db, answer, 0);
+    } else {
+        // Held first: the final's going must not reopen it for marking.
+        store::set_hold(db, answer, 2);
+        if (t.scored)
+            store::drop_final(db, answer);
+    }
+}
+
+}  // namespace
+
 Reply page_save_fs(Context& ctx, const Query& q)
 {
     // The leader's correction is the same page with rules of its own.
@@ -352,30 +455,23 @@ Reply page_save_fs(Context& ctx, const Query& q)
                 continue;
             }
             const double score = *element.score;
-            const auto target = store::score_target(*p.db, *id);
-            if (!target) {
-                refused.push_back(std::to_string(*id));
-                continue;
-            }
-            const bool scored = target->scored;
-            const double before = scored ? target->score : -1;
-            // Handed to this teacher: reserved by them (even when the lease ran
-            // out and nobody took it since), or already scored by them.
-            const bool mine = scored ? target->scorer == p.ids.teacher : target->holder == p.ids.teacher;
-            const bool ok = target->subject == p.ids.subject && !target->objective
-                && score_within(element.score_text, target->full) && mine;
-            if (!ok) {
+            const auto target = store::score_target(*p.db, *id, p.ids.teacher);
+            const auto change = target && target->subject == p.ids.subject && !target->objective
+                    && score_within(element.score_text, target->full)
+                ? save_changes(*target, p.ids.teacher, score)
+                : std::nullopt;
+            if (!change) {
                 refused.push_back(std::to_string(*id));
                 continue;
             }
             if (seen.insert(*id).second)
                 saved.push_back(*id);
-            if (scored && before == score)
+            if (!*change)
                 continue;  // the same save again
             changes = true;
             if (kind == Tx::Read)
                 break;
-            store::store_score(*p.db, *id, p.ids.teacher, score, now, store::ScoreSource::Mark, scored);
+            save_mark(*p.db, *target, *id, p.ids.teacher, score, now);
         }
         const std::int64_t until = now + ctx.settings.lease_seconds;
         if (kind == Tx::Read) {

@@ -12,6 +12,7 @@
 
 #include "images/image_store.h"
 #include "store/access.h"
+#include "store/correction.h"
 #include "store/answers.h"
 #include "store/directory.h"
 #include "store/reports.h"
@@ -632,9 +633,11 @@ std::string student_sheet(Context& ctx, const Data& d, const Query& q)
         + " 总分：" + mark_text(who->total) + "（客观题 " + mark_text(who->objective) + "）</font><br>";
     std::string records;
     std::vector<store::SheetScore> marked;
+    std::map<std::string, std::string> markers;  // who marked, who corrected
     {
         auto db = ctx.store.acquire();
         marked = store::sheet_scores(*db, who->result);
+        markers = store::marker_lines(*db, who->result);
     }
     for (const store::SheetScore& m : marked) {
         const std::string& th = m.number;
@@ -645,8 +648,9 @@ std::string student_sheet(Context& ctx, const Data& d, const Query& q)
             if (size.isValid())
                 height = size.height();
         }
-        records += piece_path(d, who->kh, th) + "," + field(th) + "," + std::to_string(height) + "," + field(m.marker)
-            + "," + mark_text(m.score) + ",;";
+        const auto by = markers.find(th);
+        records += piece_path(d, who->kh, th) + "," + field(th) + "," + std::to_string(height) + ","
+            + field(by != markers.end() ? by->second : m.marker) + "," + mark_text(m.score) + ",;";
     }
     if (records.empty())
         records = "No Record;";

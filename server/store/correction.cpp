@@ -43,6 +43,45 @@ std::optional<ScoreOfAnswer> score_of_answer(Db& db, std::int64_t answer)
     return out;
 }
 
+std::map<std::string, std::string> marker_lines(Db& db, std::int64_t result)
+{
+    std::map<std::string, std::string> out;
+    std::map<std::string, std::string> settled;  // number -> the leader's part
+    {
+        Stmt s
+            = db.prepare("SELECT qu.number, sc.source, t.name, (SELECT t2.name FROM corrections c JOIN teachers t2 "
+                         "ON t2.id = c.teacher_id WHERE c.answer_id = a.id ORDER BY c.id DESC LIMIT 1) FROM answers a "
+                         "JOIN questions qu ON qu.id = a.question_id JOIN scores sc ON sc.answer_id = a.id "
+                         "JOIN teachers t ON t.id = sc.teacher_id WHERE a.result_id = ?");
+        s.args(result);
+        while (s.step()) {
+            const std::string number = s.text(0), source = s.text(1), teacher = s.text(2);
+            if (source == "modi")
+                settled[number] = " 修改:" + (s.is_null(3) ? teacher : s.text(3));
+            else if (source == "arbit")
+                settled[number] = " 仲裁:" + teacher;
+            else
+                settled[number] = "";
+            out[number] = teacher;  // replaced by the markers, when any
+        }
+    }
+    std::map<std::string, std::string> markers;
+    Stmt s = db.prepare("SELECT qu.number, t.name FROM answers a JOIN questions qu ON qu.id = a.question_id "
+                        "JOIN marks m ON m.answer_id = a.id JOIN teachers t ON t.id = m.teacher_id "
+                        "WHERE a.result_id = ? ORDER BY qu.number, m.marked_at, m.teacher_id");
+    s.args(result);
+    while (s.step()) {
+        std::string& names = markers[s.text(0)];
+        names += (names.empty() ? "" : "、") + s.text(1);
+    }
+    for (auto& [number, line] : out) {
+        const auto it = markers.find(number);
+        if (it != markers.end())
+            line = it->second + settled[number];
+    }
+    return out;
+}
+
 void add_correction(
     Db& db, std::int64_t answer, std::int64_t teacher, std::optional<double> before, double after, std::int64_t now)
 {

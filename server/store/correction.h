@@ -4,6 +4,7 @@
 // objective sheet.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,13 @@ struct ScoreOfAnswer {
     std::optional<std::string> corrector;
 };
 std::optional<ScoreOfAnswer> score_of_answer(Db& db, std::int64_t answer);
+
+// Who gave each marked written answer of the result its score, by question
+// number, as the answer sheet names them: the markers in the order they
+// marked ("张明、李华"), then the leader who corrected the final
+// (" 修改:陈静") or arbitrated it (" 仲裁:陈静"); the leader alone when
+// the leader settled an answer nobody marked.
+std::map<std::string, std::string> marker_lines(Db& db, std::int64_t result);
 
 // Logs a correction of an answer's score (`before` nullopt: it had none).
 void add_correction(

@@ -2,6 +2,7 @@
 
 #include "store/db.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -78,6 +79,18 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
 {
     std::vector<Unit> units;
     std::set<std::int64_t> seen;  // first answers of units looked at
+    // A double-marked answer stays open after its first mark: the teacher
+    // who gave it must not get it again. Only then is the check paid for.
+    std::vector<std::int64_t> questions;
+    if (w.kind == Work::ByQuestion)
+        for (const WorkItem* item : sel)
+            questions.push_back(item->id);
+    const bool blind = double_marked(db, subject, questions);
+    auto not_mine = [&](int param) {
+        return blind ? "AND NOT EXISTS(SELECT 1 FROM marks m WHERE m.answer_id = o.answer_id AND m.teacher_id = ?"
+                + std::to_string(param) + ") "
+                     : std::string();
+    };
     if (w.kind == Work::ByClass) {
         {
             Stmt s
@@ -98,12 +111,15 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
         std::string kh;
         std::int64_t sort = 0, question = 0;
         for (bool first = true;; first = false) {
-            Stmt s = db.prepare(
-                cols + (first ? "" : "AND (o.kh, o.question_sort, o.question_id) > (?4, ?5, ?6) ") + order);
+            Stmt s = db.prepare(cols
+                + (first ? not_mine(4) : "AND (o.kh, o.question_sort, o.question_id) > (?4, ?5, ?6) " + not_mine(7))
+                + order);
             if (first)
                 s.args(subject, sel.front()->id, std::int64_t(kScanPage));
             else
                 s.args(subject, sel.front()->id, std::int64_t(kScanPage), kh, sort, question);
+            if (blind)
+                s.bind(teacher);
             int rows = 0;
             while (s.step()) {
                 ++rows;
@@ -126,8 +142,11 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
         for (size_t k = 1; k < sel.size(); ++k) {
             Stmt s = db.prepare(
                 "SELECT o.answer_id, h.teacher_id, h.expires_at FROM open_answers o "
-                "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.result_id = ? AND o.question_id = ?");
+                "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.result_id = ?1 AND o.question_id = ?2 "
+                + not_mine(3));
             s.args(result, sel[k]->id);
+            if (blind)
+                s.bind(teacher);
             if (!s.step() || held_by_other(s, 1, teacher, now))
                 return;
             unit.push_back(s.i64(0));
@@ -149,11 +168,13 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
     std::int64_t cls = 0;
     std::string kh;
     for (bool first = true;; first = false) {
-        Stmt s = db.prepare(cols + (first ? "" : "AND (o.class_id, o.kh) > (?3, ?4) ") + order);
+        Stmt s = db.prepare(cols + (first ? not_mine(3) : "AND (o.class_id, o.kh) > (?3, ?4) " + not_mine(5)) + order);
         if (first)
             s.args(sel.front()->id, std::int64_t(kScanPage));
         else
             s.args(sel.front()->id, std::int64_t(kScanPage), cls, kh);
+        if (blind)
+            s.bind(teacher);
         int rows = 0;
         std::vector<std::pair<std::int64_t, std::int64_t>> free;  // answer, result
         while (s.step()) {
@@ -275,22 +296,45 @@ std::vector<AnswerRecord> answer_records(Db& db, const std::vector<std::int64_t>
 std::vector<WorkedRecord> worked_list(Db& db, std::int64_t teacher, std::int64_t subject)
 {
     Stmt s = db.prepare(
-        "SELECT a.id, r.id, st.name, qu.number, qu.full_mark, st.kh, c.school_id, c.id, sc.score, sc.marked_at "
-        "FROM scores sc JOIN answers a ON a.id = sc.answer_id JOIN results r ON r.id = a.result_id "
+        "SELECT a.id, r.id, st.name, qu.number, qu.full_mark, st.kh, c.school_id, c.id, m.score, m.marked_at "
+        "FROM marks m JOIN answers a ON a.id = m.answer_id JOIN results r ON r.id = a.result_id "
         "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
         "JOIN questions qu ON qu.id = a.question_id "
-        "WHERE sc.teacher_id = ? AND qu.subject_id = ? ORDER BY sc.marked_at DESC, a.id DESC");
+        "WHERE m.teacher_id = ? AND qu.subject_id = ? ORDER BY m.marked_at DESC, a.id DESC");
     s.args(teacher, subject);
     std::vector<WorkedRecord> out;
     while (s.step())
         out.push_back({{s.i64(0), s.i64(1), s.text(2), s.text(3), s.real(4), s.text(5), s.i64(6), s.i64(7)}, s.real(8),
             s.i64(9)});
+    // Control answers the teacher marked are in the list like any other:
+    // nothing tells them apart.
+    Stmt c = db.prepare(
+        "SELECT a.id, r.id, st.name, qu.number, qu.full_mark, st.kh, cl.school_id, cl.id, cm.score, cm.marked_at "
+        "FROM control_marks cm JOIN answers a ON a.id = cm.answer_id JOIN results r ON r.id = a.result_id "
+        "JOIN students st ON st.id = r.student_id JOIN classes cl ON cl.id = st.class_id "
+        "JOIN questions qu ON qu.id = a.question_id "
+        "WHERE cm.teacher_id = ? AND qu.subject_id = ? AND cm.score IS NOT NULL");
+    c.args(teacher, subject);
+    bool any = false;
+    while (c.step()) {
+        any = true;
+        out.push_back({{c.i64(0), c.i64(1), c.text(2), c.text(3), c.real(4), c.text(5), c.i64(6), c.i64(7)}, c.real(8),
+            c.i64(9)});
+    }
+    if (any)
+        std::stable_sort(out.begin(), out.end(), [](const WorkedRecord& x, const WorkedRecord& y) {
+            return x.marked_at != y.marked_at ? x.marked_at > y.marked_at : x.answer.answer > y.answer.answer;
+        });
     return out;
 }
 
 std::int64_t scored_by(Db& db, std::int64_t teacher, std::int64_t subject)
 {
-    return db.count("SELECT scored FROM teacher_tally WHERE teacher_id = ? AND subject_id = ?", teacher, subject);
+    // Their control answers count too: the teacher cannot tell them apart.
+    return db.count("SELECT COALESCE((SELECT scored FROM teacher_tally WHERE teacher_id = ?1 AND subject_id = ?2), 0) "
+                    "+ (SELECT COUNT(*) FROM control_marks cm JOIN questions qu ON qu.id = cm.question_id "
+                    "WHERE cm.teacher_id = ?1 AND qu.subject_id = ?2 AND cm.score IS NOT NULL)",
+        teacher, subject);
 }
 
 SubjectTally subject_tally(Db& db, std::int64_t subject)
@@ -327,13 +371,16 @@ std::int64_t class_markers(Db& db, std::int64_t subject, std::int64_t class_id)
         "SELECT COUNT(DISTINCT teacher_id) FROM assignments WHERE subject_id = ? AND class_id = ?", subject, class_id);
 }
 
-std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer)
+std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer, std::int64_t teacher)
 {
     Stmt s = db.prepare(
-        "SELECT qu.number, qu.full_mark, qu.objective, qu.subject_id, sc.teacher_id, sc.score, h.teacher_id "
+        "SELECT qu.number, qu.full_mark, qu.objective, qu.subject_id, sc.teacher_id, sc.score, h.teacher_id, "
+        "qu.id, sc.source, qu.marking_mode, qu.tolerance, qu.score_step, a.hold, "
+        "(SELECT m.score FROM marks m WHERE m.answer_id = a.id AND m.teacher_id = ?2), cm.teacher_id, cm.score "
         "FROM answers a JOIN questions qu ON qu.id = a.question_id "
-        "LEFT JOIN scores sc ON sc.answer_id = a.id LEFT JOIN handouts h ON h.answer_id = a.id WHERE a.id = ?");
-    s.args(answer);
+        "LEFT JOIN scores sc ON sc.answer_id = a.id LEFT JOIN handouts h ON h.answer_id = a.id "
+        "LEFT JOIN control_marks cm ON cm.answer_id = a.id AND cm.teacher_id = ?2 WHERE a.id = ?1");
+    s.args(answer, teacher);
     if (!s.step())
         return std::nullopt;
     ScoreTarget t;
@@ -345,8 +392,19 @@ std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer)
     if (t.scored) {
         t.scorer = s.i64(4);
         t.score = s.real(5);
+        t.source = s.text(8);
     }
     t.holder = s.is_null(6) ? 0 : s.i64(6);
+    t.question = s.i64(7);
+    t.mode = int(s.i64(9));
+    t.tolerance = s.real(10);
+    t.step = s.real(11);
+    t.hold = int(s.i64(12));
+    if (!s.is_null(13))
+        t.own = s.real(13);
+    t.control = !s.is_null(14);
+    if (!s.is_null(15))
+        t.control_own = s.real(15);
     return t;
 }
 
@@ -354,7 +412,11 @@ void store_score(
     Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, ScoreSource source, bool replace)
 {
     const char* from = source == ScoreSource::Mark ? "mark" : "modi";
-    if (replace)
+    if (replace && source == ScoreSource::Modi)
+        // The marker's teacher and time stay: a correction is not their
+        // marking (their own mark stays in marks as they gave it).
+        db.run("UPDATE scores SET score = ?, source = ? WHERE answer_id = ?", score, from, answer);
+    else if (replace)
         db.run("UPDATE scores SET score = ?, marked_at = ?, source = ? WHERE answer_id = ?", score, now, from, answer);
     else
         db.run("INSERT INTO scores(answer_id, teacher_id, score, marked_at, source) VALUES(?, ?, ?, ?, ?)", answer,
@@ -362,6 +424,69 @@ void store_score(
     db.run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, ?)", answer, teacher,
         score, now, from);
     db.run("DELETE FROM handouts WHERE answer_id = ?", answer);
+}
+
+std::vector<MarkRow> marks_of(Db& db, std::int64_t answer)
+{
+    Stmt s = db.prepare(
+        "SELECT teacher_id, score, marked_at FROM marks WHERE answer_id = ? ORDER BY marked_at, teacher_id");
+    s.args(answer);
+    std::vector<MarkRow> out;
+    while (s.step())
+        out.push_back({s.i64(0), s.real(1), s.i64(2)});
+    return out;
+}
+
+void store_mark(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now)
+{
+    db.run("INSERT INTO marks(answer_id, teacher_id, score, marked_at) VALUES(?, ?, ?, ?) "
+           "ON CONFLICT(answer_id, teacher_id) DO UPDATE SET score = excluded.score, marked_at = excluded.marked_at",
+        answer, teacher, score, now);
+    db.run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, 'mark')", answer,
+        teacher, score, now);
+    db.run("DELETE FROM handouts WHERE answer_id = ?", answer);
+}
+
+std::int64_t answer_markers(Db& db, std::int64_t answer)
+{
+    return db.count("SELECT COUNT(DISTINCT x.teacher_id) FROM answers a JOIN results r ON r.id = a.result_id "
+                    "JOIN students st ON st.id = r.student_id JOIN assignments x ON x.subject_id = r.subject_id "
+                    "AND (x.question_id = a.question_id OR x.class_id = st.class_id) WHERE a.id = ?",
+        answer);
+}
+
+void set_final(
+    Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, const std::string& source)
+{
+    db.run("INSERT INTO scores(answer_id, teacher_id, score, marked_at, source) VALUES(?, ?, ?, ?, ?) "
+           "ON CONFLICT(answer_id) DO UPDATE SET teacher_id = excluded.teacher_id, score = excluded.score, "
+           "marked_at = excluded.marked_at, source = excluded.source",
+        answer, teacher, score, now, source);
+    db.run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, ?)", answer, teacher,
+        score, now, source);
+}
+
+void drop_final(Db& db, std::int64_t answer) { db.run("DELETE FROM scores WHERE answer_id = ?", answer); }
+
+void set_hold(Db& db, std::int64_t answer, int hold)
+{
+    db.run("UPDATE answers SET hold = ? WHERE id = ? AND hold <> ?", std::int64_t(hold), answer, std::int64_t(hold));
+    if (hold != 0)
+        db.run("DELETE FROM handouts WHERE answer_id = ?", answer);
+}
+
+bool double_marked(Db& db, std::int64_t subject, const std::vector<std::int64_t>& questions)
+{
+    if (questions.empty())
+        return db.count("SELECT EXISTS(SELECT 1 FROM questions WHERE subject_id = ? AND objective = 0 "
+                        "AND marking_mode = 2)",
+                   subject)
+            != 0;
+    Stmt s = db.prepare(
+        "SELECT EXISTS(SELECT 1 FROM questions WHERE marking_mode = 2 AND id IN (" + marks(questions.size(), 1) + "))");
+    for (std::int64_t q : questions)
+        s.bind(q);
+    return s.step() && s.i64(0) != 0;
 }
 
 std::int64_t score_count(Db& db, std::int64_t answer)

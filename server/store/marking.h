@@ -37,7 +37,8 @@ using Unit = std::vector<std::int64_t>;
 
 // Answers of the selection that this teacher may get now, at most `limit`
 // units: written, scan uploaded, not scored (the open answers), not
-// reserved by someone else. The teacher's running reservations come first,
+// reserved by someone else, and, on a double-marked question, not marked
+// by this teacher already. The teacher's running reservations come first,
 // so a reopened screen gets its batch back even when an earlier answer's
 // lease has run out meanwhile. Reads the teacher's own handouts and the
 // first open answers of the selection, not the whole exam.
@@ -111,24 +112,57 @@ std::int64_t class_markers(Db& db, std::int64_t subject, std::int64_t class_id);
 
 // ---- scores -------------------------------------------------------------------
 
-// An answer as a save or a correction of its score finds it.
+// An answer as a save or a correction of its score finds it; `own` and
+// `control` are those of `teacher`.
 struct ScoreTarget {
     std::string number;
     double full = 0;
     bool objective = false;
-    std::int64_t subject = 0;
-    bool scored = false;
-    std::int64_t scorer = 0;  // when scored
-    double score = 0;         // when scored
+    std::int64_t subject = 0, question = 0;
+    bool scored = false;      // has a final score
+    std::int64_t scorer = 0;  // when scored: the final's teacher
+    double score = 0;         // when scored: the final score
+    std::string source;       // when scored: mark, pair, arbit, problem, blank, modi
     std::int64_t holder = 0;  // the teacher it was handed to, 0 for none
+    int mode = 1;             // 1 marked once, 2 double-marked
+    double tolerance = 0, step = 1;
+    int hold = 0;                       // 0 in marking, 1 problem paper, 2 arbitration
+    std::optional<double> own;          // the teacher's own mark
+    bool control = false;               // a control answer handed to the teacher
+    std::optional<double> control_own;  // their score on it, once saved
 };
-std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer);
+std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer, std::int64_t teacher = 0);
 
 enum class ScoreSource { Mark, Modi };
 // Stores a score (in place of the one there when `replace`, keeping its
 // marker), logs it and ends the answer's reservation.
 void store_score(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, ScoreSource source,
     bool replace);
+
+// ---- double marking ---------------------------------------------------------
+
+struct MarkRow {
+    std::int64_t teacher = 0;
+    double score = 0;
+    std::int64_t at = 0;
+};
+// Every teacher's mark of the answer, in the order given.
+std::vector<MarkRow> marks_of(Db& db, std::int64_t answer);
+// The teacher's own mark of the answer (new or changed); ends the answer's
+// reservation. The final score is the caller's to decide.
+void store_mark(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now);
+// The teachers who may mark the answer: assigned its question or its class.
+std::int64_t answer_markers(Db& db, std::int64_t answer);
+// The final score from `source` (see schema.cpp), in place of any.
+void set_final(
+    Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, const std::string& source);
+void drop_final(Db& db, std::int64_t answer);
+// Where the answer is: 0 in marking, 1 with the leader as a problem paper,
+// 2 waiting for the leader's arbitration. Ends its reservation when held.
+void set_hold(Db& db, std::int64_t answer, int hold);
+// Whether any of the questions (any written question of the subject, with
+// none) is double-marked.
+bool double_marked(Db& db, std::int64_t subject, const std::vector<std::int64_t>& questions);
 
 // The stored scores of an answer (one at most), and its score.
 std::int64_t score_count(Db& db, std::int64_t answer);

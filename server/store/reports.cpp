@@ -52,10 +52,11 @@ std::vector<QuestionProgress> progress_by_question(Db& db, const ReportScope& sc
 
 std::vector<MarkerProgress> progress_by_marker(Db& db, const ReportScope& scope, std::int64_t since)
 {
-    // The counts and sums are kept per school; only the last hour's scores
-    // of each marker are read, by the index of a teacher's scores by time.
+    // The counts and sums are kept per school; only the last hour's marks
+    // of each marker are read, by the index of a teacher's marks by time.
+    // A marker's figures are what they gave (marks), not the final scores.
     Stmt s = db.prepare(
-        "SELECT te.name, m.marked, (SELECT COUNT(*) FROM scores sc JOIN answers a ON a.id = sc.answer_id "
+        "SELECT te.name, m.marked, (SELECT COUNT(*) FROM marks sc JOIN answers a ON a.id = sc.answer_id "
         "JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
         "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
         "WHERE sc.teacher_id = te.id AND sc.marked_at >= ? AND qu.subject_id = ? AND (? = 1 OR c.school_id = ?)), "

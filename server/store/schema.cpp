@@ -55,6 +55,9 @@ CREATE TABLE IF NOT EXISTS questions(
   partial_mark REAL NOT NULL DEFAULT 0,   -- objective multiple choice: some right letters
   sort INTEGER NOT NULL DEFAULT 0,
   score_step REAL NOT NULL DEFAULT 1,     -- the finest score a marker gives: 1 or 0.5
+  marking_mode INTEGER NOT NULL DEFAULT 1,  -- written: 1 marked once, 2 by two teachers
+  tolerance REAL NOT NULL DEFAULT 0,      -- double marking: two marks this close agree
+  control_rate INTEGER NOT NULL DEFAULT 0,  -- control answers, percent of a teacher's marks
   UNIQUE(subject_id, number));
 CREATE TABLE IF NOT EXISTS classes(
   id INTEGER PRIMARY KEY,
@@ -78,6 +81,7 @@ CREATE TABLE IF NOT EXISTS answers(
   question_id INTEGER NOT NULL REFERENCES questions(id),
   image TEXT NOT NULL,                    -- path inside the image store
   uploaded INTEGER NOT NULL DEFAULT 1,    -- 0: the scan is not there yet
+  hold INTEGER NOT NULL DEFAULT 0,        -- 0 in marking; with the leader: 1 problem paper, 2 arbitration
   UNIQUE(result_id, question_id));
 CREATE INDEX IF NOT EXISTS answers_by_question ON answers(question_id);
 CREATE TABLE IF NOT EXISTS assignments(
@@ -97,12 +101,74 @@ CREATE TABLE IF NOT EXISTS handouts(
 DROP INDEX IF EXISTS handouts_by_teacher;
 -- A teacher's live reservations: lease updates start from these.
 CREATE INDEX IF NOT EXISTS handouts_live ON handouts(teacher_id, expires_at);
+-- Marking quality: two tables of scores.
+-- scores: an answer's final score, one at most, the one every report,
+--   total and ranking reads. source: mark (the one marker's), pair (two
+--   marks that agree), arbit (the leader's arbitration), problem / blank
+--   (a problem paper settled by the leader), modi (the leader's
+--   correction, which keeps the marker's teacher and time).
+-- marks: what each teacher gave an answer, their own score and time, for
+--   single- and double-marked questions alike; a marker's figures (counts,
+--   means, speed, the last hour) read these, never the final. A scores row
+--   of source mark brings its marks row along (triggers below).
+-- Double marking: a question of marking_mode 2 is marked by two teachers;
+-- their marks decide the final (domain/double_marking.h) or send the answer
+-- to a third teacher or to the leader (answers.hold 2). Problem papers:
+-- problems, an answer with the leader while answers.hold is 1. Control
+-- answers: control_answers (the leader's definitive score) and
+-- control_marks (each teacher's score on one, and whether it agreed).
 CREATE TABLE IF NOT EXISTS scores(
   answer_id INTEGER PRIMARY KEY REFERENCES answers(id),
   teacher_id INTEGER NOT NULL REFERENCES teachers(id),
   score REAL NOT NULL,
   marked_at INTEGER NOT NULL,
-  source TEXT NOT NULL DEFAULT 'mark');   -- mark | modi (subject leader's correction)
+  source TEXT NOT NULL DEFAULT 'mark');   -- mark | pair | arbit | problem | blank | modi
+CREATE TABLE IF NOT EXISTS marks(
+  answer_id INTEGER NOT NULL REFERENCES answers(id),
+  teacher_id INTEGER NOT NULL REFERENCES teachers(id),
+  score REAL NOT NULL,
+  marked_at INTEGER NOT NULL,
+  PRIMARY KEY(answer_id, teacher_id));
+-- A teacher's marks by time: the worked list, the last hour, the statistics.
+CREATE INDEX IF NOT EXISTS marks_by_teacher_time ON marks(teacher_id, marked_at);
+-- Answers taken out of marking to the leader: a faulty image (kind image)
+-- or passed on by a teacher (pass), open until resolved: score, back (to
+-- marking) or blank (0, the reason in note).
+CREATE TABLE IF NOT EXISTS problems(
+  id INTEGER PRIMARY KEY,
+  answer_id INTEGER NOT NULL REFERENCES answers(id),
+  kind TEXT NOT NULL,
+  teacher_id INTEGER NOT NULL REFERENCES teachers(id),
+  reason TEXT NOT NULL,
+  at INTEGER NOT NULL,
+  resolution TEXT,
+  resolved_by INTEGER,
+  resolved_at INTEGER,
+  note TEXT NOT NULL DEFAULT '');
+CREATE INDEX IF NOT EXISTS problems_by_answer ON problems(answer_id);
+CREATE TABLE IF NOT EXISTS control_answers(
+  answer_id INTEGER PRIMARY KEY REFERENCES answers(id),
+  question_id INTEGER NOT NULL REFERENCES questions(id),
+  score REAL NOT NULL,                    -- the definitive score
+  set_by INTEGER NOT NULL,
+  set_at INTEGER NOT NULL,
+  active INTEGER NOT NULL DEFAULT 1);     -- 0: no longer handed out
+CREATE INDEX IF NOT EXISTS control_by_question ON control_answers(question_id, active);
+-- A control answer handed to a teacher (score NULL until saved): it counts
+-- for nobody's result; agree says whether the score lay within the
+-- question's tolerance of the definitive one.
+CREATE TABLE IF NOT EXISTS control_marks(
+  answer_id INTEGER NOT NULL REFERENCES answers(id),
+  teacher_id INTEGER NOT NULL REFERENCES teachers(id),
+  question_id INTEGER NOT NULL,
+  handed_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  definitive REAL NOT NULL,
+  score REAL,
+  agree INTEGER,
+  marked_at INTEGER,
+  PRIMARY KEY(answer_id, teacher_id));
+CREATE INDEX IF NOT EXISTS control_marks_by_teacher ON control_marks(teacher_id, question_id);
 DROP INDEX IF EXISTS scores_by_teacher;
 -- A teacher's scores by time: the progress page's "last hour" reads only those.
 CREATE INDEX IF NOT EXISTS scores_by_teacher_time ON scores(teacher_id, marked_at);
@@ -312,12 +378,12 @@ std::string answer_report_effect(const std::string& r, const std::string& sign)
         + ".question_id AND objective = 0 "
           "ON CONFLICT(result_id) DO UPDATE SET answers = result_tally.answers + excluded.answers, "
           "marked = result_tally.marked + excluded.marked, written = result_tally.written + excluded.written;\n"
-          "INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total) SELECT sc.teacher_id, "
+          "INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total) SELECT m.teacher_id, "
           "qu.subject_id, c.school_id, "
-        + sign + ", " + sign + " * sc.score FROM scores sc JOIN questions qu ON qu.id = " + r
+        + sign + ", " + sign + " * m.score FROM marks m JOIN questions qu ON qu.id = " + r
         + ".question_id JOIN results re ON re.id = " + r
         + ".result_id JOIN students st ON st.id = re.student_id "
-          "JOIN classes c ON c.id = st.class_id WHERE sc.answer_id = "
+          "JOIN classes c ON c.id = st.class_id WHERE m.answer_id = "
         + r
         + ".id "
           "ON CONFLICT(teacher_id, subject_id, school_id) DO UPDATE SET marked = marker_tally.marked + excluded.marked, "
@@ -349,11 +415,7 @@ std::string mark_effect(const std::string& r, const std::string& sign, const std
     std::string sql = "INSERT INTO result_tally(result_id, marked, written) SELECT a.result_id, " + sign + ", " + sign
         + " * " + r + ".score FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
         + ".answer_id AND qu.objective = 0 ON CONFLICT(result_id) DO UPDATE SET "
-          "marked = result_tally.marked + excluded.marked, written = result_tally.written + excluded.written;\n"
-          "INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total) SELECT "
-        + r + ".teacher_id, qu.subject_id, c.school_id, " + sign + ", " + sign + " * " + r + ".score" + path
-        + " ON CONFLICT(teacher_id, subject_id, school_id) DO UPDATE SET marked = marker_tally.marked + excluded.marked, "
-          "total = marker_tally.total + excluded.total;\n";
+          "marked = result_tally.marked + excluded.marked, written = result_tally.written + excluded.written;\n";
     if (sign == "1")
         return sql
             + "INSERT INTO progress_tally(question_id, school_id, marked, first_marked, last_marked) "
@@ -399,7 +461,7 @@ std::string answer_effect(const std::string& r, const std::string& sign)
             + r
             + ".question_id "
               "WHERE r.id = "
-            + r + ".result_id AND qu.objective = 0 AND " + up
+            + r + ".result_id AND qu.objective = 0 AND " + up + " AND " + r + ".hold = 0"
             + " AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = " + r + ".id) ON CONFLICT DO NOTHING;\n";
     else
         sql += "DELETE FROM open_answers WHERE answer_id = " + r + ".id;\n";
@@ -409,12 +471,8 @@ std::string answer_effect(const std::string& r, const std::string& sign)
 // What one score row R adds ("1") or takes away ("-1").
 std::string score_effect(const std::string& r, const std::string& sign)
 {
-    std::string sql = "INSERT INTO teacher_tally(teacher_id, subject_id, scored) SELECT " + r
-        + ".teacher_id, qu.subject_id, " + sign
-        + " FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
-        + ".answer_id ON CONFLICT(teacher_id, subject_id) DO UPDATE SET scored = teacher_tally.scored + excluded.scored;\n"
-          "UPDATE question_tally SET scored = scored + "
-        + sign + " WHERE question_id = (SELECT question_id FROM answers WHERE id = " + r
+    std::string sql = "UPDATE question_tally SET scored = scored + " + sign
+        + " WHERE question_id = (SELECT question_id FROM answers WHERE id = " + r
         + ".answer_id AND uploaded <> 0);\n"
           "UPDATE class_tally SET scored = scored + "
         + sign
@@ -430,10 +488,36 @@ std::string score_effect(const std::string& r, const std::string& sign)
                "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
                "JOIN questions qu ON qu.id = a.question_id WHERE a.id = "
             + r
-            + ".answer_id AND a.uploaded <> 0 AND qu.objective = 0 "
+            + ".answer_id AND a.uploaded <> 0 AND a.hold = 0 AND qu.objective = 0 "
               "AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = a.id) ON CONFLICT DO NOTHING;\n";
     return sql;
 }
+
+// What one marks row R (a teacher's own score) adds to the markers'
+// figures ("1") or takes away ("-1").
+std::string teacher_mark_effect(const std::string& r, const std::string& sign)
+{
+    return "INSERT INTO teacher_tally(teacher_id, subject_id, scored) SELECT " + r + ".teacher_id, qu.subject_id, "
+        + sign + " FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.id = " + r
+        + ".answer_id ON CONFLICT(teacher_id, subject_id) DO UPDATE SET scored = teacher_tally.scored + "
+          "excluded.scored;\n"
+          "INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total) SELECT "
+        + r + ".teacher_id, qu.subject_id, c.school_id, " + sign + ", " + sign + " * " + r + ".score "
+        + "FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results re ON re.id = a.result_id "
+          "JOIN students st ON st.id = re.student_id JOIN classes c ON c.id = st.class_id WHERE a.id = "
+        + r
+        + ".answer_id ON CONFLICT(teacher_id, subject_id, school_id) DO UPDATE SET "
+          "marked = marker_tally.marked + excluded.marked, total = marker_tally.total + excluded.total;\n";
+}
+
+// A final score of source mark is its marker's mark: the marks row follows
+// it, whoever writes scores (a save, the demo, a test's SQL).
+const char* kScoreToMark
+    = "INSERT INTO marks(answer_id, teacher_id, score, marked_at) SELECT NEW.answer_id, NEW.teacher_id, NEW.score, "
+      "NEW.marked_at WHERE NEW.source = 'mark' ON CONFLICT(answer_id, teacher_id) DO UPDATE SET "
+      "score = excluded.score, marked_at = excluded.marked_at;\n";
+const char* kScoreMarkGone
+    = "DELETE FROM marks WHERE answer_id = OLD.answer_id AND teacher_id = OLD.teacher_id AND OLD.source = 'mark';\n";
 
 std::string result_effect(const std::string& r, const std::string& sign)
 {
@@ -453,12 +537,15 @@ std::string trigger(Engine engine, const std::string& name, const std::string& w
 // Counted afresh at every start: a store written before the tallies
 // existed, or changed by hand, starts right.
 const char* kRecount = R"SQL(
+INSERT INTO marks(answer_id, teacher_id, score, marked_at)
+  SELECT sc.answer_id, sc.teacher_id, sc.score, sc.marked_at FROM scores sc
+  WHERE sc.source = 'mark' AND NOT EXISTS(SELECT 1 FROM marks m WHERE m.answer_id = sc.answer_id AND m.teacher_id = sc.teacher_id);
 DELETE FROM open_answers;
 INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, question_sort)
   SELECT a.id, a.result_id, a.question_id, r.subject_id, st.class_id, st.kh, qu.sort
   FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id
   JOIN questions qu ON qu.id = a.question_id
-  WHERE a.uploaded <> 0 AND qu.objective = 0 AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = a.id);
+  WHERE a.uploaded <> 0 AND a.hold = 0 AND qu.objective = 0 AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = a.id);
 DELETE FROM question_tally;
 INSERT INTO question_tally(question_id, answers, uploaded, scored)
   SELECT a.question_id, COUNT(*), SUM(CASE WHEN a.uploaded <> 0 THEN 1 ELSE 0 END), SUM(CASE WHEN a.uploaded <> 0 AND sc.answer_id IS NOT NULL THEN 1 ELSE 0 END)
@@ -477,8 +564,8 @@ INSERT INTO subject_tally(subject_id, results, uploaded)
   FROM subjects sub;
 DELETE FROM teacher_tally;
 INSERT INTO teacher_tally(teacher_id, subject_id, scored)
-  SELECT sc.teacher_id, qu.subject_id, COUNT(*) FROM scores sc JOIN answers a ON a.id = sc.answer_id
-  JOIN questions qu ON qu.id = a.question_id GROUP BY sc.teacher_id, qu.subject_id;
+  SELECT m.teacher_id, qu.subject_id, COUNT(*) FROM marks m JOIN answers a ON a.id = m.answer_id
+  JOIN questions qu ON qu.id = a.question_id GROUP BY m.teacher_id, qu.subject_id;
 DELETE FROM result_tally;
 INSERT INTO result_tally(result_id, answers, marked, written)
   SELECT a.result_id, COUNT(*), COUNT(sc.answer_id), COALESCE(SUM(sc.score), 0)
@@ -491,10 +578,10 @@ INSERT INTO progress_tally(question_id, school_id, answers, marked, first_marked
   JOIN classes c ON c.id = st.class_id LEFT JOIN scores sc ON sc.answer_id = a.id GROUP BY a.question_id, c.school_id;
 DELETE FROM marker_tally;
 INSERT INTO marker_tally(teacher_id, subject_id, school_id, marked, total)
-  SELECT sc.teacher_id, qu.subject_id, c.school_id, COUNT(*), SUM(sc.score) FROM scores sc
-  JOIN answers a ON a.id = sc.answer_id JOIN questions qu ON qu.id = a.question_id
+  SELECT m.teacher_id, qu.subject_id, c.school_id, COUNT(*), SUM(m.score) FROM marks m
+  JOIN answers a ON a.id = m.answer_id JOIN questions qu ON qu.id = a.question_id
   JOIN results re ON re.id = a.result_id JOIN students st ON st.id = re.student_id
-  JOIN classes c ON c.id = st.class_id GROUP BY sc.teacher_id, qu.subject_id, c.school_id;
+  JOIN classes c ON c.id = st.class_id GROUP BY m.teacher_id, qu.subject_id, c.school_id;
 )SQL";
 
 }  // namespace
@@ -520,7 +607,7 @@ std::string tally_triggers(Engine engine)
     };
     return trigger("answer_added", "AFTER INSERT ON answers", answer_effect("NEW", "1"))
         + trigger("answer_removed", "AFTER DELETE ON answers", answer_effect("OLD", "-1"))
-        + trigger("answer_changed", "AFTER UPDATE OF uploaded, question_id, result_id ON answers",
+        + trigger("answer_changed", "AFTER UPDATE OF uploaded, question_id, result_id, hold ON answers",
             answer_effect("OLD", "-1") + answer_effect("NEW", "1"))
         + trigger("score_added", "AFTER INSERT ON scores", score_effect("NEW", "1") + mark_effect("NEW", "1"))
         + trigger("score_removed", "AFTER DELETE ON scores", score_effect("OLD", "-1") + mark_effect("OLD", "-1"))
@@ -533,6 +620,17 @@ std::string tally_triggers(Engine engine)
                 " AND NOT (NEW.answer_id = OLD.answer_id AND NEW.marked_at >= OLD.marked_at "
                 "AND (first_marked <> OLD.marked_at OR NEW.marked_at = OLD.marked_at))")
                 + mark_effect("NEW", "1"))
+        + trigger("mark_added", "AFTER INSERT ON marks", teacher_mark_effect("NEW", "1"))
+        + trigger("mark_removed", "AFTER DELETE ON marks", teacher_mark_effect("OLD", "-1"))
+        + trigger("mark_changed", "AFTER UPDATE OF answer_id, teacher_id, score ON marks",
+            teacher_mark_effect("OLD", "-1") + teacher_mark_effect("NEW", "1"))
+        + trigger("score_mark_added", "AFTER INSERT ON scores", kScoreToMark)
+        + trigger("score_mark_changed", "AFTER UPDATE OF teacher_id, score, marked_at, source ON scores",
+            // A correction (source modi) keeps the marker's mark as it was.
+            std::string("DELETE FROM marks WHERE answer_id = OLD.answer_id AND teacher_id = OLD.teacher_id "
+                        "AND OLD.source = 'mark' AND NEW.source = 'mark' AND NEW.teacher_id <> OLD.teacher_id;\n")
+                + kScoreToMark)
+        + trigger("score_mark_removed", "AFTER DELETE ON scores", kScoreMarkGone)
         + trigger("result_added", "AFTER INSERT ON results", result_effect("NEW", "1"))
         + trigger("result_removed", "AFTER DELETE ON results", result_effect("OLD", "-1"))
         + trigger("result_moved", "AFTER UPDATE OF subject_id ON results",
@@ -541,15 +639,28 @@ std::string tally_triggers(Engine engine)
 
 std::string recount_sql() { return kRecount; }
 
+// The few answers the leader holds (problem papers, arbitration), for the
+// queues; made once the column is there.
+const char* const kAnswersHeld
+    = "CREATE INDEX IF NOT EXISTS answers_held ON answers(hold, question_id) WHERE hold <> 0";
+
 std::vector<std::string> upgrades(Engine engine)
 {
     // Columns added since a table was first made: each statement fails
     // harmlessly in SQLite when the column is there already.
     if (engine == Engine::Postgres)
         return {"ALTER TABLE sessions ADD COLUMN IF NOT EXISTS n BIGINT NOT NULL DEFAULT 0",
-            "ALTER TABLE questions ADD COLUMN IF NOT EXISTS score_step DOUBLE PRECISION NOT NULL DEFAULT 1"};
+            "ALTER TABLE questions ADD COLUMN IF NOT EXISTS score_step DOUBLE PRECISION NOT NULL DEFAULT 1",
+            "ALTER TABLE questions ADD COLUMN IF NOT EXISTS marking_mode BIGINT NOT NULL DEFAULT 1",
+            "ALTER TABLE questions ADD COLUMN IF NOT EXISTS tolerance DOUBLE PRECISION NOT NULL DEFAULT 0",
+            "ALTER TABLE questions ADD COLUMN IF NOT EXISTS control_rate BIGINT NOT NULL DEFAULT 0",
+            "ALTER TABLE answers ADD COLUMN IF NOT EXISTS hold BIGINT NOT NULL DEFAULT 0", kAnswersHeld};
     return {"ALTER TABLE sessions ADD COLUMN n INTEGER NOT NULL DEFAULT 0",
-        "ALTER TABLE questions ADD COLUMN score_step REAL NOT NULL DEFAULT 1"};
+        "ALTER TABLE questions ADD COLUMN score_step REAL NOT NULL DEFAULT 1",
+        "ALTER TABLE questions ADD COLUMN marking_mode INTEGER NOT NULL DEFAULT 1",
+        "ALTER TABLE questions ADD COLUMN tolerance REAL NOT NULL DEFAULT 0",
+        "ALTER TABLE questions ADD COLUMN control_rate INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE answers ADD COLUMN hold INTEGER NOT NULL DEFAULT 0", kAnswersHeld};
 }
 
 }  // namespace velmora

@@ -54,10 +54,10 @@ QStringList work_ids(const std::string& batch_reply)
 // themselves: rows that differ, 0 when in step.
 const char* kOutOfStep[] = {
     "SELECT COUNT(*) FROM (SELECT answer_id FROM open_answers EXCEPT SELECT a.id FROM answers a "
-    "JOIN questions qu ON qu.id = a.question_id WHERE a.uploaded = 1 AND qu.objective = 0 "
+    "JOIN questions qu ON qu.id = a.question_id WHERE a.uploaded = 1 AND a.hold = 0 AND qu.objective = 0 "
     "AND a.id NOT IN (SELECT answer_id FROM scores)) x",
     "SELECT COUNT(*) FROM (SELECT a.id FROM answers a JOIN questions qu ON qu.id = a.question_id "
-    "WHERE a.uploaded = 1 AND qu.objective = 0 AND a.id NOT IN (SELECT answer_id FROM scores) "
+    "WHERE a.uploaded = 1 AND a.hold = 0 AND qu.objective = 0 AND a.id NOT IN (SELECT answer_id FROM scores) "
     "EXCEPT SELECT answer_id FROM open_answers) x",
     "SELECT COUNT(*) FROM (SELECT question_id, answers, uploaded, scored FROM question_tally EXCEPT "
     "SELECT a.question_id, COUNT(*), SUM(a.uploaded), SUM(CASE WHEN a.uploaded <> 0 AND sc.answer_id IS NOT NULL THEN 1 ELSE 0 END) "
@@ -72,7 +72,7 @@ const char* kOutOfStep[] = {
     "JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = sub.id AND qu.objective = 0 "
     "AND a.uploaded = 1) FROM subjects sub) x",
     "SELECT COUNT(*) FROM (SELECT teacher_id, subject_id, scored FROM teacher_tally WHERE scored <> 0 EXCEPT "
-    "SELECT sc.teacher_id, qu.subject_id, COUNT(*) FROM scores sc JOIN answers a ON a.id = sc.answer_id "
+    "SELECT sc.teacher_id, qu.subject_id, COUNT(*) FROM marks sc JOIN answers a ON a.id = sc.answer_id "
     "JOIN questions qu ON qu.id = a.question_id GROUP BY sc.teacher_id, qu.subject_id) x",
     // The report tallies, both ways: a row missing is as wrong as a row off.
     "SELECT COUNT(*) FROM (SELECT result_id, answers, marked, written FROM result_tally WHERE answers <> 0 EXCEPT "
@@ -91,11 +91,11 @@ const char* kOutOfStep[] = {
     "JOIN classes c ON c.id = st.class_id LEFT JOIN scores sc ON sc.answer_id = a.id GROUP BY a.question_id, c.school_id "
     "EXCEPT SELECT question_id, school_id, answers, marked, first_marked, last_marked FROM progress_tally) x",
     "SELECT COUNT(*) FROM (SELECT teacher_id, subject_id, school_id, marked, total FROM marker_tally WHERE marked <> 0 "
-    "EXCEPT SELECT sc.teacher_id, qu.subject_id, c.school_id, COUNT(*), SUM(sc.score) FROM scores sc "
+    "EXCEPT SELECT sc.teacher_id, qu.subject_id, c.school_id, COUNT(*), SUM(sc.score) FROM marks sc "
     "JOIN answers a ON a.id = sc.answer_id JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
     "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
     "GROUP BY sc.teacher_id, qu.subject_id, c.school_id) x",
-    "SELECT COUNT(*) FROM (SELECT sc.teacher_id, qu.subject_id, c.school_id, COUNT(*), SUM(sc.score) FROM scores sc "
+    "SELECT COUNT(*) FROM (SELECT sc.teacher_id, qu.subject_id, c.school_id, COUNT(*), SUM(sc.score) FROM marks sc "
     "JOIN answers a ON a.id = sc.answer_id JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
     "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
     "GROUP BY sc.teacher_id, qu.subject_id, c.school_id EXCEPT "

@@ -1,5 +1,6 @@
 // The server's pure rules, each read the same by every page and by the
 // access check.
+#include "domain/double_marking.h"
 #include "domain/image_ref.h"
 
 #include <QTest>
@@ -10,6 +11,53 @@ class ServerDomainTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Double marking: what the marks given so far make of an answer.
+    void markDecisions_data()
+    {
+        QTest::addColumn<QList<double>>("marks");
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<bool>("third");  // a third teacher may mark it
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("final");
+        using D = MarkDecision;
+        QTest::newRow("one mark waits") << QList<double> {5} << 2.0 << 1.0 << true << int(D::NeedMore) << 0.0;
+        QTest::newRow("equal") << QList<double> {5, 5} << 0.0 << 1.0 << true << int(D::Final) << 5.0;
+        QTest::newRow("mean, half up to the step")
+            << QList<double> {3, 4} << 1.0 << 1.0 << true << int(D::Final) << 4.0;
+        QTest::newRow("half points: 3.25 up to 3.5")
+            << QList<double> {3, 3.5} << 1.0 << 0.5 << true << int(D::Final) << 3.5;
+        QTest::newRow("half points: a whole mean stays")
+            << QList<double> {3, 5} << 2.0 << 0.5 << true << int(D::Final) << 4.0;
+        QTest::newRow("exactly the tolerance agrees")
+            << QList<double> {2, 5} << 3.0 << 1.0 << true << int(D::Final) << 4.0;
+        QTest::newRow("decimal noise is no disagreement")
+            << QList<double> {0.1 + 0.2, 0.6} << 0.3 << 0.1 << true << int(D::Final) << 0.5;
+        QTest::newRow("beyond: a third teacher")
+            << QList<double> {2, 9} << 3.0 << 1.0 << true << int(D::NeedMore) << 0.0;
+        QTest::newRow("beyond, no third teacher: the leader")
+            << QList<double> {2, 9} << 3.0 << 1.0 << false << int(D::Arbitrate) << 0.0;
+        QTest::newRow("third: the closest pair")
+            << QList<double> {2, 9, 8} << 3.0 << 1.0 << true << int(D::Final) << 9.0;  // 8.5 up
+        QTest::newRow("third: a tie goes to the higher mean")
+            << QList<double> {2, 8, 5} << 3.0 << 1.0 << true << int(D::Final) << 7.0;  // 6.5 over 3.5
+        QTest::newRow("third: no pair within")
+            << QList<double> {0, 10, 5} << 2.0 << 1.0 << true << int(D::Arbitrate) << 0.0;
+    }
+    void markDecisions()
+    {
+        QFETCH(QList<double>, marks);
+        QFETCH(double, tolerance);
+        QFETCH(double, step);
+        QFETCH(bool, third);
+        QFETCH(int, kind);
+        QFETCH(double, final);
+        const MarkDecision d = decide_marks(std::vector<double>(marks.begin(), marks.end()), tolerance, step, third);
+        QCOMPARE(int(d.kind), kind);
+        if (d.kind == MarkDecision::Final)
+            QCOMPARE(d.score, final);
+    }
+
     // An image reference is placed the same way everywhere: a candidate
     // number may hold "_", the question is what follows the last one.
     void imageReferences_data()

@@ -44,7 +44,7 @@ private slots:
         QTest::newRow("school by GBK name part") << QString::fromStdString("cj/net_get_school.asp?q=" + enc("育才"))
                                                  << "School_Name8762349;3,育才中学;remote=velmora;8.5;";
         QTest::newRow("teachers of a school") << "cj/net_get_js.asp?q=&xx_id=1"
-                                              << "JS87623491,张明;2,李华;3,王芳;4,赵强;5,陈静;";
+                                              << "JS87623491,张明;2,李华;3,王芳;4,赵强;5,陈静;7,周婷;8,吴磊;";
         QTest::newRow("teacher by initials") << "cj/net_get_js.asp?q=zq&xx_id=1"
                                              << "JS87623494,赵强;";
         QTest::newRow("teacher by GBK name")
@@ -112,10 +112,10 @@ private slots:
         t.server().exec_sql("INSERT INTO teachers(school_id, name, initials, password) VALUES(3, 'R&D,李', 'rdl', '"
             + hash_password("pw1") + "')");
         const QString found = t.text("cj/net_get_js.asp?q=rdl&xx_id=3");
-        QCOMPARE(found, QString("JS87623497,R＆D，李;"));
+        QCOMPARE(found, QString("JS87623499,R＆D，李;"));
         // The client sends back the name it was offered.
         const std::string login = "cj/net_login.asp?xx_id=3&js_name=" + enc(found.section(',', 1).chopped(1));
-        QCOMPARE(t.text(login + "&password=pw1"), QString("School_Name398685,7,R＆D，李,"));
+        QCOMPARE(t.text(login + "&password=pw1"), QString("School_Name398685,9,R＆D，李,"));
         QVERIFY(!t.text(login + "&password=pw2").contains("School_Name398685"));
     }
 
@@ -127,7 +127,7 @@ private slots:
         // A name with a space and "+" round-trips through the form encoding.
         s_.server().exec_sql("INSERT INTO teachers(school_id, name, initials, password) "
                              "VALUES(3, '欧阳 明+', 'oym', 'x')");
-        QCOMPARE(s_.text("cj/net_get_js.asp?q=" + enc("阳 明+") + "&xx_id=3"), QString("JS87623497,欧阳 明+;"));
+        QCOMPARE(s_.text("cj/net_get_js.asp?q=" + enc("阳 明+") + "&xx_id=3"), QString("JS87623499,欧阳 明+;"));
     }
 
     void charactersGbkLacksAreSentAsQuestionMarks()
@@ -137,7 +137,7 @@ private slots:
         t.server().exec_sql("INSERT INTO teachers(school_id, name, initials, password) "
                             "VALUES(3, '张😀明👍', 'zzm', 'x')");
         QCOMPARE(QByteArray::fromStdString(t.get("cj/net_get_js.asp?q=zzm&xx_id=3").body),
-            QByteArray("JS87623497,\xD5\xC5?\xC3\xF7?;"));
+            QByteArray("JS87623499,\xD5\xC5?\xC3\xF7?;"));
     }
 
     void separatorsInNamesNeverSplitRecords()
@@ -450,12 +450,12 @@ private slots:
         TestServer t(true);
         const char* counts = "SELECT (SELECT COUNT(*) FROM teachers) * 100000 + (SELECT COUNT(*) FROM answers)";
         const auto first = t.server().query_int(counts);
-        QCOMPARE(first, 6 * 100000 + 660);
+        QCOMPARE(first, 8 * 100000 + 660);
         t.restart();
         QCOMPARE(t.server().query_int(counts), first);
         // Passwords are never stored as typed.
         QCOMPARE(t.server().query_int("SELECT COUNT(*) FROM teachers WHERE password LIKE '%demo123%'"), 0);
-        QCOMPARE(t.server().query_int("SELECT COUNT(DISTINCT password) FROM teachers"), 6);
+        QCOMPARE(t.server().query_int("SELECT COUNT(DISTINCT password) FROM teachers"), 8);
     }
 
     void emptyStoreAnswersWithoutRecords()
