@@ -200,6 +200,7 @@ struct Server::Impl {
             std::set<std::string> names;
             for (int p = int(protocol::Page::CjAnswer); p <= int(protocol::Page::CjDtk); ++p)
                 names.insert(protocol::page_name(protocol::Page(p)).toStdString());
+            names.insert(protocol::page_name(protocol::Page::CjPjzl).toStdString());
             return names;
         }();
         bool is_download = false;

@@ -319,6 +319,7 @@ const std::map<std::string, Guard>& guards()
             {P::CjStqfd, {"u_id", true, Extra::Sits}},
             {P::CjFx, {"u_id", true, Extra::Sits}},
             {P::CjDtk, {nullptr, false, Extra::SheetPiece}},
+            {P::CjPjzl, {"u_id", true, Extra::Sits}},
             {P::Pass, {"js_id", false}},
             // The leader's pages: a leader of the subject only.
             {P::ZgQueue, {"js_id", false, Extra::Leads}},

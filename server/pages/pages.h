@@ -60,6 +60,7 @@ Reply page_cj_sjfx(Context&, const Query&);
 Reply page_cj_stqfd(Context&, const Query&);
 Reply page_cj_fx(Context&, const Query&);
 Reply page_cj_dtk(Context&, const Query&);
+Reply page_cj_pjzl(Context&, const Query&);
 // marking quality: passing an answer to the leader, the leader's queues
 // and the questions' settings
 Reply page_pass(Context&, const Query&);

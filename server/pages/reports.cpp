@@ -6,15 +6,17 @@
 // given (xx_id; the progress page, which has none, the teacher's own).
 // docs/protocol.md writes down every formula.
 #include "domain/image_ref.h"
+#include "domain/quality_stats.h"
 #include "domain/report_stats.h"
 #include "pages/pages.h"
 #include "protocol/objective_item.h"
 
 #include "images/image_store.h"
 #include "store/access.h"
-#include "store/correction.h"
 #include "store/answers.h"
+#include "store/correction.h"
 #include "store/directory.h"
+#include "store/quality.h"
 #include "store/reports.h"
 
 #include <QByteArray>
@@ -303,10 +305,26 @@ Reply respond(Context& ctx, const Query& q, Builder build, Need need)
     return Reply::text(build(ctx, *d, q));
 }
 
+// Answers marked in each of the last hours up to now, as bars; outside
+// the tables, so the export takes no row of it.
+std::string hourly_chart(Context& ctx, Db& db, const Data& d)
+{
+    constexpr int kHours = 12;
+    const std::int64_t now = ctx.now();
+    const auto per_hour = store::marks_per_hour(
+        db, d.subject, d.leader ? std::nullopt : std::optional(d.school), now / 3600 - kHours + 1);
+    const std::vector<std::int64_t> counts = quality::last_hours(per_hour, now, kHours);
+    std::vector<std::string> labels;
+    for (int i = 0; i < kHours; ++i)
+        labels.push_back(time_text((now / 3600 - kHours + 1 + i) * 3600).substr(11, 2));
+    return "<P>每小时阅卷量（近 " + std::to_string(kHours) + " 小时）</P><DIV>" + quality::hourly_svg(counts, labels)
+        + "</DIV>";
+}
+
 std::string working(Context& ctx, const Data& d, const Query&)
 {
     auto db = ctx.store.acquire();
-    std::string body = "<TABLE><TR>" + td("按题目统计", 7) + "</TR>";
+    std::string body = hourly_chart(ctx, *db, d) + "<TABLE><TR>" + td("按题目统计", 7) + "</TR>";
     body += tr({"题号", "满分", "答卷数", "已阅", "未阅", "完成率", "速度(份/小时)"});
     for (const store::QuestionProgress& p : store::progress_by_question(*db, d.scope())) {
         const std::int64_t all = p.answers, marked = p.marked;
@@ -657,6 +675,146 @@ std::string student_sheet(Context& ctx, const Data& d, const Query& q)
     return top + "Student_DTK" + records;
 }
 
+// Per question and teacher, how the teacher marks beside the question as
+// a whole: from every mark teachers gave (not the final scores), within
+// the page's scope; a teacher who does not lead the subject sees their own
+// rows only. The definitions are written above the table.
+std::string marking_quality(Context& ctx, const Data& d, const Query&)
+{
+    std::vector<store::QualityQuestion> questions;
+    std::vector<store::MarkRow> marks;
+    std::vector<store::ControlFigure> controls;
+    std::map<std::int64_t, std::string> names;
+    {
+        auto db = ctx.store.acquire();
+        questions = store::quality_questions(*db, d.subject);
+        marks = store::subject_marks(*db, d.subject, d.leader ? std::nullopt : std::optional(d.school));
+        controls = store::control_figures(*db, d.subject);
+        names = store::teacher_names(*db);
+    }
+    std::map<std::int64_t, size_t> at;  // question id -> position
+    for (size_t i = 0; i < questions.size(); ++i)
+        at.emplace(questions[i].id, i);
+
+    // A teacher's time per mark comes from all their marks in the scope.
+    std::map<std::int64_t, std::vector<size_t>> by_teacher;
+    for (size_t i = 0; i < marks.size(); ++i)
+        by_teacher[marks[i].teacher].push_back(i);
+    std::vector<std::optional<double>> seconds(marks.size());
+    for (const auto& [teacher, rows] : by_teacher) {
+        std::vector<std::int64_t> times;
+        times.reserve(rows.size());
+        for (size_t i : rows)
+            times.push_back(marks[i].at);
+        const auto each = quality::seconds_per_mark(times);
+        for (size_t k = 0; k < rows.size(); ++k)
+            seconds[rows[k]] = each[k];
+    }
+
+    struct Cell {
+        std::vector<double> scores, seconds;
+        std::int64_t controls = 0, agreed = 0;
+    };
+    using Key = std::pair<size_t, std::int64_t>;  // question position, teacher
+    std::map<Key, Cell> cells;
+    std::vector<std::vector<double>> all(questions.size());
+    std::vector<std::map<std::int64_t, quality::Agreement>> agreement(questions.size());
+    std::vector<quality::Agreement> question_agreement(questions.size());
+    std::map<std::int64_t, std::vector<size_t>> double_marked;  // answer -> its marks
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const store::MarkRow& m = marks[i];
+        const auto q = at.find(m.question);
+        if (q == at.end())
+            continue;
+        Cell& c = cells[{q->second, m.teacher}];
+        c.scores.push_back(m.score);
+        if (seconds[i])
+            c.seconds.push_back(*seconds[i]);
+        all[q->second].push_back(m.score);
+        if (questions[q->second].double_marked)
+            double_marked[m.answer].push_back(i);
+    }
+    // Each double-marked answer's marks in the order given (by time, then
+    // teacher: two saves within one second are told apart somehow).
+    std::vector<quality::TeacherMark> answer_marks;
+    for (auto& [answer, rows] : double_marked) {
+        std::sort(rows.begin(), rows.end(), [&](size_t a, size_t b) {
+            return std::pair(marks[a].at, marks[a].teacher) < std::pair(marks[b].at, marks[b].teacher);
+        });
+        answer_marks.clear();
+        for (size_t i : rows)
+            answer_marks.push_back({marks[i].teacher, marks[i].score});
+        const size_t q = at.at(marks[rows.front()].question);
+        quality::add_double_marks(answer_marks, questions[q].tolerance, agreement[q], question_agreement[q]);
+    }
+    for (const store::ControlFigure& f : controls)
+        if (const auto q = at.find(f.question); q != at.end()) {
+            Cell& c = cells[{q->second, f.teacher}];
+            c.controls = f.marked;
+            c.agreed = f.agreed;
+        }
+
+    auto share
+        = [](std::int64_t part, std::int64_t whole) { return whole > 0 ? pct(double(part) / double(whole)) : "—"; };
+    std::string body
+        = "<P>保险分：与满分的 71% 相差不超过半个给分步长的分数。每份用时：教师相邻两次保存之间的时间平均分给"
+          "后一次保存的答卷，间隔超过 10 分钟算作休息不计；取中位数。双评一致率：该教师与其他教师对同一"
+          "份答卷的给分之差不超过误差的比例；三评率：该教师作为前两位评卷人的答卷中，两次给分之差超过误差、"
+          "送第三位教师（或仲裁）的比例。质检卷一致率：质检卷给分与标准分之差不超过误差的比例。</P>";
+    body += "<TABLE><TR>" + td("评卷质量", 13) + "</TR>";
+    body += tr({"题号", "教师", "已阅", "平均分", "全题平均分", "标准差", "全题标准差", "每份用时中位数(秒)",
+        "保险分比例", "给分分布图", "双评一致率", "三评率", "质检卷一致率"});
+    size_t rows = 0;
+    for (size_t q = 0; q < questions.size(); ++q) {
+        const store::QualityQuestion& qu = questions[q];
+        std::vector<std::pair<std::int64_t, const Cell*>> teachers;
+        Cell whole;  // every teacher's, for the question's own row
+        whole.scores = all[q];
+        for (auto it = cells.lower_bound({q, INT64_MIN}); it != cells.end() && it->first.first == q; ++it) {
+            const Cell& c = it->second;
+            whole.seconds.insert(whole.seconds.end(), c.seconds.begin(), c.seconds.end());
+            whole.controls += c.controls;
+            whole.agreed += c.agreed;
+            if (d.leader || it->first.second == d.user)
+                teachers.emplace_back(it->first.second, &c);
+        }
+        if (teachers.empty())
+            continue;
+        // The busiest first.
+        std::stable_sort(teachers.begin(), teachers.end(),
+            [](const auto& a, const auto& b) { return a.second->scores.size() > b.second->scores.size(); });
+        const report::Spread spread_all = report::spread(all[q]);
+        const quality::Histogram bins_all = quality::histogram(all[q], qu.full, qu.step);
+        auto line = [&](const std::string& who, const Cell& c, const quality::Agreement& a) {
+            const report::Spread mine = report::spread(c.scores);
+            const auto middle = quality::median(c.seconds);
+            body += "<TR>" + td(esc(qu.number)) + td(esc(who)) + td(std::to_string(mine.n))
+                + td(mine.n ? num(mine.mean) : "—") + td(spread_all.n ? num(spread_all.mean) : "—")
+                + td(mine.n ? num(mine.sd) : "—") + td(spread_all.n ? num(spread_all.sd) : "—")
+                + td(middle ? num(*middle, 1) : "—")
+                + td(mine.n ? pct(quality::safe_share(c.scores, qu.full, qu.step)) : "—")
+                + td(quality::histogram_svg(quality::histogram(c.scores, qu.full, qu.step), bins_all))
+                + td(qu.double_marked ? share(a.agree, a.pairs) : "—")
+                + td(qu.double_marked ? share(a.beyond, a.first_pairs) : "—")
+                + td(c.controls ? share(c.agreed, c.controls) + " (" + std::to_string(c.agreed) + "/"
+                            + std::to_string(c.controls) + ")"
+                                : "—")
+                + "</TR>";
+            ++rows;
+        };
+        for (const auto& [teacher, c] : teachers) {
+            const auto name = names.find(teacher);
+            const auto a = agreement[q].find(teacher);
+            line(name == names.end() ? std::to_string(teacher) : name->second, *c,
+                a == agreement[q].end() ? quality::Agreement {} : a->second);
+        }
+        line("全题", whole, question_agreement[q]);
+    }
+    if (rows == 0)
+        body += "<TR>" + td("还没有评分记录", 13) + "</TR>";
+    return page(d, "评卷质量", body + "</TABLE>");
+}
+
 }  // namespace
 
 Reply page_cj_working(Context& c, const Query& q) { return respond(c, q, working, Need::Questions); }
@@ -671,6 +829,7 @@ Reply page_cj_fsd(Context& c, const Query& q) { return respond(c, q, bands, Need
 Reply page_cj_sjfx(Context& c, const Query& q) { return respond(c, q, paper_analysis, Need::Marks); }
 Reply page_cj_stqfd(Context& c, const Query& q) { return respond(c, q, discrimination, Need::Marks); }
 Reply page_cj_fx(Context& c, const Query& q) { return respond(c, q, class_analysis, Need::Totals); }
+Reply page_cj_pjzl(Context& c, const Query& q) { return respond(c, q, marking_quality, Need::Questions); }
 
 // One piece's image as base64 JPEG text; the record names it by its path.
 Reply page_cj_dtk(Context& ctx, const Query& q)

@@ -30,4 +30,74 @@ void set_names_hidden(Db& db, std::int64_t exam, bool hidden)
     db.run("UPDATE exams SET hide_name = ? WHERE id = ?", hidden ? 1 : 0, exam);
 }
 
+std::vector<QualityQuestion> quality_questions(Db& db, std::int64_t subject)
+{
+    Stmt s = db.prepare("SELECT id, number, full_mark, score_step, tolerance, marking_mode FROM questions "
+                        "WHERE subject_id = ? AND objective = 0 ORDER BY sort, id");
+    s.args(subject);
+    std::vector<QualityQuestion> out;
+    while (s.step())
+        out.push_back({s.i64(0), s.text(1), s.real(2), s.real(3), s.real(4), s.i64(5) == 2});
+    return out;
+}
+
+std::vector<MarkRow> subject_marks(Db& db, std::int64_t subject, std::optional<std::int64_t> school)
+{
+    // Unsorted: the page groups what it needs (sorting every mark of a
+    // large subject costs more than the rest of the page). Every school:
+    // the marks and their answers' questions only.
+    static const std::string all = "SELECT a.question_id, m.answer_id, m.teacher_id, m.score, m.marked_at FROM marks m "
+                                   "JOIN answers a ON a.id = m.answer_id JOIN questions qu ON qu.id = a.question_id "
+                                   "WHERE qu.subject_id = ? AND qu.objective = 0";
+    static const std::string one = "SELECT a.question_id, m.answer_id, m.teacher_id, m.score, m.marked_at FROM marks m "
+                                   "JOIN answers a ON a.id = m.answer_id JOIN questions qu ON qu.id = a.question_id "
+                                   "JOIN results re ON re.id = a.result_id JOIN students st ON st.id = re.student_id "
+                                   "JOIN classes c ON c.id = st.class_id "
+                                   "WHERE qu.subject_id = ? AND qu.objective = 0 AND c.school_id = ? "
+                                   "ORDER BY m.answer_id, m.marked_at, m.teacher_id";
+    Stmt s = db.prepare(school ? one : all);
+    if (school)
+        s.args(subject, *school);
+    else
+        s.args(subject);
+    std::vector<MarkRow> out;
+    while (s.step())
+        out.push_back({s.i64(0), s.i64(1), s.i64(2), s.real(3), s.i64(4)});
+    return out;
+}
+
+std::vector<ControlFigure> control_figures(Db& db, std::int64_t subject)
+{
+    Stmt s
+        = db.prepare("SELECT cm.question_id, cm.teacher_id, COUNT(*), SUM(CASE WHEN cm.agree <> 0 THEN 1 ELSE 0 END) "
+                     "FROM control_marks cm JOIN questions qu ON qu.id = cm.question_id "
+                     "WHERE qu.subject_id = ? AND cm.score IS NOT NULL GROUP BY cm.question_id, cm.teacher_id");
+    s.args(subject);
+    std::vector<ControlFigure> out;
+    while (s.step())
+        out.push_back({s.i64(0), s.i64(1), s.i64(2), s.i64(3)});
+    return out;
+}
+
+std::map<std::int64_t, std::int64_t> marks_per_hour(
+    Db& db, std::int64_t subject, std::optional<std::int64_t> school, std::int64_t from_hour)
+{
+    Stmt s = db.prepare("SELECT hour, SUM(marked) FROM mark_hours WHERE subject_id = ? AND hour >= ? "
+                        "AND (? = 1 OR school_id = ?) GROUP BY hour");
+    s.args(subject, from_hour, school ? 0 : 1, school.value_or(0));
+    std::map<std::int64_t, std::int64_t> out;
+    while (s.step())
+        out.emplace(s.i64(0), s.i64(1));
+    return out;
+}
+
+std::map<std::int64_t, std::string> teacher_names(Db& db)
+{
+    Stmt s = db.prepare("SELECT id, name FROM teachers");
+    std::map<std::int64_t, std::string> out;
+    while (s.step())
+        out.emplace(s.i64(0), s.text(1));
+    return out;
+}
+
 }  // namespace velmora::store

@@ -2,6 +2,7 @@
 // What the marking-quality page reads, and the exam's anonymity setting.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,5 +22,39 @@ struct ExamRef {
 std::optional<ExamRef> find_exam(Db& db, const std::string& id_or_name);
 // Whether markers of the exam see no student names (the leaders always do).
 void set_names_hidden(Db& db, std::int64_t exam, bool hidden);
+
+struct QualityQuestion {
+    std::int64_t id = 0;
+    std::string number;
+    double full = 0, step = 1, tolerance = 0;
+    bool double_marked = false;
+};
+// The subject's written questions in their order.
+std::vector<QualityQuestion> quality_questions(Db& db, std::int64_t subject);
+
+struct MarkRow {
+    std::int64_t question = 0, answer = 0, teacher = 0;
+    double score = 0;
+    std::int64_t at = 0;
+};
+// Every mark teachers gave the subject's written answers (of one school's
+// students, or of all when `school` is none), in no particular order.
+std::vector<MarkRow> subject_marks(Db& db, std::int64_t subject, std::optional<std::int64_t> school);
+
+struct ControlFigure {
+    std::int64_t question = 0, teacher = 0;
+    std::int64_t marked = 0, agreed = 0;
+};
+// Per question and teacher: control answers scored, of them agreeing with
+// the definitive score.
+std::vector<ControlFigure> control_figures(Db& db, std::int64_t subject);
+
+// Marks of the subject per clock hour (seconds since the epoch / 3600)
+// from `from_hour` on, of one school's answers or of all.
+std::map<std::int64_t, std::int64_t> marks_per_hour(
+    Db& db, std::int64_t subject, std::optional<std::int64_t> school, std::int64_t from_hour);
+
+// Every teacher's name by id.
+std::map<std::int64_t, std::string> teacher_names(Db& db);
 
 }  // namespace velmora::store

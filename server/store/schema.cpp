@@ -334,6 +334,15 @@ CREATE TABLE IF NOT EXISTS sessions(
   created_at INTEGER NOT NULL,
   last_used INTEGER NOT NULL,
   n INTEGER NOT NULL DEFAULT 0);           -- the teacher's logins in order: the oldest ends first
+-- Teachers' marks per clock hour (seconds since the epoch / 3600) of a
+-- subject's answers within one school: the progress page's chart reads a
+-- few of these rows, not the day's marks. Kept by triggers on marks.
+CREATE TABLE IF NOT EXISTS mark_hours(
+  subject_id INTEGER NOT NULL,
+  school_id INTEGER NOT NULL,
+  hour INTEGER NOT NULL,
+  marked INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(subject_id, school_id, hour));
 )SQL";
 
 // progress_tally's first and last time of a score once a score at
@@ -540,6 +549,12 @@ const char* kRecount = R"SQL(
 INSERT INTO marks(answer_id, teacher_id, score, marked_at)
   SELECT sc.answer_id, sc.teacher_id, sc.score, sc.marked_at FROM scores sc
   WHERE sc.source = 'mark' AND NOT EXISTS(SELECT 1 FROM marks m WHERE m.answer_id = sc.answer_id AND m.teacher_id = sc.teacher_id);
+DELETE FROM mark_hours;
+INSERT INTO mark_hours(subject_id, school_id, hour, marked)
+  SELECT qu.subject_id, c.school_id, m.marked_at / 3600, COUNT(*) FROM marks m
+  JOIN answers a ON a.id = m.answer_id JOIN questions qu ON qu.id = a.question_id
+  JOIN results re ON re.id = a.result_id JOIN students st ON st.id = re.student_id
+  JOIN classes c ON c.id = st.class_id GROUP BY qu.subject_id, c.school_id, m.marked_at / 3600;
 DELETE FROM open_answers;
 INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, question_sort)
   SELECT a.id, a.result_id, a.question_id, r.subject_id, st.class_id, st.kh, qu.sort
@@ -600,6 +615,17 @@ std::string schema_sql(Engine engine)
     return s;
 }
 
+// One mark R counted in ("1") or out of ("-1") the marks of its hour.
+std::string mark_hour_effect(const std::string& r, const std::string& sign)
+{
+    return "INSERT INTO mark_hours(subject_id, school_id, hour, marked) SELECT qu.subject_id, c.school_id, " + r
+        + ".marked_at / 3600, " + sign
+        + " FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results re ON re.id = a.result_id "
+          "JOIN students st ON st.id = re.student_id JOIN classes c ON c.id = st.class_id WHERE a.id = "
+        + r + ".answer_id ON CONFLICT(subject_id, school_id, hour) DO UPDATE SET marked = mark_hours.marked + "
+              "excluded.marked;\n";
+}
+
 std::string tally_triggers(Engine engine)
 {
     auto trigger = [engine](const std::string& name, const std::string& when, const std::string& body) {
@@ -634,7 +660,11 @@ std::string tally_triggers(Engine engine)
         + trigger("result_added", "AFTER INSERT ON results", result_effect("NEW", "1"))
         + trigger("result_removed", "AFTER DELETE ON results", result_effect("OLD", "-1"))
         + trigger("result_moved", "AFTER UPDATE OF subject_id ON results",
-            result_effect("OLD", "-1") + result_effect("NEW", "1"));
+            result_effect("OLD", "-1") + result_effect("NEW", "1"))
+        + trigger("mark_hour_added", "AFTER INSERT ON marks", mark_hour_effect("NEW", "1"))
+        + trigger("mark_hour_removed", "AFTER DELETE ON marks", mark_hour_effect("OLD", "-1"))
+        + trigger("mark_hour_moved", "AFTER UPDATE OF answer_id, marked_at ON marks",
+            mark_hour_effect("OLD", "-1") + mark_hour_effect("NEW", "1"));
 }
 
 std::string recount_sql() { return kRecount; }

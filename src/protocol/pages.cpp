@@ -44,6 +44,7 @@ constexpr std::array kPages {
     Entry {Page::CjFx, u"cj_fx.asp"},
     Entry {Page::CjDtk, u"cj_dtk.asp"},
     Entry {Page::Logout, u"net_logout.asp"},
+    Entry {Page::CjPjzl, u"cj_pjzl.asp"},
     Entry {Page::Pass, u"net_pass.asp"},
     Entry {Page::ZgQueue, u"zg_queue.asp"},
     Entry {Page::ZgResolve, u"zg_resolve.asp"},

@@ -46,6 +46,7 @@ enum class Page {
     CjDtk,      // cj_dtk.asp
     // Pages of our own, beyond the written ones.
     Logout,  // net_logout.asp
+    CjPjzl,  // cj_pjzl.asp: the report screen's marking-quality page
     // Marking quality: a teacher passes an answer to the leader; the
     // leader's queues, their resolution and the questions' settings.
     Pass,        // net_pass.asp
