@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -23,6 +24,12 @@ public:
         for (const char* n : names)
             if (t_.column(n) < 0)
                 errors_.push_back({t_.header_row, n, "缺少这一列（列名行）"});
+        // Only the first of two columns of one name would be read.
+        for (const char* n : {col::kh, col::name, col::class_name, col::school, col::exam, col::subject, col::leader,
+                 col::password, col::number, col::full, col::kind, col::options, col::key, col::partial, col::step,
+                 col::mode, col::tolerance, col::teacher})
+            if (std::count(t_.header.begin(), t_.header.end(), n) > 1)
+                errors_.push_back({t_.header_row, n, "这一列出现了两次（列名行）"});
     }
     bool has(const char* name) const { return t_.column(name) >= 0; }
     const std::string& cell(const TableRow& r, const char* name) const

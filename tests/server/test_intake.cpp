@@ -223,6 +223,9 @@ private slots:
         QTest::newRow("column missing") << "学生.csv"
                                         << "考号,姓名,学校\n2701,甲,第一中学\n"
                                         << "学生.csv 第1行“班级”列：缺少这一列";
+        QTest::newRow("column twice") << "学生.csv"
+                                      << "考号,姓名,班级,学校,姓名\n2701,甲,高一(1),第一中学,乙\n"
+                                      << "学生.csv 第1行“姓名”列：这一列出现了两次";
         QTest::newRow("full mark not a number")
             << "试题.csv"
             << "考试,科目,题号,满分,题型\n" + e + ",数学,6,8,主观\n" + e + ",数学,7,八,主观\n"
