@@ -97,6 +97,13 @@ int main(int argc, char** argv)
                 std::cerr << "velmora-admin: --images FOLDER is needed with a PostgreSQL database\n";
                 return 2;
             }
+            // A mistyped path would otherwise make a new empty database that
+            // no server reads, and the admin's work would go there.
+            if (!velmora::is_postgres_address(db) && !fs::exists(db)) {
+                std::cerr << "velmora-admin: no database file " << db
+                          << " (the server makes it when it first starts; give the path it uses)\n";
+                return 1;
+            }
             if (images.empty())
                 images = (fs::absolute(db).parent_path() / "images").string();
             store = velmora::open_store(db, 2);
