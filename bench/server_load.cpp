@@ -17,7 +17,13 @@
 //    on PostgreSQL. PostgreSQL is a throw-away cluster of the run's own
 //    (scripts/pg-cluster), fsync on.
 //
-//   bench_server_load [seconds per phase, default 3] [phases to run, default 1234]
+// 5. Double marking against single marking at 100,000 written answers: two
+//    teachers take turns at batches of 语文 16 (marked once), each saving
+//    the whole batch; then the same on 17 (marked twice, tolerance 3: the
+//    second teacher's marks settle the first's). The batch's and the save's
+//    latency of each, and double / single.
+//
+//   bench_server_load [seconds per phase, default 3] [phases to run, default 12345]
 #include "app/velmora_server.h"
 #include "bench_cluster.h"
 #include "server_bench.h"
@@ -336,6 +342,7 @@ template <class Work> std::pair<Figures, double> against_constant(Teachers& all,
 }
 
 void batch_as_it_grows(const QTemporaryDir& images, double seconds);
+void double_against_single(const QTemporaryDir& images, double seconds);
 Figures one_teachers_batches(
     const QTemporaryDir& images, int size, const std::string& db, double seconds, long long& answers);
 
@@ -344,7 +351,7 @@ Figures one_teachers_batches(
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(0.5, std::atof(argv[1])) : 3.0;
-    const std::string phases = argc > 2 ? argv[2] : "1234";
+    const std::string phases = argc > 2 ? argv[2] : "12345";
     QTemporaryDir images;  // drawn once, shared by every server of the run
 
     // ---- 1. the existing cycle -------------------------------------------
@@ -399,6 +406,10 @@ int main(int argc, char** argv)
     // ---- 3. a batch as the exam grows ------------------------------------
     if (phases.find('3') != std::string::npos)
         batch_as_it_grows(images, seconds);
+
+    // ---- 5. double marking against single marking ----------------------
+    if (phases.find('5') != std::string::npos)
+        double_against_single(images, seconds);
 
     // ---- 4. the engines side by side --------------------------------------
     if (phases.find('4') == std::string::npos)
@@ -464,6 +475,56 @@ void batch_as_it_grows(const QTemporaryDir& images, double seconds)
             percentile(f.ms.at("batch"), .99), "<= 1 ms");
         std::fflush(stdout);
     }
+}
+
+// Two teachers on one question at 100,000 written answers, each batch
+// saved whole: 16 marked once, then 17 marked twice (the two teachers'
+// marks 1 apart, within the tolerance, so every answer is settled by the
+// second mark), until the question's answers run out or the time does.
+void double_against_single(const QTemporaryDir& images, double seconds)
+{
+    QTemporaryDir dir;
+    velmora::Server server(options(dir, images, (100000 - 660 + 9) / 10));
+    const int port = server.start();
+    add_bench_teachers(server, 2);
+    Teachers two(port, 2);
+    std::printf(
+        "\n5. double marking against single marking, %lld written answers, two teachers\n%-8s %9s %9s %9s %9s %9s\n",
+        written_answers(server), "question", "batches", "batch p50", "batch p99", "save p50", "save p99");
+    std::map<std::string, Figures> by;
+    for (const std::string th : {"16", "17"}) {
+        server.exec_sql("UPDATE assignments SET question_id = (SELECT id FROM questions WHERE subject_id = 1 AND "
+                        "number = '"
+            + th + "') WHERE teacher_id IN (100, 101)");
+        // A question's 10,000 answers run out within seconds: only batches
+        // that hand answers out are counted, not the empty ones after.
+        auto cycle = [&](int t, Session& s) {
+            const auto records = records_of(s.get("any batch",
+                "/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=" + std::to_string(100 + t) + "&th_bj=" + th));
+            if (records.empty())
+                return;
+            s.f.ms["batch"].push_back(s.f.ms["any batch"].back());
+            std::string fs;
+            for (const Record& r : records)
+                fs += r.work + "," + std::to_string(5 + t) + ";";
+            s.get("save", save_target(t, fs, true));
+        };
+        run(two, 2, 0.2, cycle);  // not timed: the seeding's pages still going to disk
+        by[th] = run(two, 2, seconds, cycle);
+        const Figures& f = by[th];
+        std::printf("%-8s %9zu %9.2f %9.2f %9.2f %9.2f\n", th == "16" ? "16 once" : "17 twice", f.ms.at("batch").size(),
+            percentile(f.ms.at("batch"), .5), percentile(f.ms.at("batch"), .99), percentile(f.ms.at("save"), .5),
+            percentile(f.ms.at("save"), .99));
+        std::fflush(stdout);
+    }
+    auto ratio = [&](const char* kind, double p) {
+        const double single = percentile(by["16"].ms.at(kind), p);
+        return single > 0 ? percentile(by["17"].ms.at(kind), p) / single : 0;
+    };
+    std::printf("double / single: batch p50 %.2f, save p50 %.2f (<= 1.5); p99 %.2f, %.2f; %lld answers settled twice\n",
+        ratio("batch", .5), ratio("save", .5), ratio("batch", .99), ratio("save", .99),
+        static_cast<long long>(server.query_int("SELECT COUNT(*) FROM scores WHERE source = 'pair'")));
+    server.stop();
 }
 
 }  // namespace
