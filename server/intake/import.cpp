@@ -150,14 +150,13 @@ StoredReader stored_reader(Store& store, std::int64_t subject, const std::option
         regions = load_sheet_regions(*db, subject);
     }
     if (!json)
-        return {std::nullopt, "the subject has no sheet layout yet: give it one with velmora-admin layout"};
+        return {std::nullopt, "本科目还没有答题卡布局：先用 velmora-admin layout 给出布局"};
     std::vector<LayoutQuestion> known;
     for (const store::QuestionRow& q : questions)
         known.push_back({q.number, q.objective});
     LayoutRead read = read_layout(*json, known);
     if (!read.layout)
-        return {std::nullopt,
-            "the subject's sheet layout no longer fits its questions (" + read.error + "): give it the layout again"};
+        return {std::nullopt, "本科目的答题卡布局与题目不再相符（" + read.error + "）：请重新给出布局"};
     std::vector<int> b = blank ? *blank : plain_paper_brightness(regions);
     return {SheetReader(std::move(*read.layout), std::move(regions), std::move(b)), {}};
 }
@@ -167,7 +166,7 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
     const Clock::time_point start = Clock::now();
     std::error_code ec;
     if (!fs::is_directory(o.folder, ec))
-        return {std::nullopt, "the folder " + o.folder.string() + " does not exist"};
+        return {std::nullopt, "文件夹 " + o.folder.string() + " 不存在"};
     StoredReader sr = stored_reader(store, o.subject, o.blank);
     if (!sr.reader)
         return {std::nullopt, sr.error};
@@ -178,17 +177,17 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
     try {
         files = page_files(o.folder);
     } catch (const fs::filesystem_error& e) {
-        return {std::nullopt, "the folder " + o.folder.string() + " cannot be read: " + e.code().message()};
+        return {std::nullopt, "文件夹 " + o.folder.string() + " 无法读取：" + e.code().message()};
     }
     if (files.empty())
-        return {std::nullopt, "the folder " + o.folder.string() + " holds no scanned pages (.jpg, .png or .tif)"};
+        return {std::nullopt, "文件夹 " + o.folder.string() + " 中没有扫描页（.jpg、.png 或 .tif）"};
     // Every file opens and is a picture before anything is stored: a file of
     // another kind, or one that cannot be read, stops the import whole.
     for (const fs::path& f : files) {
         std::ifstream in(f, std::ios::binary);
         std::string head(8, '\0');
         if (!in || !in.read(head.data(), 8) || !looks_like_picture(head))
-            return {std::nullopt, f.string() + " is no readable JPEG, PNG or TIFF picture: nothing was imported"};
+            return {std::nullopt, f.string() + " 不是可读的 JPEG、PNG 或 TIFF 图片：什么都没有导入"};
     }
 
     std::vector<store::QuestionRow> questions;
@@ -263,7 +262,7 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
                     mine.decode += since(t0);
                     if (unreadable) {
                         w.scan.problem = Problem::UnreadableImage;
-                        w.scan.detail = "a page file could not be read";
+                        w.scan.detail = "页面文件无法读取";
                     } else {
                         w.scan = reader.read(decoded, &mine);
                     }
@@ -336,7 +335,7 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
                         sheet.answers.emplace_back(question_id(a.question), rel);
                     }
                     if (!written)
-                        throw StoreError("the image store " + images.string() + " cannot be written");
+                        throw StoreError("图片库 " + images.string() + " 无法写入");
                     auto db = store.acquire();
                     Tx tx(*db, Tx::Write);
                     if (store::has_result(*db, o.subject, student->student)) {
@@ -376,7 +375,7 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
                         p.answers.emplace_back(a.question, rel);
                     }
                     if (!written)
-                        throw StoreError("the image store " + images.string() + " cannot be written");
+                        throw StoreError("图片库 " + images.string() + " 无法写入");
                     auto db = store.acquire();
                     Tx tx(*db, Tx::Write);
                     store::add_scan_problem(*db, p, page_rows);
@@ -415,7 +414,7 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
         // What went in went in whole, sheet by sheet; an import again takes
         // up where this one stopped.
         return {std::nullopt,
-            "the import stopped after " + std::to_string(summary.in + summary.problem_count()) + " sheets: " + fatal};
+            "导入了 " + std::to_string(summary.in + summary.problem_count()) + " 张答题卡后停止：" + fatal};
     }
     summary.times = worker_times;
     summary.times.store = store_seconds;

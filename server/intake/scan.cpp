@@ -338,8 +338,8 @@ SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times
         }
     }
     t.read += since(t0);
-    if (out.problem != Problem::None)
-        return finish();
+    // A number that cannot be read is the admin's to give: everything else
+    // is cut and read as usual, so the sheet goes in once it has one.
 
     // Written answers: each question's rectangles one under the other.
     for (const std::string& q : layout_.written_questions()) {
