@@ -97,8 +97,9 @@ std::vector<std::string> split_list(const std::string& cell)
 // Whether a yes/no cell says yes; nullopt for a text that is neither.
 std::optional<bool> yes_of(const std::string& cell)
 {
-    static const std::set<std::string> yes = {"是", "Y", "y", "1", "√", "yes", "YES", "Yes"};
-    static const std::set<std::string> no = {"", "否", "N", "n", "0", "×", "no", "NO", "No"};
+    // TRUE and FALSE: a spreadsheet's own truth values, as the reader gives them.
+    static const std::set<std::string> yes = {"是", "Y", "y", "1", "√", "yes", "YES", "Yes", "TRUE"};
+    static const std::set<std::string> no = {"", "否", "N", "n", "0", "×", "no", "NO", "No", "FALSE"};
     const std::string c = half_width(cell);
     if (yes.count(c))
         return true;
