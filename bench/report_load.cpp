@@ -1,11 +1,12 @@
 // A report page's time on the reference server while 50 teachers mark, as
 // the exam grows: 1,000, 10,000 and 100,000 written answers (students added
-// to the demo, 60% of their answers marked), on SQLite and on PostgreSQL (a
-// throw-away cluster of the run's own, scripts/pg-cluster). One reader asks
-// for the ranking (every student a row) and the progress page, as a subject
-// leader would, each request a query not asked before (the report cache
-// would answer a repeat); prints p50 and p99 of each, the engines side by
-// side.
+// to the demo, 60% of their answers marked as the demo marks them), on
+// SQLite and on PostgreSQL (a throw-away cluster of the run's own,
+// scripts/pg-cluster); how long each store took to fill goes to stderr.
+// One reader asks for the ranking (every student a row) and the progress
+// page, as a subject leader would, each request a query not asked before
+// (the report cache would answer a repeat); prints p50 and p99 of each, the
+// engines side by side.
 // Figures, not a pass/fail test.
 //
 //   bench_report_load [seconds per page, default 3] [engines, default "sqlite,postgresql"]
@@ -62,11 +63,12 @@ std::map<std::string, Figure> measure(
         o.db_path = db;
     o.images_dir = QDir(images.path()).filePath("images").toStdString();
     o.demo_students = students;
+    o.demo_marked_percent = 60;
+    const auto seeding = Clock::now();
     velmora::Server server(o);
     const int port = server.start();
-    server.exec_sql("INSERT INTO scores(answer_id, teacher_id, score, marked_at) SELECT a.id, 1, 2, 0 FROM answers a "
-                    "JOIN results r ON r.id = a.result_id WHERE r.subject_id = 1 AND a.id % 5 < 3 "
-                    "AND NOT EXISTS(SELECT 1 FROM scores s WHERE s.answer_id = a.id)");
+    std::fprintf(stderr, "%s, %d more students: seeded in %.1f s\n", db.empty() ? "sqlite" : "postgresql", students,
+        std::chrono::duration<double>(Clock::now() - seeding).count());
     add_bench_teachers(server, 50);
     answers = server.query_int("SELECT COUNT(*) FROM answers a JOIN results r ON r.id = a.result_id "
                                "WHERE r.subject_id = 1");

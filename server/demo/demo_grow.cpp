@@ -27,18 +27,20 @@ bool seed_demo_students(Store& store, int students)
     std::map<std::string, std::vector<std::tuple<std::int64_t, std::string, std::int64_t>>> twins;
     for (const seed::ResultRow& r : seed::results(*db))
         twins[r.kh].emplace_back(r.subject, r.objective_answers, r.result);
-    for (int n = 0; n < students; ++n) {
-        // The twin: the demo student of the same class, the seat taken round
-        // the demo's 22.
-        const int cls = 1 + n % 3;
-        const int seat = 1 + (n / 3) % demo::kStudentsPerClass;
-        char twin[16], kh[16];
-        std::snprintf(twin, sizeof twin, "2601%02d%02d", cls, seat);
-        std::snprintf(kh, sizeof kh, "27%02d%06d", cls, n + 1);
-        const std::int64_t student = seed::add_student(*db, cls, kh, "考生" + std::to_string(n + 1));
-        for (const auto& [subject, objective, twin_result] : twins[twin])
-            seed::copy_answers(*db, seed::add_result(*db, subject, student, objective), twin_result);
-    }
+    seed::bulk(*db, [&] {
+        for (int n = 0; n < students; ++n) {
+            // The twin: the demo student of the same class, the seat taken round
+            // the demo's 22.
+            const int cls = 1 + n % 3;
+            const int seat = 1 + (n / 3) % demo::kStudentsPerClass;
+            char twin[16], kh[16];
+            std::snprintf(twin, sizeof twin, "2601%02d%02d", cls, seat);
+            std::snprintf(kh, sizeof kh, "27%02d%06d", cls, n + 1);
+            const std::int64_t student = seed::add_student(*db, cls, kh, "考生" + std::to_string(n + 1));
+            for (const auto& [subject, objective, twin_result] : twins[twin])
+                seed::copy_answers(*db, seed::add_result(*db, subject, student, objective), twin_result);
+        }
+    });
     seed::set_meta(*db, "demo_students", std::to_string(students));
     tx.commit();
     return true;

@@ -1,6 +1,6 @@
 #include "store/copy.h"
 
-#include "store/schema.h"
+#include "store/seed.h"
 
 #include <algorithm>
 
@@ -68,48 +68,51 @@ std::vector<CopiedTable> copy_store(Store& from, Store& to)
     if (dst->count("SELECT COUNT(*) FROM schools") > 0 || dst->count("SELECT COUNT(*) FROM meta") > 0)
         throw StoreError("the database to copy into holds data already; copy into an empty one");
     std::vector<CopiedTable> copied;
-    for (const char* table : kTables) {
-        const std::vector<std::string> cols = columns_of(*src, table);
-        const std::vector<std::string> theirs = columns_of(*dst, table);
-        std::string list, marks;
-        std::vector<std::string> both;
-        for (const std::string& c : cols) {
-            if (std::find(theirs.begin(), theirs.end(), c) == theirs.end())
-                continue;
-            both.push_back(c);
-            list += (list.empty() ? "" : ", ") + c;
-            marks += std::string(marks.empty() ? "" : ", ") + "?";
-        }
-        CopiedTable t {table, 0, 0};
-        Stmt rows = src->prepare("SELECT " + list + " FROM " + table);
-        const std::string insert = "INSERT INTO " + std::string(table) + "(" + list + ") VALUES(" + marks + ")";
-        while (rows.step()) {
-            Stmt in = dst->prepare(insert);
-            for (int i = 0; i < int(both.size()); ++i) {
-                if (rows.is_null(i)) {
-                    in.bind(Null {});
-                } else {
-                    const std::string v = rows.text(i);
-                    in.bind(Literal {v});
-                }
+    // The tallies' triggers stay off for the copy and the tallies are
+    // counted once at its end: a copy of a whole exam in one transaction.
+    store::seed::bulk(*dst, [&] {
+        for (const char* table : kTables) {
+            const std::vector<std::string> cols = columns_of(*src, table);
+            const std::vector<std::string> theirs = columns_of(*dst, table);
+            std::string list, marks;
+            std::vector<std::string> both;
+            for (const std::string& c : cols) {
+                if (std::find(theirs.begin(), theirs.end(), c) == theirs.end())
+                    continue;
+                both.push_back(c);
+                list += (list.empty() ? "" : ", ") + c;
+                marks += std::string(marks.empty() ? "" : ", ") + "?";
             }
-            in.run();
-            ++t.rows;
+            CopiedTable t {table, 0, 0};
+            Stmt rows = src->prepare("SELECT " + list + " FROM " + table);
+            const std::string insert = "INSERT INTO " + std::string(table) + "(" + list + ") VALUES(" + marks + ")";
+            while (rows.step()) {
+                Stmt in = dst->prepare(insert);
+                for (int i = 0; i < int(both.size()); ++i) {
+                    if (rows.is_null(i)) {
+                        in.bind(Null {});
+                    } else {
+                        const std::string v = rows.text(i);
+                        in.bind(Literal {v});
+                    }
+                }
+                in.run();
+                ++t.rows;
+            }
+            copied.push_back(t);
         }
-        copied.push_back(t);
-    }
-    // Ids given by the copy: the next new row continues after them.
-    if (dst->engine() == Engine::Postgres)
-        for (const char* table : kTables)
-            if (dst->count("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() "
-                           "AND table_name = ? AND column_name = 'id' AND is_identity = 'YES'",
-                    std::string(table))
-                > 0)
-                dst->exec(std::string("SELECT setval(pg_get_serial_sequence('") + table
-                    + "', 'id'), "
-                      "GREATEST(COALESCE(MAX(id), 0), 1), MAX(id) IS NOT NULL) FROM "
-                    + table);
-    dst->exec(recount_sql());
+        // Ids given by the copy: the next new row continues after them.
+        if (dst->engine() == Engine::Postgres)
+            for (const char* table : kTables)
+                if (dst->count("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+                               "AND table_name = ? AND column_name = 'id' AND is_identity = 'YES'",
+                        std::string(table))
+                    > 0)
+                    dst->exec(std::string("SELECT setval(pg_get_serial_sequence('") + table
+                        + "', 'id'), "
+                          "GREATEST(COALESCE(MAX(id), 0), 1), MAX(id) IS NOT NULL) FROM "
+                        + table);
+    });
     for (CopiedTable& t : copied)
         t.there = dst->count("SELECT COUNT(*) FROM " + t.name);
     write.commit();

@@ -1,8 +1,42 @@
 #include "store/seed.h"
 
 #include "store/db.h"
+#include "store/schema.h"
+
+#include <string>
+#include <vector>
 
 namespace velmora::store::seed {
+
+void bulk(Db& db, const std::function<void()>& fill)
+{
+    // Row by row, the triggers update the same few tally rows once per row
+    // inside one transaction; PostgreSQL keeps every version of such a row
+    // until the commit and walks them all at each update, so a large load
+    // slows down as it grows. So every trigger of the store goes (each is
+    // one tally_triggers makes, and the recount restores what they keep)
+    // and one recount at the end does their work in one pass.
+    std::vector<std::string> drops;
+    {
+        Stmt s = db.engine() == Engine::Sqlite
+            ? db.prepare("SELECT 'DROP TRIGGER ' || name FROM sqlite_master WHERE type = 'trigger'")
+            : db.prepare("SELECT 'DROP TRIGGER ' || quote_ident(t.tgname) || ' ON ' || quote_ident(c.relname) "
+                         "FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                         "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                         "WHERE NOT t.tgisinternal AND n.nspname = current_schema()");
+        while (s.step())
+            drops.push_back(s.text(0));
+    }
+    for (const std::string& sql : drops)
+        db.exec(sql);
+    fill();
+    // The planner's figures still describe the tables before the load: the
+    // recount's joins, and the first pages after it, would plan for a few rows.
+    if (db.engine() == Engine::Postgres)
+        db.exec("ANALYZE");
+    db.exec(recount_sql());
+    db.exec(tally_triggers(db.engine()));
+}
 
 bool any_school(Db& db) { return db.count("SELECT COUNT(*) FROM schools") > 0; }
 

@@ -3,6 +3,7 @@
 // what tests start from. Runs inside the caller's write transaction.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,12 @@ class Db;
 }
 
 namespace velmora::store::seed {
+
+// Runs `fill`, which writes many rows, with the tallies' triggers off, then
+// counts the tallies afresh and puts the triggers back, all inside the
+// caller's write transaction (a failure leaves the triggers as they were).
+// Other writers wait until it commits.
+void bulk(Db& db, const std::function<void()>& fill);
 
 bool any_school(Db& db);
 std::int64_t add_school(Db& db, const std::string& name, const std::string& initials);

@@ -203,6 +203,30 @@ private slots:
         verify_in_step(t.server(), "after a restart");
     }
 
+    void aLargeLoadIsCountedOnceAndCountingGoesOn()
+    {
+        // The larger demo and its marks are written with the counting
+        // triggers off and counted at the end: the counts match the tables,
+        // and a save afterwards is counted again.
+        TestServer t(false, 5);
+        t.options().demo = true;
+        t.options().demo_students = 30;
+        t.options().demo_marked_percent = 50;
+        t.restart();
+        QVERIFY(t.server().query_int("SELECT COUNT(*) FROM scores") > 100);
+        verify_in_step(t.server(), "after the load");
+        const QStringList ids = work_ids(t.get(batch_target(demo::kLiHua, "15").substr(1)).body);
+        QVERIFY(!ids.isEmpty());
+        const std::int64_t before
+            = t.server().query_int("SELECT scored FROM question_tally qt JOIN questions qu "
+                                   "ON qu.id = qt.question_id WHERE qu.subject_id = 1 AND qu.number = '15'");
+        t.get(save_target(demo::kLiHua, ids[0].toStdString() + ",2;", false).substr(1));
+        QCOMPARE(t.server().query_int("SELECT scored FROM question_tally qt JOIN questions qu "
+                                      "ON qu.id = qt.question_id WHERE qu.subject_id = 1 AND qu.number = '15'"),
+            before + 1);
+        verify_in_step(t.server(), "after a save");
+    }
+
     void pagesThatChangeNothingAnswerWhileAWriterHoldsTheDatabase()
     {
         TestServer t(true, 1);
