@@ -26,6 +26,7 @@ const char* const kTables[] = {
     "assignments",
     "handouts",
     "scores",
+    "marks",
     "score_log",
     "corrections",
     "sheet_regions",
@@ -34,6 +35,9 @@ const char* const kTables[] = {
     "scan_pages",
     "objective_corrections",
     "feedback",
+    "problems",
+    "control_answers",
+    "control_marks",
     "sessions",
 };
 

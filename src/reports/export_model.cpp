@@ -68,9 +68,33 @@ int colspanOf(QStringView attrs)
     return any ? n : 0;
 }
 
+// A chart drawn in a cell (inline SVG) goes into the sheet as the words of
+// its title, the figures it draws; one without a title leaves nothing.
+QString withoutCharts(QStringView raw)
+{
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = raw.indexOf(u"<svg", from, Qt::CaseInsensitive);
+        if (open < 0)
+            break;
+        const qsizetype close = raw.indexOf(u"</svg>", open, Qt::CaseInsensitive);
+        const qsizetype end = close < 0 ? raw.size() : close + 6;
+        out += raw.mid(from, open - from);
+        const QStringView chart = raw.mid(open, end - open);
+        const qsizetype title = chart.indexOf(u"<title>", 0, Qt::CaseInsensitive);
+        const qsizetype titleEnd = title < 0 ? -1 : chart.indexOf(u"</title>", title, Qt::CaseInsensitive);
+        if (titleEnd > title)
+            out += chart.mid(title + 7, titleEnd - title - 7).trimmed();
+        from = end;
+    }
+    out += raw.mid(from);
+    return out;
+}
+
 QString cellText(QStringView raw)
 {
-    QString t = raw.trimmed().toString();
+    QString t = withoutCharts(raw).trimmed();
     if (t.compare(u"&nbsp;", Qt::CaseInsensitive) == 0)
         return {};
     if (!t.contains(u'&'))

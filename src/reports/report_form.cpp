@@ -31,7 +31,8 @@ struct Button {
     Page page;
 };
 
-// Command1..Command13 in order; Command8 is the export.
+// Command1..Command14 in order; Command8 is the export. The marking-quality
+// report comes after the thirteen of old, so their numbers stay.
 constexpr Button kButtons[] = {
     {u"答题情况", Page::CjAnswer},
     {u"试卷图片", Page::CjScore},
@@ -46,6 +47,7 @@ constexpr Button kButtons[] = {
     {u"试卷分析", Page::CjSjfx},
     {u"试题区分度", Page::CjStqfd},
     {u"成绩分析表", Page::CjFx},
+    {u"评卷质量", Page::CjPjzl},
 };
 constexpr int kButtonCount = int(std::size(kButtons));
 

@@ -20,7 +20,7 @@ class WebPageView;
 
 namespace reports {
 
-// The report screen ("Form5"): a row of buttons (Command1..Command13) over
+// The report screen ("Form5"): a row of buttons (Command1..Command14) over
 // the visible page view WebBrowser1, in which the server's report pages
 // show as they come; the status box (Frame5, Label6, shadow Frame4, from
 // WorkScreen) in the middle of the window while a page loads. Command8 exports the shown table to an .xlsx file; a page
@@ -35,7 +35,7 @@ public:
 
     // The caption of the screen for a version.
     static QString caption(const QString& version);
-    // The report behind a button (Command1..13 but 8), or Unknown.
+    // The report behind a button (Command1..14 but 8), or Unknown.
     static protocol::Page pageOfButton(int index);
     static QString buttonCaption(int index);
 

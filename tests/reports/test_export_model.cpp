@@ -153,6 +153,12 @@ void TestExportModel::export_table_data()
         {"the same rows elsewhere get no header merges", report,
             table(u"<TR><TD>名次</TD><TD>考号</TD></TR><TR><TD>a</TD></TR><TR><TD>b</TD></TR>"_qs),
             {u"名次|考号"_qs, u"a|"_qs, u"b|"_qs}, {}, {}},
+        {"a chart in a cell goes in as its title's words", u"http://h/cj/cj_pjzl.asp?ks_id=1"_qs,
+            table(u"<TR><TD>赵强</TD><TD><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"30\">"
+                  "<title>本人/全体：0分 1/3 1分 2/2</title><rect x=\"0\" y=\"10\" width=\"7\" height=\"20\"/>"
+                  "</svg></TD><TD>50%</TD></TR>"
+                  "<TR><TD>全题</TD><TD><svg width=\"8\"><rect x=\"0\"/></svg></TD><TD>a &amp; b</TD></TR>"_qs),
+            {u"赵强|本人/全体：0分 1/3 1分 2/2|50%"_qs, u"全题||a & b"_qs}, {}, {}},
         {"no table, no cells", report, u"<P>没有数据</P>"_qs, {}, {}, {}},
     };
     for (const Case& c : cases) {

@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(form->objectName(), QStringLiteral("Form5"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Velmora—《查询客观题答题情况》 【Ver：8.5】"));
         QCOMPARE(button(8)->text(), QStringLiteral("保存到Excel"));
-        QVERIFY(!button(14));
+        QVERIFY(!button(15));
         QVERIFY(form->findChild<QObject*>(QStringLiteral("WebBrowser2")));
         QVERIFY(statusBox()->isHidden());  // the first page shows without it
         // The view fills the window right of and below its place.
@@ -141,6 +141,8 @@ private slots:
                             << "/cj/cj_stqfd.asp" + four;
         QTest::newRow("13") << 13 << "成绩分析表"
                             << "/cj/cj_fx.asp" + four;
+        QTest::newRow("14 marking quality") << 14 << "评卷质量"
+                                            << "/cj/cj_pjzl.asp" + four;
     }
 
     void reportButtons()

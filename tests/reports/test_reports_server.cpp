@@ -1,7 +1,8 @@
 // The report screen against the reference server started in-process with
 // its demo data (a share of the answers marked): every report page opens
 // in the browser view without an error, the ranking exports with its
-// header merges, and one student's answer sheet comes with all its pieces.
+// header merges, the marking-quality page with its charts as figures, and
+// one student's answer sheet comes with all its pieces.
 #include "app/session.h"
 #include "app/velmora_server.h"
 #include "reports/report_form.h"
@@ -53,7 +54,7 @@ private slots:
         auto* box = form.findChild<QWidget*>(QStringLiteral("Frame5"));
         QTRY_VERIFY_WITH_TIMEOUT(view->innerHtml().contains(QStringLiteral("按题目统计")), 20000);
 
-        for (int i : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13}) {
+        for (int i : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14}) {
             auto* b = form.findChild<QPushButton*>(QStringLiteral("Command%1").arg(i));
             b->click();
             QTRY_VERIFY_WITH_TIMEOUT(box->isHidden(), 20000);
@@ -76,6 +77,22 @@ private slots:
         QCOMPARE(sheet.cells.value(QStringLiteral("A5")), QStringLiteral("1"));
         QVERIFY(sheet.merges.contains(QStringLiteral("A3:A4")));
         QVERIFY(sheet.merges.contains(QStringLiteral("E3:F3")));
+
+        // The marking-quality page: a teacher's chart of scores goes into
+        // the sheet as the figures it draws, never as its markup.
+        form.findChild<QPushButton*>(QStringLiteral("Command14"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(box->isHidden(), 20000);
+        const QString quality = dbDir.filePath(QStringLiteral("评卷质量.xlsx"));
+        t.dialogs.nextFileName << quality;
+        form.Command8_Click();
+        QVERIFY2(t.dialogs.messages.isEmpty(), qPrintable(t.dialogs.messages.value(0)));
+        const auto marks = testsupport::readSheet(quality);
+        QCOMPARE(marks.cells.value(QStringLiteral("A1")), QStringLiteral("期末考试　语文　评卷质量"));
+        QCOMPARE(marks.cells.value(QStringLiteral("J3")), QStringLiteral("给分分布图"));
+        QVERIFY2(marks.cells.value(QStringLiteral("J4")).startsWith(QStringLiteral("本人/全体：")),
+            qPrintable(marks.cells.value(QStringLiteral("J4"))));
+        for (const QString& text : marks.cells)
+            QVERIFY2(!text.contains(u'<'), qPrintable(text));
 
         // One student's sheet: every marked answer is a piece, fetched once.
         const auto student = server.query_int(
