@@ -25,9 +25,15 @@ const std::vector<AdminCommandEntry>& commands()
             "headers);\n      a file with a bad row stores nothing"},
         {"results", velmora::run_results, true,
             "--exam NAME --subject NAME --out FILE.xlsx|FILE.csv\n      every student's score of every question"},
-        {"layout", velmora::run_layout, true, "...\n      the answer sheet's layout"},
-        {"import", velmora::run_import, true, "...\n      scanned answer sheets in"},
-        {"sheets", velmora::run_sheets, true, "...\n      sheets that could not be placed"},
+        {"layout", velmora::run_layout, true,
+            "--exam NAME|ID --subject NAME|ID FILE.json\n      checks the subject's answer sheet layout and stores it "
+            "(docs/intake.md describes the file)"},
+        {"import", velmora::run_import, true,
+            "--exam NAME|ID --subject NAME|ID [--workers N] FOLDER\n      scanned sheets in (JPEG, PNG, TIFF; a "
+            "student's pages in order); pages taken in before are skipped"},
+        {"sheets", velmora::run_sheets, true,
+            "--problems [--exam NAME|ID --subject NAME|ID] | --assign ID CANDIDATE_NUMBER | --remove ID\n      "
+            "the sheets that could not be placed: list them, give one its number, or drop one"},
         {"names", velmora::run_names, true,
             "--exam EXAM show|hide\n      whether the exam's markers see student names (hidden by default; the subject "
             "leaders always see them)"},
