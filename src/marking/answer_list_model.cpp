@@ -1,5 +1,6 @@
 #include "marking/answer_list_model.h"
 
+#include <QColor>
 #include <algorithm>
 
 namespace marking {
@@ -54,7 +55,7 @@ QString cell(const AnswerRow& r, Col c)
     case Col::FullMark:
         return r.fullMark;
     case Col::Score:
-        return r.score;
+        return r.held == Held::No ? r.score : QStringLiteral("问题卷");
     case Col::Name:
         return r.name;
     case Col::Candidate:
@@ -182,6 +183,16 @@ void AnswerListModel::setDowned(const QList<int>& rows, bool downed)
         emit dataChanged(index(first - 1, col - 1), index(last - 1, col - 1), {Qt::DisplayRole});
 }
 
+void AnswerListModel::setHeld(int row, Held held, const QString& reason)
+{
+    if (!has(row))
+        return;
+    AnswerRow& r = rows_[row - 1];
+    r.held = held;
+    r.heldReason = reason;
+    emit dataChanged(index(row - 1, 0), index(row - 1, columns() - 1));
+}
+
 void AnswerListModel::setRowNo(int row, int rowNo)
 {
     if (!has(row) || rows_.at(row - 1).rowNo == rowNo)
@@ -276,9 +287,19 @@ int AnswerListModel::columnCount(const QModelIndex& parent) const
 
 QVariant AnswerListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid())
         return {};
-    return text(index.row() + 1, index.column() + 1);
+    const AnswerRow& r = row(index.row() + 1);
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(index.row() + 1, index.column() + 1);
+    case Qt::ToolTipRole:
+        return r.held == Held::No ? text(index.row() + 1, index.column() + 1) : r.heldReason;
+    case Qt::ForegroundRole:
+        return r.held == Held::No ? QVariant() : QVariant(QColor(Qt::gray));
+    default:
+        return {};
+    }
 }
 
 QVariant AnswerListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -51,6 +51,8 @@ public:
     // cached does not repaint 2,000 times.
     void setDowned(const QList<int>& rows, bool downed);
     void setRowNo(int row, int rowNo);
+    // The answer went to the subject leader: shown as "问题卷", greyed.
+    void setHeld(int row, Held held, const QString& reason);
 
     // The text the list shows in a cell (empty where there is none).
     QString text(int row, int column) const;

@@ -3,6 +3,11 @@
 
 namespace marking {
 
+// An answer taken out of marking and handed to the subject leader: its
+// image was reported faulty, or the teacher passed it on ("提交组长"). It
+// takes no score from this teacher.
+enum class Held { No, FaultyImage, Passed };
+
 // One answer of the marking screen's lists, as the rules read and change
 // it. The lists present it in their columns (AnswerListModel::text); no rule
 // reads a shown text back as a number.
@@ -20,6 +25,8 @@ struct AnswerRow {
     bool downed = false;  // its image is in the cache (the buffer list only)
     QString xxId;         // school
     QString bjId;         // class
+    Held held = Held::No;
+    QString heldReason;  // why, as the teacher gave it
 };
 
 }  // namespace marking

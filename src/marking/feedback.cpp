@@ -43,6 +43,37 @@ FeedbackReply feedback_reply(const QString& reply)
     return r;
 }
 
+QString pass_refusal(const AnswerRow& row)
+{
+    if (row.held != Held::No)
+        return QStringLiteral("本题已经交给学科组长处理，请批阅下一试题。");
+    if (!row.score.isEmpty())
+        return QStringLiteral("本题已经给分，不能提交组长。\r\r若无法判分，请先删去本题得分。");
+    return {};
+}
+
+QString pass_caption(const QString& reason)
+{
+    return reason.isEmpty() ? QStringLiteral("提交组长") : QStringLiteral("提交组长：") + reason;
+}
+
+QString pass_done_message() { return QStringLiteral("  操作成功！\r\r  本题已提交组长，请批阅下一试题......"); }
+
+PassReply pass_reply(const QString& reply)
+{
+    PassReply p;
+    const QString marker = QLatin1String(protocol::marker::passed);
+    const qsizetype at = reply.indexOf(marker);
+    if (at < 0)
+        return p;
+    p.ok = true;
+    // "pass_ok;5": the work id up to the next separator.
+    QString rest = reply.mid(at + marker.size());
+    if (rest.startsWith(u';'))
+        p.workId = rest.mid(1).section(u';', 0, 0).trimmed();
+    return p;
+}
+
 PostOkReply post_ok_reply(const QString& reply)
 {
     if (reply.contains(QLatin1String(protocol::marker::excellent_reported)))

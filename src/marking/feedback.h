@@ -1,4 +1,6 @@
 #pragma once
+#include "marking/answer_row.h"
+
 #include <QString>
 
 // Reports on the answer on screen: a faulty image, a wrong full mark, an
@@ -30,6 +32,20 @@ struct FeedbackReply {
     bool blankView = false;  // the image view loads "about:blank"
 };
 FeedbackReply feedback_reply(const QString& reply);
+
+// "提交组长": why a row can't be passed to the subject leader (empty: it
+// can). A scored row can't: its score would then be refused.
+QString pass_refusal(const AnswerRow& row);
+// What the buffer list says of a passed answer: "提交组长" and the reason.
+QString pass_caption(const QString& reason);
+QString pass_done_message();
+
+// The reply of net_pass.asp: "pass_ok;" and the work id passed.
+struct PassReply {
+    bool ok = false;
+    QString workId;
+};
+PassReply pass_reply(const QString& reply);
 
 // The reply of net_post_ok.asp.
 struct PostOkReply {

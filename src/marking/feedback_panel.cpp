@@ -11,12 +11,17 @@
 #include "ui/image_page_view.h"
 #include "ui/widget_names.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace marking {
 
@@ -40,6 +45,11 @@ FeedbackPanel::FeedbackPanel(MarkingContext& ctx, QWidget* screen)
     f9->addWidget(command3);
     connect(command2, &QPushButton::clicked, this, &FeedbackPanel::Command2_Click);
     connect(command3, &QPushButton::clicked, this, &FeedbackPanel::Command3_Click);
+    auto* pass = named(new QPushButton(QStringLiteral("提交组长"), this), "passToLeader");
+    pass->setShortcut(QKeySequence(Qt::Key_F9));
+    pass->setToolTip(QStringLiteral("提交组长 (F9)：无法判分的试题交给学科组长处理"));
+    f9->addWidget(pass);
+    connect(pass, &QPushButton::clicked, this, &FeedbackPanel::passClicked);
 
     frame11_ = named(new QFrame(screen), "Frame11");
     frame11_->setStyleSheet(QStringLiteral("QFrame#Frame11 { background: rgb(192,192,192); }"));
@@ -59,6 +69,36 @@ FeedbackPanel::FeedbackPanel(MarkingContext& ctx, QWidget* screen)
     connect(option3_, &QRadioButton::clicked, this, &FeedbackPanel::Option3_Click);
     connect(option4_, &QRadioButton::clicked, this, &FeedbackPanel::Option4_Click);
     connect(option5_, &QRadioButton::clicked, this, &FeedbackPanel::Option5_Click);
+
+    passPanel_ = named(new QGroupBox(QStringLiteral("提交组长"), screen), "passPanel");
+    passPanel_->setAutoFillBackground(true);
+    auto* pl = new QHBoxLayout(passPanel_);
+    auto* why = new QLabel(QStringLiteral("原因："), passPanel_);
+    passReason_ = named(new QLineEdit(passPanel_), "passReason");
+    passReason_->setMaxLength(100);
+    passReason_->setPlaceholderText(QStringLiteral("可不填，如：字迹无法辨认"));
+    why->setBuddy(passReason_);
+    auto* sendButton = named(new QPushButton(QStringLiteral("提交"), passPanel_), "passSend");
+    pl->addWidget(why);
+    pl->addWidget(passReason_, 1);
+    pl->addWidget(sendButton);
+    passPanel_->resize(360, 60);
+    passPanel_->hide();
+    connect(passReason_, &QLineEdit::returnPressed, this, &FeedbackPanel::sendPass);
+    connect(sendButton, &QPushButton::clicked, this, &FeedbackPanel::sendPass);
+    passPanel_->installEventFilter(this);
+    passReason_->installEventFilter(this);
+}
+
+bool FeedbackPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Esc takes the pass panel away without sending.
+    if ((watched == passReason_ || watched == passPanel_) && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        hidePassPanel();
+        return true;
+    }
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void FeedbackPanel::place(const QRect& v)
@@ -66,6 +106,7 @@ void FeedbackPanel::place(const QRect& v)
     frame10_->move(v.right() - frame10_->width() - 30, v.top() + 10);
     frame11_->move(v.right() - frame11_->width() - 20, v.top() + 20);
     frame11_->stackUnder(frame10_);
+    passPanel_->move(v.right() - passPanel_->width() - 30, v.top() + 10);
 }
 
 void FeedbackPanel::hideFaultPanel()
@@ -74,14 +115,18 @@ void FeedbackPanel::hideFaultPanel()
     frame11_->hide();
 }
 
+int FeedbackPanel::reportedRow() const
+{
+    if (selectedRow_ == 0)
+        return 0;
+    const int row = ctx_.buffer.row(selectedRow_).rowNo;
+    return row >= 1 && row <= ctx_.buffer.rows() ? row : 0;
+}
+
 bool FeedbackPanel::reportedAnswer(ReportedAnswer& a) const
 {
-    // The selected row's own row number names the answer.
-    const int sel = selectedRow_;
-    if (sel == 0)
-        return false;
-    const int row = ctx_.buffer.row(sel).rowNo;
-    if (row < 1 || row > ctx_.buffer.rows())
+    const int row = reportedRow();
+    if (row == 0)
         return false;
     a.cj_id = app::to_int(ctx_.buffer.row(row).cjId);
     a.bj_id = app::to_int(ctx_.buffer.row(row).bjId);
@@ -123,6 +168,8 @@ void FeedbackPanel::report(QRadioButton* option, bool faultyImage)
         return;
     }
     const app::Session& s = app::session();
+    if (faultyImage)
+        faultWorkId_ = ctx_.buffer.row(reportedRow()).workId;
     send(faultyImage ? fault_image_url(s, a) : wrong_full_mark_url(s, a));
     hideFaultPanel();
     unselect(option);
@@ -160,11 +207,90 @@ void FeedbackPanel::feedback_reply(const QString& reply)
         if (!path.isEmpty() && QFile::exists(path))
             QFile::remove(path);
     }
+    // The reported answer is with the leader now: the teacher moves on from it.
+    if (f.kind == FeedbackReply::Kind::ImageFault)
+        hold(std::exchange(faultWorkId_, QString()), Held::FaultyImage, QStringLiteral("试题图像错误"));
     ctx_.services.dialogs.message(f.message);
     if (!f.warning.isEmpty())
         ctx_.services.dialogs.message(f.warning);
     if (f.blankView)
         ctx_.view->showPage(QStringLiteral("about:blank"));
+}
+
+// The buffer row of this work id is marked as held by the leader; the
+// score box waits for the key that moves on.
+void FeedbackPanel::hold(const QString& workId, Held held, const QString& reason)
+{
+    if (workId.isEmpty())
+        return;
+    for (int r = 1; r <= ctx_.buffer.rows(); ++r) {
+        if (ctx_.buffer.row(r).workId == workId) {
+            ctx_.buffer.setHeld(r, held, reason);
+            emit answerHeld(r);
+            return;
+        }
+    }
+}
+
+void FeedbackPanel::passClicked()
+{
+    if (passPanel_->isVisible()) {
+        hidePassPanel();
+        return;
+    }
+    hideFaultPanel();
+    place(ctx_.view->geometry());
+    passReason_->clear();
+    passPanel_->show();
+    passPanel_->raise();
+    passReason_->setFocus();
+}
+
+void FeedbackPanel::hidePassPanel()
+{
+    const bool had = passPanel_->isVisible();
+    passPanel_->hide();
+    // Back to the score box, where the next key is a score or a move.
+    if (had)
+        emit passPanelClosed();
+}
+
+void FeedbackPanel::sendPass()
+{
+    const int row = reportedRow();
+    const QString reason = app::trim(passReason_->text());
+    passPanel_->hide();
+    if (row == 0)
+        return;
+    const AnswerRow& a = ctx_.buffer.row(row);
+    const QString refusal = pass_refusal(a);
+    if (!refusal.isEmpty()) {
+        ctx_.services.dialogs.message(refusal);
+        return;
+    }
+    passWorkId_ = a.workId;
+    passWhy_ = reason;
+    send(pass_url(app::session(), a.workId, reason));
+}
+
+void FeedbackPanel::passReply(const QString& reply)
+{
+    emit statusRequested(false, QStringLiteral(" "));
+    const PassReply p = pass_reply(reply);
+    if (!p.ok) {
+        ctx_.services.dialogs.message(QStringLiteral("  操作失败！                   \r\r") + reply);
+        return;
+    }
+    const QString workId = p.workId.isEmpty() ? passWorkId_ : p.workId;
+    hold(workId, Held::Passed, pass_caption(passWhy_));
+    passWorkId_.clear();
+    ctx_.services.dialogs.message(pass_done_message());
+}
+
+void FeedbackPanel::passFailed()
+{
+    passWorkId_.clear();
+    emit statusRequested(false, QStringLiteral(" "));
 }
 
 }  // namespace marking

@@ -78,7 +78,8 @@ QList<PrefetchRow> ImageFetcher::prefetchRows() const
     rows.reserve(buffer.rows());
     for (int r = 1; r <= buffer.rows(); ++r) {
         PrefetchRow row;
-        row.needsImage = !buffer.row(r).downed;
+        // An answer with the leader is nobody's to fetch now.
+        row.needsImage = !buffer.row(r).downed && buffer.row(r).held == Held::No;
         if (row.needsImage) {
             row.name = image_name(buffer.row(r).candidate, buffer.row(r).question);
             row.path = ctx_.cache.path_of(row.name);

@@ -134,6 +134,13 @@ void MarkingForm::joinRooms()
     connect(workedPanel_, &WorkedListPanel::listRequested, this, &MarkingForm::requestWorked);
 
     connect(feedback_, &FeedbackPanel::redownloadAsked, fetcher_, &ImageFetcher::redownload);
+    connect(feedback_, &FeedbackPanel::answerHeld, this, [this](int row) {
+        // The next key moves on from the answer now with the leader.
+        if (row == ctx_.state.cur_row)
+            score_->clearBox();
+        score_->takeFocus();
+    });
+    connect(feedback_, &FeedbackPanel::passPanelClosed, score_, &ScorePanel::takeFocus);
 
     connect(fetcher_, &ImageFetcher::openRequested, this, &MarkingForm::open_cur_row);
     connect(fetcher_, &ImageFetcher::rowSelectionRequested, bufferPanel_, &BufferListPanel::selectBufferRow);
@@ -278,6 +285,8 @@ void MarkingForm::onPage1(const net::PageResult& r)
     if (!pageReadable(r)) {
         if (page == Page::GetZtmsg)
             statusBar_->statusPollFailed();
+        else if (page == Page::Pass)
+            feedback_->passFailed();
         return;
     }
     switch (page) {
@@ -296,6 +305,9 @@ void MarkingForm::onPage1(const net::PageResult& r)
         break;
     case Page::PostErr:
         feedback_->feedback_reply(r.text);
+        break;
+    case Page::Pass:
+        feedback_->passReply(r.text);
         break;
     case Page::GetZtmsg:
         statusBar_->statusReply(r.text);
@@ -419,6 +431,13 @@ void MarkingForm::ListView1_ItemClick(int row)
     AnswerListModel& buffer = ctx_.buffer;
     if (row < 1 || row > buffer.rows())
         return;
+    if (buffer.row(row).held != Held::No) {
+        // With the leader: nothing to open, the keys move on from it.
+        st.cur_row = row;
+        bufferPanel_->selectBufferRow(row);
+        showHeldRow();
+        return;
+    }
     const AnswerGroup g = group_for_click(buffer, row, st.th_bj);
     if (!g.complete) {
         // No complete group around this row: nothing opens, and the list
@@ -452,6 +471,10 @@ void MarkingForm::ListView1_ItemClick(int row)
 void MarkingForm::open_cur_row()
 {
     MarkingState& st = ctx_.state;
+    if (ctx_.buffer.row(st.cur_row).held != Held::No) {
+        showHeldRow();
+        return;
+    }
     AnswerGroup g = group_at(ctx_.buffer, st.cur_row, st.th_bj);
     if (!g.complete) {
         // A later question of a group: moving back from the next student
@@ -479,6 +502,16 @@ void MarkingForm::showScoredAnswer(const AnswerGroup& g)
     const int row = ctx_.state.cur_row;
     ctx_.view->setMarked(group ? row - g.first : -1);
     score_->setScoredQuestion(group ? ctx_.buffer.row(row).question : QString());
+}
+
+// The answer of cur_row is with the leader: its image is gone (a faulty one
+// was deleted) and nothing else may stand in for it.
+void MarkingForm::showHeldRow()
+{
+    ctx_.state.shown_files.clear();
+    ctx_.view->showPage(QStringLiteral("about:blank"));
+    score_->setScoredQuestion(QString());
+    score_->showRowScore(QString());
 }
 
 // An image page (not the help page, not a blank page) was put up. The

@@ -105,6 +105,7 @@ private:
     void updateMobileCode();
     void layoutOverlays();
     void showScoredAnswer(const AnswerGroup& g);
+    void showHeldRow();
     int scoredRows() const;
     QString optionsFile() const;
 

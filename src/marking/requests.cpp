@@ -87,6 +87,12 @@ QString excellent_url(const app::Session& s, const ReportedAnswer& a)
         + report_tail(s, a);
 }
 
+QString pass_url(const app::Session& s, const QString& workId, const QString& reason)
+{
+    return page(s, "cj/net_pass.asp?") + teacher(s) + QStringLiteral("&work_id=") + net::url_encode(workId)
+        + QStringLiteral("&reason=") + net::url_encode(reason);
+}
+
 QString help_url(const app::Session& s) { return page(s, "cj/tavix_help.html"); }
 
 }  // namespace marking

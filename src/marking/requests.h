@@ -32,6 +32,9 @@ QString auto_save_url(const app::Session& s, const QString& elements);
 QString fault_image_url(const app::Session& s, const ReportedAnswer& a);      // xx_id=School_ID
 QString wrong_full_mark_url(const app::Session& s, const ReportedAnswer& a);  // xx_id=-1, no bj_id
 QString excellent_url(const app::Session& s, const ReportedAnswer& a);        // net_post_ok.asp, xx_id=-2
+// "提交组长": this answer goes to the subject leader; reason form-encoded
+// (empty: the server says "提交组长").
+QString pass_url(const app::Session& s, const QString& workId, const QString& reason);
 // The help page, shown in the image view.
 QString help_url(const app::Session& s);
 

@@ -302,6 +302,33 @@ KeyDecision score_key_down(ScoreKey key, const QString& boxText, RowPosition row
     return d;
 }
 
+KeyDecision held_row_key(ScoreKey key, RowPosition rows)
+{
+    KeyDecision d;
+    if (rows.curRow == 0 || rows.rowCount == 0 || key == ScoreKey::Other)
+        return d;
+    d.handled = true;
+    d.suppressKey = true;
+    switch (key) {
+    case ScoreKey::Enter:
+        d.move = rows.curRow < rows.rowCount ? KeyDecision::Move::Next : KeyDecision::Move::Save;
+        break;
+    case ScoreKey::Down:
+        if (rows.curRow < rows.rowCount)
+            d.move = KeyDecision::Move::Next;
+        break;
+    case ScoreKey::Up:
+        if (rows.curRow > 1)
+            d.move = KeyDecision::Move::Previous;
+        break;
+    case ScoreKey::Backspace:
+    case ScoreKey::Other:
+        break;
+    }
+    d.selectRow = true;
+    return d;
+}
+
 PadDecision pad_click(int index, const QString& boxText, RowPosition rows, bool firstDownloaded)
 {
     PadDecision d;

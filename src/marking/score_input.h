@@ -105,6 +105,13 @@ struct RowPosition {
 // swallowed, so one key press gives one message).
 KeyDecision score_key_down(ScoreKey key, const QString& boxText, RowPosition rows, bool imageMatches);
 
+// Key-down in Text1 on a row whose answer went to the subject leader (its
+// image reported faulty, or passed on): it takes no score and its image is
+// gone, so Enter and Down move on (Enter on the last row saves, which
+// brings the next batch), Up goes back, Backspace does nothing, and any
+// other key is left to the box (whose change stores nothing on such a row).
+KeyDecision held_row_key(ScoreKey key, RowPosition rows);
+
 // The pad Number, buttons 0 to 14.
 struct PadDecision {
     using Move = RowMove;

@@ -152,6 +152,8 @@ void ScorePanel::clearBox()
     muteChange_ = false;
 }
 
+void ScorePanel::takeFocus() { text1_->setFocus(); }
+
 void ScorePanel::finish_caret() { text1_->setCursorPosition(int(text1_->text().size())); }
 
 void ScorePanel::Text1_Change()
@@ -177,6 +179,11 @@ void ScorePanel::Text1_Change()
     const QString box = text1_->text();
     if (box == buffer.row(st.cur_row).score)
         return;
+    if (buffer.row(st.cur_row).held != Held::No) {
+        // With the subject leader: a key typed on it stores nothing.
+        clearBox();
+        return;
+    }
     if (!answer_shown(ctx_.buffer, st.cur_row, ctx_.view->text())) {
         ctx_.services.dialogs.message(wrong_image_message(st.cur_row));
         return;
@@ -302,8 +309,10 @@ bool ScorePanel::Text1_KeyDown(int key)
     else if (key == Qt::Key_Backspace)
         k = ScoreKey::Backspace;
     const bool open = st.cur_row >= 1 && st.cur_row <= n;
-    const KeyDecision d = score_key_down(k, text1_->text(), {open ? st.cur_row : 0, n},
-        open && answer_shown(ctx_.buffer, st.cur_row, ctx_.view->text()));
+    const KeyDecision d = open && ctx_.buffer.row(st.cur_row).held != Held::No
+        ? held_row_key(k, {st.cur_row, n})
+        : score_key_down(k, text1_->text(), {open ? st.cur_row : 0, n},
+            open && answer_shown(ctx_.buffer, st.cur_row, ctx_.view->text()));
     if (!d.handled)
         return false;
     if (d.showWrongImage) {
@@ -329,6 +338,13 @@ void ScorePanel::Number_Click(int index)
     text1_->setFocus();
     text1_->setCursorPosition(focus_caret(text1_->text()));
     const int n = buffer.rows();
+    if (st.cur_row >= 1 && st.cur_row <= n && buffer.row(st.cur_row).held != Held::No) {
+        // With the subject leader: only the moves act.
+        const int key = index == 11 ? Qt::Key_Return : index == 12 ? Qt::Key_Up : index == 13 ? Qt::Key_Down : 0;
+        if (key != 0)
+            Text1_KeyDown(key);
+        return;
+    }
     const bool firstDownloaded = n > 0 && buffer.row(1).downed;
     const PadDecision d = pad_click(index, text1_->text(), {st.cur_row, n}, firstDownloaded);
     if (d.openFirstRow) {

@@ -46,6 +46,8 @@ public slots:
     // Empties the box without its change handling: the open row keeps the
     // score keyed on it.
     void clearBox();
+    // The box takes the focus (back from a panel over the image).
+    void takeFocus();
 
     // A score key typed elsewhere (the buffer list): the box takes the
     // focus and the key, as if it had been typed there.

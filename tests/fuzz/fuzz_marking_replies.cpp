@@ -39,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     (void)marking::feedback_reply(reply);
     (void)marking::post_ok_reply(reply);
+    (void)marking::pass_reply(reply);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <QSlider>
 #include <QTimer>
 
+using marking::Col;
+using marking::Held;
 using markingtest::answer;
 using markingtest::batch;
 using markingtest::Fixture;
@@ -289,6 +291,99 @@ private slots:
         QTRY_COMPARE(f.stub.requestsFor("net_post_err.asp").size(), 1);
         QCOMPARE(testsupport::StubServer::queryValue(f.stub.lastRequestFor("net_post_err.asp"), "img_str"),
             QByteArray("1001_3.gif,1001_5.gif"));
+    }
+
+    // A faulty-image report or a pass to the leader leaves the answer with
+    // the leader: the row says so, takes no score, its image is not fetched
+    // again, and Enter or Down moves on without a word about a wrong image.
+    void heldAnswerIsPassedOver_data()
+    {
+        QTest::addColumn<bool>("pass");
+        QTest::addColumn<int>("key");
+        QTest::newRow("faulty image, Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("faulty image, Down") << false << int(Qt::Key_Down);
+        QTest::newRow("pass, Enter") << true << int(Qt::Key_Return);
+        QTest::newRow("pass, Down") << true << int(Qt::Key_Down);
+    }
+    void heldAnswerIsPassedOver()
+    {
+        QFETCH(bool, pass);
+        QFETCH(int, key);
+        Fixture f;
+        openMarking(f, 3);
+        auto& b = f.form->bufferList();
+        if (pass) {
+            f.stub.setReply("net_pass.asp", "pass_ok;41");
+            f.find<QPushButton>("passToLeader")->click();
+            auto* reason = f.find<QLineEdit>("passReason");
+            QVERIFY(f.find<QWidget>("passPanel")->isVisibleTo(f.form.get()));
+            reason->insert("字迹无法辨认");  // as an input method types it
+            QTest::keyClick(reason, Qt::Key_Return);
+            QVERIFY(f.find<QWidget>("passPanel")->isHidden());
+            QTRY_COMPARE(f.stub.requestsFor("net_pass.asp").size(), 1);
+            const QByteArray sent = f.stub.lastRequestFor("net_pass.asp");
+            QCOMPARE(testsupport::StubServer::queryValue(sent, "work_id"), QByteArray("41"));
+            QCOMPARE(testsupport::StubServer::queryValue(sent, "reason"),
+                QByteArray("%D7%D6%BC%A3%CE%DE%B7%A8%B1%E6%C8%CF"));
+        } else {
+            f.stub.setReply("net_post_err.asp", "report_1001_3.gif");
+            f.feedback().Option3_Click();
+        }
+        QTRY_COMPARE(b.text(1, Col::Score), QString("问题卷"));
+        QCOMPARE(b.row(1).held, pass ? Held::Passed : Held::FaultyImage);
+        QCOMPARE(b.row(1).heldReason, pass ? QString("提交组长：字迹无法辨认") : QString("试题图像错误"));
+        QCOMPARE(f.t.dialogs.messages.size(), 1);  // the success, nothing else
+        QVERIFY(!f.form->statusBox().isShown());
+        QCOMPARE(f.form->state().cur_row, 1);
+
+        auto* box = f.find<QLineEdit>("Text1");
+        QTest::keyClick(box, Qt::Key_5);  // no score for an answer with the leader
+        QVERIFY(b.row(1).score.isEmpty());
+        QCOMPARE(box->text(), QString());
+        QTest::keyClick(box, Qt::Key(key));
+        QCOMPARE(f.form->state().cur_row, 2);
+        QCOMPARE(f.form->imageView().imagePaths(), QStringList {f.cached("1002_3.gif")});
+        QCOMPARE(f.t.dialogs.messages.size(), 1);
+
+        // Back on it: nothing stands in for its image, and nothing fetches one.
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(f.form->state().cur_row, 1);
+        QVERIFY(!f.form->imageView().showsImages());
+        b.setDowned(1, false);
+        f.fetcher().Timer1_Timer();
+        QVERIFY(f.stub.requestsFor("net_down_st.asp").isEmpty());
+        f.form->ListView1_ItemClick(1);
+        QVERIFY(!f.form->imageView().showsImages());
+        QCOMPARE(f.t.dialogs.messages.size(), 1);
+    }
+
+    void passRefused()
+    {
+        Fixture f;
+        openMarking(f, 2);
+        auto& b = f.form->bufferList();
+        // A scored answer is not passed: its score would then be refused.
+        f.saver().storeScore(1, "4", true);
+        f.feedback().passClicked();
+        f.feedback().sendPass();
+        QCOMPARE(f.t.dialogs.messages, QStringList {marking::pass_refusal(b.row(1))});
+        QVERIFY(f.stub.requestsFor("net_pass.asp").isEmpty());
+
+        // The server refuses: its words are shown, the row stays, the box goes.
+        f.form->ListView1_ItemClick(2);
+        f.stub.setReply("net_pass.asp", "提交失败（运行时错误）：这份答卷没有分给你，或已经评完。");
+        f.feedback().passClicked();
+        f.feedback().sendPass();
+        QTRY_COMPARE(f.t.dialogs.messages.size(), 2);
+        QVERIFY(f.t.dialogs.messages.last().contains("这份答卷没有分给你"));
+        QCOMPARE(b.row(2).held, Held::No);
+        QVERIFY(!f.form->statusBox().isShown());
+
+        // Esc takes the panel away unsent.
+        f.feedback().passClicked();
+        QTest::keyClick(f.find<QLineEdit>("passReason"), Qt::Key_Escape);
+        QVERIFY(f.find<QWidget>("passPanel")->isHidden());
+        QCOMPARE(f.stub.requestsFor("net_pass.asp").size(), 1);
     }
 
     // Zoom 150 on a 400×300 answer: 600×450, also for the next answer; the

@@ -4,6 +4,7 @@
 #include "app/subject_cache.h"
 #include "marking/answer_list_model.h"
 #include "marking/buffer_rules.h"
+#include "marking/feedback.h"
 #include "marking/image_cache.h"
 #include "marking/requests.h"
 #include "marking/saving.h"
@@ -172,6 +173,47 @@ private slots:
         QCOMPARE(shown(rows.at(0), ListKind::Worked),
             (QStringList {"1", "3", "10", "7.5", "1001", "张三", "2026-12-10 08:00", "1", "9", "41", "1", "12"}));
         QVERIFY(parse_worked("no records").isEmpty());
+    }
+
+    // "提交组长": the request, what the reply settles, which rows may go.
+    void passToTheLeader()
+    {
+        app::Session s;
+        s.Server_URL = "http://h/";
+        s.ks_id = "7";
+        s.KM_id = 2;
+        s.User_ID = 5;
+        QCOMPARE(pass_url(s, "41", "字迹 无法辨认"),
+            QString(
+                "http://h/cj/net_pass.asp?ks_id=7&km_id=2&js_id=5&work_id=41&reason=%D7%D6%BC%A3+%CE%DE%B7%A8%B1%E6%C8%CF"));
+        QCOMPARE(pass_url(s, "41", ""), QString("http://h/cj/net_pass.asp?ks_id=7&km_id=2&js_id=5&work_id=41&reason="));
+
+        QCOMPARE(pass_reply("pass_ok;5").workId, QString("5"));
+        QVERIFY(pass_reply("pass_ok;5").ok);
+        QVERIFY(!pass_reply("提交失败（运行时错误）：这份答卷没有分给你，或已经评完。").ok);
+        QVERIFY(!pass_reply("").ok);
+
+        QVERIFY(pass_refusal({.workId = "41"}).isEmpty());
+        QVERIFY(!pass_refusal({.score = "4", .workId = "41"}).isEmpty());
+        QVERIFY(!pass_refusal({.workId = "41", .held = Held::FaultyImage}).isEmpty());
+        QCOMPARE(pass_caption(""), QString("提交组长"));
+        QCOMPARE(pass_caption("字迹无法辨认"), QString("提交组长：字迹无法辨认"));
+    }
+
+    // A held answer shows "问题卷" and its reason, and keeps no score.
+    void heldRowsShown()
+    {
+        AnswerListModel m(ListKind::Buffer);
+        m.appendRow({.rowNo = 1, .question = "3", .workId = "41"});
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        m.setHeld(1, Held::Passed, "提交组长：字迹无法辨认");
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(m.text(1, Col::Score), QString("问题卷"));
+        QVERIFY(m.row(1).score.isEmpty());
+        const QModelIndex score = m.index(0, m.column(Col::Score) - 1);
+        QCOMPARE(m.data(score, Qt::ToolTipRole).toString(), QString("提交组长：字迹无法辨认"));
+        QVERIFY(m.data(score, Qt::ForegroundRole).isValid());
+        QVERIFY(!m.data(m.index(0, 0), Qt::ForegroundRole).isNull());
     }
 
     // Only a flag that reads as the number 0 is a score the server lacks.

@@ -359,6 +359,37 @@ private slots:
         QTEST(d.boxText.value_or(QString()), "newBox");
     }
 
+    // On an answer now with the subject leader the keys only move, whatever
+    // the image view shows; other keys are left to the box.
+    void heldRowKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("cur");
+        QTest::addColumn<int>("move");
+        using M = KeyDecision::Move;
+        const int enter = int(ScoreKey::Enter), up = int(ScoreKey::Up), down = int(ScoreKey::Down),
+                  back = int(ScoreKey::Backspace);
+        QTest::newRow("Enter moves on") << enter << 1 << int(M::Next);
+        QTest::newRow("Enter on n-1 of n moves on") << enter << 4 << int(M::Next);
+        QTest::newRow("Enter on the last row saves") << enter << 5 << int(M::Save);
+        QTest::newRow("Down") << down << 4 << int(M::Next);
+        QTest::newRow("Down on the last row") << down << 5 << int(M::None);
+        QTest::newRow("Up") << up << 2 << int(M::Previous);
+        QTest::newRow("Up on row 1") << up << 1 << int(M::None);
+        QTest::newRow("Backspace") << back << 3 << int(M::None);
+    }
+    void heldRowKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, cur);
+        const KeyDecision d = held_row_key(ScoreKey(key), {cur, 5});
+        QVERIFY(d.handled && d.suppressKey && !d.showWrongImage);
+        QVERIFY(!d.score && !d.boxText);
+        QTEST(int(d.move), "move");
+        QVERIFY(!held_row_key(ScoreKey::Other, {cur, 5}).handled);
+        QVERIFY(!held_row_key(ScoreKey::Enter, {0, 5}).handled);
+    }
+
     void keyGuards()
     {
         // A confirmed score moves on up to the last row (unlike key Enter), then saves.
