@@ -8,15 +8,18 @@
 #include "app/vbtext.h"
 #include "correction/entry_panel.h"
 #include "correction/layout_rules.h"
+#include "correction/leader_queue.h"
 #include "correction/objective_rules.h"
 #include "correction/objective_sheet.h"
 #include "correction/page_display.h"
 #include "correction/question_bar.h"
+#include "correction/queue_rules.h"
 #include "correction/replies.h"
 #include "correction/requests.h"
 #include "correction/sheet_view.h"
 #include "net/base64_decode.h"
 #include "net/page_channel.h"
+#include "net/page_errors.h"
 #include "protocol/markers.h"
 #include "protocol/pages.h"
 #include "ui/image_page_view.h"
@@ -31,6 +34,13 @@ namespace correction {
 
 using protocol::Page;
 namespace marker = protocol::marker;
+
+namespace {
+
+// Room for the buttons, the score box and a problem paper's actions.
+constexpr int kQueueWidth = 560;
+
+}  // namespace
 
 QString CorrectionForm::title_text(const QString& examName, const QString& subjectName, const QString& teacher)
 {
@@ -59,6 +69,22 @@ CorrectionForm::CorrectionForm(app::Services& services, QWidget* parent)
     connect(sheet_, &ObjectiveSheet::movedChanged, entry_, &EntryPanel::setRestoreEnabled);
     connect(sheet_, &ObjectiveSheet::statusChanged, entry_, &EntryPanel::setSheetStatus);
     connect(entry_, &EntryPanel::sheetZoomChanged, sheet_, &ObjectiveSheet::setZoom);
+
+    // A leader's queue requests never take the place of a lookup or a save.
+    queueChannel_ = ui::named(new net::PageChannel(services.network, this), "QueueChannel");
+    connect(queueChannel_, &net::PageChannel::completed, this, &CorrectionForm::on_queue);
+    queue_ = new LeaderQueue(this);
+    queue_->hide();  // until the list says this teacher leads the subject
+    connect(queue_, &LeaderQueue::queueChosen, this, &CorrectionForm::takeNext);
+    connect(queue_, &LeaderQueue::scoreGiven, this, [this](const QueueItem& item, const QString& score) {
+        queueChannel_->navigate(resolve_score_url(app::session(), item.work_id, score));
+    });
+    connect(queue_, &LeaderQueue::sentBack, this,
+        [this](const QueueItem& item) { queueChannel_->navigate(resolve_back_url(app::session(), item.work_id)); });
+    connect(queue_, &LeaderQueue::closedBlank, this, [this](const QueueItem& item, const QString& reason) {
+        queueChannel_->navigate(resolve_blank_url(app::session(), item.work_id, reason));
+    });
+    connect(queue_, &LeaderQueue::left, this, &CorrectionForm::leaveQueue);
     open();
 }
 
@@ -93,9 +119,13 @@ void CorrectionForm::placeControls()
     display_->label2()->move(5, (headerH - display_->label2()->sizeHint().height()) / 2);
     display_->label2()->adjustSize();
     display_->label3()->setGeometry(100, 0, std::max(100, W - frame6->width() - 110), headerH);
-    const QRect frame1(5, entry_->y(), entry_->width(), entry_->sizeHint().height());
-    const CorrectionLayout l = correction_layout(W, H, frame1, frame6->width(), headerH, 5);
+    const bool queued = !queue_->isHidden();
+    const int panelH = std::max(entry_->sizeHint().height(), queued ? queue_->sizeHint().height() : 0);
+    const QRect frame1(5, entry_->y(), entry_->width(), panelH);
+    const CorrectionLayout l = correction_layout(W, H, frame1, frame6->width(), headerH, 5, queued ? kQueueWidth : 0);
     entry_->setGeometry(l.frame1);
+    if (queued)
+        queue_->setGeometry(l.queue);
     display_->view().setGeometry(l.display);
     sheet_->view().setGeometry(l.display);
     frame6->move(l.frame6Left, 0);
@@ -164,6 +194,9 @@ void CorrectionForm::list_th(const QString& reply)
     case QuestionList::Questions:
         entry_->questions().showQuestions(list.numbers);
         state_.has_qx = true;
+        queue_->show();
+        placeControls();
+        queueChannel_->navigate(queue_counts_url(s));
         break;
     }
     // The box only waited for the list; a refusal stays beside the
@@ -189,6 +222,7 @@ void CorrectionForm::Command1_Click()
         return;
     }
     state_.xs_kh = examNumber;
+    leaveQueue();
     web1_->navigate(lookup_url(app::session(), examNumber, state_.cur_th));
     display_->setZoomVisible(state_.cur_th != QLatin1String(marker::objective_questions));
 }
@@ -240,7 +274,7 @@ void CorrectionForm::image_reply(const QString& reply)
     }
     const QString path = save_st_image(reply);
     if (!path.isEmpty()) {
-        if (state_.cur_th == QLatin1String(marker::objective_questions)) {
+        if (state_.cur_th == QLatin1String(marker::objective_questions) && !queueImage_) {
             show_kg_image(path);
         } else {
             display_->show_zg_image(path);
@@ -362,6 +396,95 @@ void CorrectionForm::objective_save_reply(const QString& reply)
     const QString text = objective_save_message(reply, savedRecognised_);
     if (!text.isEmpty())
         services_.dialogs.message(text);
+}
+
+void CorrectionForm::takeNext(QueueKind kind)
+{
+    queueKind_ = kind;
+    queueChannel_->navigate(queue_next_url(app::session(), kind == QueueKind::Arbitration));
+}
+
+void CorrectionForm::on_queue(const net::PageResult& r)
+{
+    if (r.replaced)
+        return;  // the leader's newer choice is on its way
+    // The counts asked for as the screen opens are no choice of the
+    // leader's: a failure there is said beside the buttons, not in a box,
+    // and a server without the queues leaves them out.
+    if (r.url == queue_counts_url(app::session()) && !net::check_page_err(r.url, r.text).ok) {
+        if (r.httpStatus == 404) {
+            queue_->hide();
+            placeControls();
+        } else {
+            queue_->resolveFailed(QStringLiteral("待仲裁和问题卷的数目没有读到，按 F7 或 F8 再试。"));
+        }
+        return;
+    }
+    if (!pageReadable(r)) {
+        queue_->resolveFailed(QString());  // the box said why; the item stays
+        return;
+    }
+    switch (protocol::page_of(r.url)) {
+    case Page::ZgQueue: {
+        const QueueReply reply = parse_queue(r.text);
+        if (!reply.ok) {
+            queue_->resolveFailed(QStringLiteral("服务器的回复无法识别：") + r.text.left(60));
+            return;
+        }
+        queue_->showCounts(reply.counts);
+        if (!queueKind_)
+            return;  // the counts alone, or the leader left meanwhile
+        if (reply.item) {
+            showQueueItem(*reply.item);
+        } else {
+            queue_->showEmpty(*queueKind_);
+            queueKind_.reset();
+        }
+        break;
+    }
+    case Page::ZgResolve: {
+        const std::optional<QueueCounts> counts = parse_resolved(r.text);
+        if (!counts) {
+            queue_->resolveFailed(r.text);
+            return;
+        }
+        queue_->showCounts(*counts);
+        // Enter takes the next of the same queue.
+        if (queueKind_)
+            takeNext(*queueKind_);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CorrectionForm::showQueueItem(const QueueItem& item)
+{
+    queue_->showItem(item);
+    // Nothing of a student looked up before stays in reach of "保存得分"
+    // while another answer is on display.
+    state_.fs_id = 0;
+    state_.fs_text.clear();
+    entry_->setScoreLine(QString());
+    entry_->setScore(QString());
+    showBlank();
+    display_->setZoomVisible(true);
+    state_.img_file = item.img_file;
+    imageSchool_ = item.schoolId;
+    queueImage_ = true;
+    show_status(true, QStringLiteral(" 正在下载试题图片，请等待... "));
+    web1_->navigate(image_url(app::session(), item.schoolId, item.ref));
+}
+
+void CorrectionForm::leaveQueue()
+{
+    const bool shown = queueImage_ || queue_->item().has_value();
+    queueKind_.reset();
+    queueImage_ = false;
+    queue_->leave();
+    if (shown)
+        showBlank();  // the item's answer is no longer the one being worked
 }
 
 }  // namespace correction

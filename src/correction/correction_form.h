@@ -3,6 +3,7 @@
 #include "ui/work_screen.h"
 
 #include <QString>
+#include <optional>
 
 namespace app {
 struct Services;
@@ -15,9 +16,12 @@ struct PageResult;
 namespace correction {
 
 class EntryPanel;
+class LeaderQueue;
 class ObjectiveSheet;
 class PageDisplay;
 struct QuestionList;
+struct QueueItem;
+enum class QueueKind;
 
 // The subject leader's correction screen for the chosen exam and subject:
 // pick a question, look a student up by exam number, see the answer and
@@ -25,9 +29,11 @@ struct QuestionList;
 // channel WebBrowser1; its replies are dispatched by page.
 //
 // The form coordinates; its rooms own their controls: the entry panel
-// (Frame1, with the question bar inside), the page display (WebBrowser2,
-// Frame6, Label2, Label3) and the objective sheet (Picture2); the status
-// box (Frame5/Frame4, from WorkScreen) goes over the page display.
+// (Frame1, with the question bar inside), the leader's queues beside it
+// (leaderQueue, whose requests go on their own channel QueueChannel), the
+// page display (WebBrowser2, Frame6, Label2, Label3) and the objective sheet
+// (Picture2); the status box (Frame5/Frame4, from WorkScreen) goes over the
+// page display.
 class CorrectionForm final : public ui::WorkScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CorrectionForm)
@@ -39,6 +45,7 @@ public:
 
     const CorrectionState& state() const { return state_; }
     net::PageChannel& webBrowser1() const { return *web1_; }
+    net::PageChannel& queueChannel() const { return *queueChannel_; }
     PageDisplay& display() const { return *display_; }
     ObjectiveSheet& sheet() const { return *sheet_; }
 
@@ -64,12 +71,20 @@ private:
     void objective_save();
     void objective_save_reply(const QString& reply);
     void placeControls();
+    void on_queue(const net::PageResult& r);
+    void takeNext(QueueKind kind);
+    void showQueueItem(const QueueItem& item);
+    void leaveQueue();
 
     CorrectionState state_;
     qint32 imageSchool_ = 0;
-    bool savedRecognised_ = false;  // the objective save in flight sent answers read from the sheet
+    bool savedRecognised_ = false;        // the objective save in flight sent answers read from the sheet
+    bool queueImage_ = false;             // the image asked for on WebBrowser1 is a queue item's
+    std::optional<QueueKind> queueKind_;  // the queue the leader works, if any
     net::PageChannel* web1_;
+    net::PageChannel* queueChannel_;
     EntryPanel* entry_;
+    LeaderQueue* queue_;
     PageDisplay* display_;
     ObjectiveSheet* sheet_;
 };

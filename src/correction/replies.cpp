@@ -94,7 +94,7 @@ Lookup parse_lookup(const QString& reply)
     r.fs_id = to_id(app::piece(ids, 0));
     r.schoolId = to_id(app::piece(ids, 1));
     r.ref = app::piece(f, 1);
-    r.img_file = app::piece(r.ref.split(u'\\'), 1).replace(QStringLiteral(".txt"), QStringLiteral(".gif"));
+    r.img_file = image_file_of(r.ref);
     r.fs_text = app::piece(f, 2);
     if (f.size() >= 4) {
         r.hasObjective = true;
@@ -102,6 +102,11 @@ Lookup parse_lookup(const QString& reply)
         r.kgt_da = app::piece(f, 4);
     }
     return r;
+}
+
+QString image_file_of(const QString& ref)
+{
+    return app::piece(ref.split(u'\\'), 1).replace(QStringLiteral(".txt"), QStringLiteral(".gif"));
 }
 
 std::optional<QString> get_fs_text(const QString& line)

@@ -47,6 +47,10 @@ struct Lookup {
 };
 Lookup parse_lookup(const QString& reply);
 
+// The local name of an answer image: the reference's second "\"-part,
+// ".txt" made ".gif" ("1\26010101_17.txt" gives "26010101_17.gif").
+QString image_file_of(const QString& ref);
+
 // The score in a score line: the text between "，得分" and the next "；".
 // Nothing when the line has no "，得分"; to the end of the line when no
 // "；" follows.

@@ -53,6 +53,41 @@ QString kgt_save_url(const app::Session& s, const QString& kgt_str)
         + QString::number(s.User_ID) + QStringLiteral("&kgt_str=") + kgt_str;
 }
 
+QString queue_counts_url(const app::Session& s)
+{
+    return s.Server_URL + QStringLiteral("cj/zg_queue.asp?") + exam(s) + QStringLiteral("&js_id=")
+        + QString::number(s.User_ID);
+}
+
+QString queue_next_url(const app::Session& s, bool arbitration)
+{
+    return queue_counts_url(s) + QStringLiteral("&kind=")
+        + (arbitration ? QStringLiteral("arbit") : QStringLiteral("problem"));
+}
+
+namespace {
+
+QString resolve_url(const app::Session& s, qint32 work_id, const char* action)
+{
+    return s.Server_URL + QStringLiteral("cj/zg_resolve.asp?") + exam(s) + QStringLiteral("&js_id=")
+        + QString::number(s.User_ID) + QStringLiteral("&work_id=") + QString::number(work_id)
+        + QStringLiteral("&action=") + QLatin1String(action);
+}
+
+}  // namespace
+
+QString resolve_score_url(const app::Session& s, qint32 work_id, const QString& score)
+{
+    return resolve_url(s, work_id, "score") + QStringLiteral("&score=") + score;
+}
+
+QString resolve_back_url(const app::Session& s, qint32 work_id) { return resolve_url(s, work_id, "back"); }
+
+QString resolve_blank_url(const app::Session& s, qint32 work_id, const QString& reason)
+{
+    return resolve_url(s, work_id, "blank") + QStringLiteral("&reason=") + net::url_encode(reason);
+}
+
 QString modi_score_string(qint32 fs_id, const QString& score)
 {
     return QStringLiteral("0,0;") + QString::number(fs_id) + u',' + score + u';';

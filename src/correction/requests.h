@@ -27,6 +27,16 @@ QString box_url(const app::Session& s);
 // string, "T1='A',T2='BD';5312".
 QString kgt_save_url(const app::Session& s, const QString& kgt_str);
 
+// The leader's queues (zg_queue.asp): the counts alone, or with the next
+// item of the arbitration or the problem queue.
+QString queue_counts_url(const app::Session& s);
+QString queue_next_url(const app::Session& s, bool arbitration);
+// The resolutions of an item (zg_resolve.asp): the final score as keyed,
+// back to marking, or blank (0) with the reason, form-encoded.
+QString resolve_score_url(const app::Session& s, qint32 work_id, const QString& score);
+QString resolve_back_url(const app::Session& s, qint32 work_id);
+QString resolve_blank_url(const app::Session& s, qint32 work_id, const QString& reason);
+
 // "0,0;" + fs_id + "," + score + ";": 5312 and 7.5 give "0,0;5312,7.5;".
 QString modi_score_string(qint32 fs_id, const QString& score);
 

@@ -37,6 +37,27 @@ private slots:
         QCOMPARE(l.display, wantDisplay);
         QCOMPARE(l.frame6Left, frame6Left);
     }
+
+    // The leader's queues sit right of the panel at its height; the panel
+    // keeps at least half the width.
+    void queuesBesideThePanel_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QRect>("wantFrame1");
+        QTest::addColumn<QRect>("wantQueue");
+        QTest::newRow("room for both") << 1280 << QRect(5, 608, 705, 90) << QRect(715, 608, 560, 90);
+        QTest::newRow("narrow: half each") << 800 << QRect(5, 608, 390, 90) << QRect(400, 608, 395, 90);
+    }
+    void queuesBesideThePanel()
+    {
+        QFETCH(int, width);
+        const auto l = correction_layout(width, 700, QRect(5, 0, 300, 90), 220, 50, 5, 560);
+        QTEST(l.frame1, "wantFrame1");
+        QTEST(l.queue, "wantQueue");
+        // The display above is as wide as without the queues.
+        QCOMPARE(l.display.width(), width - 10);
+        QCOMPARE(correction_layout(width, 700, QRect(5, 0, 300, 90), 220, 50, 5).queue, QRect());
+    }
 };
 
 QTEST_GUILESS_MAIN(CorrectionLayoutTest)
