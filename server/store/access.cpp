@@ -24,7 +24,8 @@ bool may_see_answer(
         "            AND (x.question_id = qu.id OR x.class_id = st.class_id)) "
         "  OR EXISTS(SELECT 1 FROM subject_leaders l WHERE l.subject_id = sub.id AND l.teacher_id = ?5) "
         "  OR EXISTS(SELECT 1 FROM handouts h WHERE h.answer_id = a.id AND h.teacher_id = ?5) "
-        "  OR EXISTS(SELECT 1 FROM scores sc WHERE sc.answer_id = a.id AND sc.teacher_id = ?5)))");
+        "  OR EXISTS(SELECT 1 FROM scores sc WHERE sc.answer_id = a.id AND sc.teacher_id = ?5) "
+        "  OR EXISTS(SELECT 1 FROM marks m WHERE m.answer_id = a.id AND m.teacher_id = ?5)))");
     s.args(exam, subject, kh, th, teacher);
     return s.step() && !s.is_null(0) && s.i64(0) != 0;
 }
@@ -43,6 +44,10 @@ bool reaches_result(Db& db, std::int64_t result, std::int64_t teacher)
                     "              WHERE a.result_id = ?1 AND h.teacher_id = ?2) "
                     "    OR EXISTS(SELECT 1 FROM answers a JOIN scores sc ON sc.answer_id = a.id "
                     "              WHERE a.result_id = ?1 AND sc.teacher_id = ?2) "
+                    "    OR EXISTS(SELECT 1 FROM answers a JOIN marks m ON m.answer_id = a.id "
+                    "              WHERE a.result_id = ?1 AND m.teacher_id = ?2) "
+                    "    OR EXISTS(SELECT 1 FROM answers a JOIN control_marks cm ON cm.answer_id = a.id "
+                    "              WHERE a.result_id = ?1 AND cm.teacher_id = ?2) "
                     "    OR EXISTS(SELECT 1 FROM results r JOIN subject_leaders l ON l.subject_id = r.subject_id "
                     "              WHERE r.id = ?1 AND l.teacher_id = ?2)",
                result, teacher)

@@ -40,6 +40,16 @@ std::optional<ScoreOfAnswer> score_of_answer(Db& db, std::int64_t answer)
     ScoreOfAnswer out {s.real(0), s.text(1), std::nullopt};
     if (!s.is_null(2))
         out.corrector = s.text(2);
+    // The teachers who marked it, in order (two or three when double-marked);
+    // the final's teacher when nobody did (the leader settled it).
+    Stmt m = db.prepare("SELECT t.name FROM marks m JOIN teachers t ON t.id = m.teacher_id WHERE m.answer_id = ? "
+                        "ORDER BY m.marked_at, m.teacher_id");
+    m.args(answer);
+    std::string markers;
+    while (m.step())
+        markers += (markers.empty() ? "" : "、") + m.text(0);
+    if (!markers.empty())
+        out.marker = markers;
     return out;
 }
 

@@ -78,7 +78,8 @@ private slots:
 
         // 6.5 to the step of 1, halves up; the sheet names both markers.
         QVERIFY2(sheet(t).contains(",17,") && sheet(t).contains(",赵强、周婷,7,;"), qPrintable(sheet(t)));
-        QVERIFY(t.text("cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=26010101&th=17&js_id=5").contains("得分7；"));
+        QVERIFY(t.text("cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=26010101&th=17&js_id=5")
+                    .contains("得分7；阅卷人：赵强、周婷；"));
         // Each worked list holds the teacher's own mark, and their count.
         QCOMPARE(own_score(t, demo::kZhaoQiang), QString("6"));
         QCOMPARE(own_score(t, demo::kZhouTing), QString("7"));
