@@ -46,8 +46,6 @@ public:
     const CorrectionState& state() const { return state_; }
     net::PageChannel& webBrowser1() const { return *web1_; }
     net::PageChannel& queueChannel() const { return *queueChannel_; }
-    PageDisplay& display() const { return *display_; }
-    ObjectiveSheet& sheet() const { return *sheet_; }
 
 public slots:
     void Command1_Click();

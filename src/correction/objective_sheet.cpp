@@ -23,6 +23,7 @@ bool same_letters(QString a, QString b)
 
 ObjectiveSheet::ObjectiveSheet(QWidget* form) : QObject(form), view_(new SheetView(form))
 {
+    setObjectName(QStringLiteral("ObjectiveSheet"));
     view_->hide();
     SheetCanvas& c = canvas();
     connect(&c, &SheetCanvas::pressed, this, &ObjectiveSheet::pressed);

@@ -16,6 +16,7 @@ using ui::named;
 
 PageDisplay::PageDisplay(QWidget* form) : QObject(form)
 {
+    setObjectName(QStringLiteral("PageDisplay"));
     label2_ = named(new QLabel(QStringLiteral("答题卡图片"), form), "Label2");
     label3_ = named(new QLabel(form), "Label3");
     label3_->setTextFormat(Qt::PlainText);

@@ -5,6 +5,7 @@
 // lookup does to the item.
 #include "correction/correction_form.h"
 #include "correction/page_display.h"
+#include "correction_rooms.h"
 #include "net/page_channel.h"
 #include "protocol/gbk.h"
 #include "screen_test.h"
@@ -195,7 +196,7 @@ private slots:
         QCOMPARE(f.stub.lastRequestFor("net_down_st.asp"),
             QByteArray("/cj/net_down_st.asp?xx_id=1&ks_id=7&km_id=2&img_txt=1%5C26010101_17.txt"));
         const QString image = f.t.paths.programDir() + QStringLiteral("/ks_data/7/2/26010101_17.gif");
-        QCOMPARE(f.form->display().view().imagePaths(), QStringList {image});
+        QCOMPARE(correctiontest::display(*f.form).view().imagePaths(), QStringList {image});
         QVERIFY(f.working());
         QVERIFY(f.score()->hasFocus());
         // Arbitration has no problem paper's actions.
@@ -335,7 +336,7 @@ private slots:
         f.settle();
         QTest::keyClick(f.score(), Qt::Key_Escape);
         QVERIFY(!f.working());
-        QVERIFY(!f.form->display().view().showsImages());
+        QVERIFY(!correctiontest::display(*f.form).view().showsImages());
         QVERIFY(f.resolutions().isEmpty());
     }
 };

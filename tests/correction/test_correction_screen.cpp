@@ -4,6 +4,7 @@
 #include "correction/correction_form.h"
 #include "correction/page_display.h"
 #include "correction/replies.h"
+#include "correction_rooms.h"
 #include "net/url_encode.h"
 #include "screen_test.h"
 #include "test_images.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 
 using correction::CorrectionForm;
+using correctiontest::display;
 using testsupport::StubReply;
 
 namespace {
@@ -167,7 +169,7 @@ private slots:
         const QString path = f.cacheFolder() + QStringLiteral("/15.gif");
         QVERIFY(QFile::exists(path));
         QCOMPARE(f.label("Label3")->text(), path);
-        QCOMPARE(f.form->display().view().imagePaths(), QStringList {path});
+        QCOMPARE(display(*f.form).view().imagePaths(), QStringList {path});
         QCOMPARE(f.form->state().fs_id, 5312);
         QCOMPARE(f.edit("Text2")->text(), QStringLiteral("6"));
         QCOMPARE(f.label("Label7")->text(), QStringLiteral("第3题，得分6；阅卷人：张明；"));
@@ -232,7 +234,7 @@ private slots:
         f.press("Command1");
         QTRY_COMPARE(f.messages(), QStringList {"查询失败：本校本科目没有考号为 9 的学生。"});
         QCOMPARE(f.form->state().fs_id, 0);
-        QVERIFY(!f.form->display().view().showsImages());
+        QVERIFY(!display(*f.form).view().showsImages());
         // Nothing of the student before stays in view: not their score line
         // (it names them), not their score.
         QCOMPARE(f.label("Label7")->text(), QString());
@@ -446,7 +448,7 @@ private slots:
         const QString path = f.cacheFolder() + QStringLiteral("/15.gif");
         QTRY_COMPARE(f.messages(), QStringList {message.contains("%1") ? message.arg(path) : message});
         QVERIFY(!QFile::exists(path));
-        QVERIFY(!f.form->display().view().showsImages());
+        QVERIFY(!display(*f.form).view().showsImages());
         // The score line is kept when the decode failed.
         if (message.contains("%1")) {
             QCOMPARE(f.edit("Text2")->text(), QStringLiteral("6"));
@@ -471,7 +473,7 @@ private slots:
         f.lookUp();
         QTRY_COMPARE(f.messages().size(), 1);
         QVERIFY2(f.messages().first().contains("不能用作本地文件名"), qPrintable(f.messages().first()));
-        QVERIFY(!f.form->display().view().showsImages());
+        QVERIFY(!display(*f.form).view().showsImages());
         QDir root(f.t.paths.programDir());
         QCOMPARE(root.entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
         QCOMPARE(f.edit("Text2")->text(), QStringLiteral("1"));
@@ -498,12 +500,12 @@ private slots:
         const QString a = f.t.paths.programDir() + "/a.gif", b = f.t.paths.programDir() + "/b.gif";
         QImage(10, 10, QImage::Format_RGB32).save(a, "PNG");
         QImage(10, 10, QImage::Format_RGB32).save(b, "PNG");
-        QVERIFY(f.form->display().show_zg_image(a + "," + b));
-        QCOMPARE(f.form->display().view().imagePaths(), (QStringList {a, b}));
-        QCOMPARE(f.form->display().view().text(), "<IMG src=" + a + "><br><hr><IMG src=" + b + "><br><hr>");
+        QVERIFY(display(*f.form).show_zg_image(a + "," + b));
+        QCOMPARE(display(*f.form).view().imagePaths(), (QStringList {a, b}));
+        QCOMPARE(display(*f.form).view().text(), "<IMG src=" + a + "><br><hr><IMG src=" + b + "><br><hr>");
         // A first file that is not there leaves the display as it was.
-        QVERIFY(!f.form->display().show_zg_image(f.t.paths.programDir() + "/none.gif," + a));
-        QCOMPARE(f.form->display().view().imagePaths(), (QStringList {a, b}));
+        QVERIFY(!display(*f.form).show_zg_image(f.t.paths.programDir() + "/none.gif," + a));
+        QCOMPARE(display(*f.form).view().imagePaths(), (QStringList {a, b}));
     }
 
     void zoomThenBack()
@@ -512,14 +514,14 @@ private slots:
         f.open();
         const QString big = f.t.paths.programDir() + "/big.gif";
         QImage(800, 1000, QImage::Format_RGB32).save(big, "PNG");
-        QVERIFY(f.form->display().show_zg_image(big));
+        QVERIFY(display(*f.form).show_zg_image(big));
         auto* slider = f.control<QSlider>(*f.form, "Slider1");
         slider->setValue(150);
         QCOMPARE(f.control<QGroupBox>(*f.form, "Frame6")->title(), QStringLiteral("图片显示比例：150%"));
-        QCOMPARE(f.form->display().view().shownSize(0), QSize(1200, 1500));
-        QCOMPARE(f.form->display().img_scale(), 150);
+        QCOMPARE(display(*f.form).view().shownSize(0), QSize(1200, 1500));
+        QCOMPARE(display(*f.form).img_scale(), 150);
         slider->setValue(100);
-        QCOMPARE(f.form->display().view().shownSize(0), QSize(800, 1000));
+        QCOMPARE(display(*f.form).view().shownSize(0), QSize(800, 1000));
         QCOMPARE(f.control<QGroupBox>(*f.form, "Frame6")->title(), QStringLiteral("图片显示比例：100%"));
     }
 

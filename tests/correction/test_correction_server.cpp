@@ -14,6 +14,7 @@
 #include "correction/replies.h"
 #include "correction/requests.h"
 #include "correction/sheet_view.h"
+#include "correction_rooms.h"
 #include "login/login_form.h"
 #include "net/page_channel.h"
 #include "protocol/markers.h"
@@ -151,7 +152,7 @@ private slots:
         QCOMPARE(app::session().User_ID, kChenJing);
         edit(f, "Text1")->setText(QStringLiteral("26010102"));
         press(f, "Command1");
-        QTRY_VERIFY_WITH_TIMEOUT(static_cast<correction::CorrectionForm&>(f).display().view().showsImages(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(correctiontest::display(f).view().showsImages(), 15000);
         QVERIFY2(label(f, "Label7")->text().startsWith(QStringLiteral("第13题，得分；尚未评分")),
             qPrintable(label(f, "Label7")->text()));
         QVERIFY2(t.dialogs.messages.isEmpty(), qPrintable(t.dialogs.messages.join(" | ")));
@@ -180,8 +181,8 @@ private slots:
 
         edit(f, "Text1")->setText(QStringLiteral("26010101"));
         press(f, "Command1");
-        QTRY_VERIFY_WITH_TIMEOUT(f.display().view().showsImages(), 15000);
-        QVERIFY(f.display().view().shownSize(0).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(correctiontest::display(f).view().showsImages(), 15000);
+        QVERIFY(correctiontest::display(f).view().shownSize(0).isValid());
         QCOMPARE(f.state().fs_id, qint32(answer));
         const QString was = QString::number(*before);
         QCOMPARE(edit(f, "Text2")->text(), was);
@@ -226,7 +227,7 @@ private slots:
         // a rubbed-out or faint mark reads otherwise than it was recorded).
         edit(f, "Text1")->setText(QStringLiteral("26010108"));
         press(f, "Command1");
-        correction::ObjectiveSheet& sheet = f.sheet();
+        correction::ObjectiveSheet& sheet = correctiontest::sheet(f);
         auto* canvas = f.findChild<correction::SheetCanvas*>("Picture2");
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.item_str().isEmpty() && !f.webBrowser1().busy(), 15000);
         QVERIFY(canvas->isVisible());

@@ -4,6 +4,7 @@
 #include "correction/correction_form.h"
 #include "correction/objective_sheet.h"
 #include "correction/sheet_view.h"
+#include "correction_rooms.h"
 #include "protocol_examples.h"
 #include "screen_test.h"
 #include "test_images.h"
@@ -121,7 +122,7 @@ struct Fixture : testsupport::ScreenTest {
     void press(const char* name) const { control<QAbstractButton>(*form, name)->click(); }
     void tick(const char* name, bool on = true) const { control<QCheckBox>(*form, name)->setChecked(on); }
     SheetCanvas& canvas() const { return *control<SheetCanvas>(*form, "Picture2"); }
-    QString items() const { return form->sheet().item_str(); }
+    QString items() const { return correctiontest::sheet(*form).item_str(); }
     QString total() const { return edit("Text2")->text(); }
     QString cacheFolder() const { return t.paths.programDir() + QStringLiteral("/ks_data/7/2"); }
 
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(!f.control<QWidget>(*f.form, "WebBrowser2")->isVisible());
         for (const char* name : {"Command3", "Check1", "Check2"})
             QVERIFY2(f.control<QWidget>(*f.form, name)->isVisible(), name);
-        QCOMPARE(f.form->sheet().CKK(), qint16(260));
+        QCOMPARE(correctiontest::sheet(*f.form).CKK(), qint16(260));
         QCOMPARE(f.items(),
             QStringLiteral("DAXT,50,40,290,80,1,4,0,1,A|B|C|D,2;DAXT,50,80,290,120,1,4,0,2,A|B|C|D,2;"
                            "DXDX,50,140,290,180,1,4,0,3,A|B|C|D,4,2;"
@@ -211,7 +212,8 @@ private slots:
         f.lookUp();
         f.press("Command3");
         QCOMPARE(f.total(), QStringLiteral("12"));
-        QCOMPARE(correction::answer_list(f.form->sheet().kgt_ans()), QStringLiteral("T1-B;T2-C;T3-BD;T4-A;T5-D;"));
+        QCOMPARE(correction::answer_list(correctiontest::sheet(*f.form).kgt_ans()),
+            QStringLiteral("T1-B;T2-C;T3-BD;T4-A;T5-D;"));
         QCOMPARE(f.canvas().markers(), cells_of({{1, 1}, {2, 2}, {3, 1}, {3, 3}, {4, 0}, {5, 3}}));
         QCOMPARE(f.canvas().ticks().size(), 5);
     }
@@ -231,7 +233,8 @@ private slots:
         QVERIFY(f.control<QLabel>(*f.form, "Label8")->isVisible());
         QVERIFY(f.canvas().accessibleDescription().contains(QStringLiteral("2处请核对")));
         f.press("Command3");
-        QCOMPARE(correction::answer_list(f.form->sheet().kgt_ans()), QStringLiteral("T1-A;T2-C;T3-BD;T4-A;T5-D;"));
+        QCOMPARE(correction::answer_list(correctiontest::sheet(*f.form).kgt_ans()),
+            QStringLiteral("T1-A;T2-C;T3-BD;T4-A;T5-D;"));
         QCOMPARE(f.canvas().checks(), boxes);
 
         // A clear sheet has nothing to check, and says so.
@@ -256,7 +259,7 @@ private slots:
         QCOMPARE(f.canvas().size(), QSize(1000, 520));
         f.tick("Check2");
         f.click(cell(5, 3).center() * 2);
-        QCOMPARE(correction::answer_of(f.form->sheet().kgt_ans(), "T5"), QStringLiteral("D"));
+        QCOMPARE(correction::answer_of(correctiontest::sheet(*f.form).kgt_ans(), "T5"), QStringLiteral("D"));
         QCOMPARE(f.total(), QStringLiteral("8"));
         // Outlines and marks stay in the picture's pixels.
         QCOMPARE(f.canvas().outlines().first(), cell(1, 0));
@@ -327,7 +330,7 @@ private slots:
         const QString key = QStringLiteral("T%1").arg(question);
         f.click(cell(question, option).center());
         QCOMPARE(f.total(), once);
-        QCOMPARE(correction::answer_of(f.form->sheet().kgt_ans(), key), answer);
+        QCOMPARE(correction::answer_of(correctiontest::sheet(*f.form).kgt_ans(), key), answer);
         QCOMPARE(f.canvas().markers().contains(cell(question, option)), !before.contains(cell(question, option)));
         f.click(cell(question, option).center());
         QCOMPARE(f.total(), QStringLiteral("6"));
@@ -349,7 +352,7 @@ private slots:
         // 5 under the press comes off.
         f.drag(cell(5, 3).center(), {cell(5, 3).center() + QPoint(3, 2)});
         QCOMPARE(f.total(), QStringLiteral("10"));
-        QCOMPARE(correction::answer_of(f.form->sheet().kgt_ans(), "T5"), QString());
+        QCOMPARE(correction::answer_of(correctiontest::sheet(*f.form).kgt_ans(), "T5"), QString());
         // A click moves nothing, so nothing is read: the D goes back on by hand.
         f.click(cell(5, 3).center() + QPoint(3, 2));
         QCOMPARE(f.total(), QStringLiteral("12"));
@@ -398,12 +401,12 @@ private slots:
         f.tick("Check2");
         f.click(cell(1, 1).center());  // question 1 loses its B by hand; the sheet reads B
         f.tick("Check2", false);
-        QCOMPARE(correction::answer_of(f.form->sheet().kgt_ans(), "T1"), QString());
+        QCOMPARE(correction::answer_of(correctiontest::sheet(*f.form).kgt_ans(), "T1"), QString());
         const QList<QRect> markers = f.canvas().markers();
         f.tick("Check1");
         f.drag({100, 60}, moves);
         QCOMPARE(f.items(), items);
-        QCOMPARE(correction::answer_of(f.form->sheet().kgt_ans(), "T1"), QString());
+        QCOMPARE(correction::answer_of(correctiontest::sheet(*f.form).kgt_ans(), "T1"), QString());
         QCOMPARE(f.total(), QStringLiteral("4"));
         QCOMPARE(f.canvas().markers(), markers);
         QVERIFY(!QFile::exists(f.cacheFolder() + QStringLiteral("/26010203.txt")));
@@ -560,7 +563,7 @@ private slots:
         // sent under this one's record.
         f.stub.setReply("net_get_st.asp", QStringLiteral("5313,1=1\\26010204_00.txt=选择题，得分0；"));
         f.lookUp(QStringLiteral("26010204"));
-        QVERIFY(f.form->sheet().kgt_ans().isEmpty());
+        QVERIFY(correctiontest::sheet(*f.form).kgt_ans().isEmpty());
         QCOMPARE(f.canvas().markers(), QList<QRect> {});
         f.press("Command2");
         QCOMPARE(f.messages().size(), 1);
@@ -576,7 +579,7 @@ private slots:
         Fixture f;
         f.open();
         f.lookUp();
-        QVERIFY(!f.form->sheet().kgt_ans().isEmpty());
+        QVERIFY(!correctiontest::sheet(*f.form).kgt_ans().isEmpty());
         f.stub.setReply("net_get_st.asp", QStringLiteral("5400,1=1\\26010204_3.txt=第3题，得分6；阅卷人：张明；"));
         f.edit("Text1")->setText(QStringLiteral("26010204"));
         const qsizetype images = f.stub.requestsFor("net_down_st.asp").size();
@@ -584,8 +587,8 @@ private slots:
         QTRY_COMPARE(f.stub.requestsFor("net_down_st.asp").size(), images + 1);
         QTRY_VERIFY(!f.form->webBrowser1().busy());
         QCOMPARE(f.form->state().fs_id, 5400);
-        QVERIFY(f.form->sheet().kgt_ans().isEmpty());
-        QVERIFY(f.form->sheet().kgt_da().isEmpty());
+        QVERIFY(correctiontest::sheet(*f.form).kgt_ans().isEmpty());
+        QVERIFY(correctiontest::sheet(*f.form).kgt_da().isEmpty());
 
         f.edit("Text1")->setText(QStringLiteral("7"));
         QTest::mouseClick(f.control<QWidget>(*f.form, "ST_TH_1"), Qt::LeftButton);
@@ -606,7 +609,7 @@ private slots:
         QVERIFY(!f.canvas().isVisible());
         QVERIFY(f.items().isEmpty());
         QVERIFY(!f.control<QWidget>(*f.form, "Check1")->isVisible());
-        QVERIFY(f.form->sheet().kgt_ans().isEmpty());
+        QVERIFY(correctiontest::sheet(*f.form).kgt_ans().isEmpty());
     }
 };
 
