@@ -2,6 +2,8 @@
 
 #include "store/db.h"
 
+#include <algorithm>
+
 namespace velmora::store {
 
 std::vector<ReportStudent> report_students(Db& db, const ReportScope& scope)
@@ -52,19 +54,24 @@ std::vector<QuestionProgress> progress_by_question(Db& db, const ReportScope& sc
 
 std::vector<MarkerProgress> progress_by_marker(Db& db, const ReportScope& scope, std::int64_t since)
 {
-    // The counts and sums are kept per school; only the last hour's marks
-    // of each marker are read, by the index of a teacher's marks by time.
+    // The counts and sums are kept per school, the last hour per minute: the
+    // minutes after the one `since` falls in are summed, and only that
+    // minute's marks are read, by the index of a teacher's marks by time.
     // A marker's figures are what they gave (marks), not the final scores.
+    since = std::max<std::int64_t>(since, 0);  // no mark is older; keeps the division exact
+    const std::int64_t minute = since / 60;
     Stmt s = db.prepare(
-        "SELECT te.name, m.marked, (SELECT COUNT(*) FROM marks sc JOIN answers a ON a.id = sc.answer_id "
+        "SELECT te.name, m.marked, COALESCE((SELECT SUM(mm.marked) FROM marker_minutes mm WHERE mm.teacher_id = te.id "
+        "AND mm.subject_id = ?1 AND mm.minute > ?4 AND (?2 = 1 OR mm.school_id = ?3)), 0) + "
+        "(SELECT COUNT(*) FROM marks sc JOIN answers a ON a.id = sc.answer_id "
         "JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
         "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
-        "WHERE sc.teacher_id = te.id AND sc.marked_at >= ? AND qu.subject_id = ? AND (? = 1 OR c.school_id = ?)), "
+        "WHERE sc.teacher_id = te.id AND sc.marked_at >= ?5 AND sc.marked_at < (?4 + 1) * 60 AND qu.subject_id = ?1 "
+        "AND (?2 = 1 OR c.school_id = ?3)), "
         "m.total FROM (SELECT teacher_id, SUM(marked) AS marked, SUM(total) AS total FROM marker_tally "
-        "WHERE subject_id = ? AND (? = 1 OR school_id = ?) GROUP BY teacher_id) m "
+        "WHERE subject_id = ?1 AND (?2 = 1 OR school_id = ?3) GROUP BY teacher_id) m "
         "JOIN teachers te ON te.id = m.teacher_id WHERE m.marked > 0 ORDER BY m.marked DESC, te.id");
-    const int all = scope.all_schools ? 1 : 0;
-    s.args(since, scope.subject, all, scope.school, scope.subject, all, scope.school);
+    s.args(scope.subject, scope.all_schools ? 1 : 0, scope.school, minute, since);
     std::vector<MarkerProgress> out;
     while (s.step()) {
         const std::int64_t marked = s.i64(1);

@@ -343,6 +343,17 @@ CREATE TABLE IF NOT EXISTS mark_hours(
   hour INTEGER NOT NULL,
   marked INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(subject_id, school_id, hour));
+-- A teacher's marks per minute (marked_at / 60) of a subject's answers
+-- within one school: a marker's last hour is the sum of the minutes after
+-- the one it starts in, plus that minute's own marks counted, whatever the
+-- number of marks in the hour. Kept by triggers on marks.
+CREATE TABLE IF NOT EXISTS marker_minutes(
+  teacher_id INTEGER NOT NULL,
+  subject_id INTEGER NOT NULL,
+  minute INTEGER NOT NULL,
+  school_id INTEGER NOT NULL,
+  marked INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(teacher_id, subject_id, minute, school_id));
 )SQL";
 
 // progress_tally's first and last time of a score once a score at
@@ -549,6 +560,12 @@ const char* kRecount = R"SQL(
 INSERT INTO marks(answer_id, teacher_id, score, marked_at)
   SELECT sc.answer_id, sc.teacher_id, sc.score, sc.marked_at FROM scores sc
   WHERE sc.source = 'mark' AND NOT EXISTS(SELECT 1 FROM marks m WHERE m.answer_id = sc.answer_id AND m.teacher_id = sc.teacher_id);
+DELETE FROM marker_minutes;
+INSERT INTO marker_minutes(teacher_id, subject_id, minute, school_id, marked)
+  SELECT m.teacher_id, qu.subject_id, m.marked_at / 60, c.school_id, COUNT(*) FROM marks m
+  JOIN answers a ON a.id = m.answer_id JOIN questions qu ON qu.id = a.question_id
+  JOIN results re ON re.id = a.result_id JOIN students st ON st.id = re.student_id
+  JOIN classes c ON c.id = st.class_id GROUP BY m.teacher_id, qu.subject_id, m.marked_at / 60, c.school_id;
 DELETE FROM mark_hours;
 INSERT INTO mark_hours(subject_id, school_id, hour, marked)
   SELECT qu.subject_id, c.school_id, m.marked_at / 3600, COUNT(*) FROM marks m
@@ -622,8 +639,21 @@ std::string mark_hour_effect(const std::string& r, const std::string& sign)
         + ".marked_at / 3600, " + sign
         + " FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results re ON re.id = a.result_id "
           "JOIN students st ON st.id = re.student_id JOIN classes c ON c.id = st.class_id WHERE a.id = "
-        + r + ".answer_id ON CONFLICT(subject_id, school_id, hour) DO UPDATE SET marked = mark_hours.marked + "
-              "excluded.marked;\n";
+        + r
+        + ".answer_id ON CONFLICT(subject_id, school_id, hour) DO UPDATE SET marked = mark_hours.marked + "
+          "excluded.marked;\n";
+}
+
+// One mark R counted in ("1") or out of ("-1") its teacher's minute.
+std::string marker_minute_effect(const std::string& r, const std::string& sign)
+{
+    return "INSERT INTO marker_minutes(teacher_id, subject_id, minute, school_id, marked) SELECT " + r
+        + ".teacher_id, qu.subject_id, " + r + ".marked_at / 60, c.school_id, " + sign
+        + " FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results re ON re.id = a.result_id "
+          "JOIN students st ON st.id = re.student_id JOIN classes c ON c.id = st.class_id WHERE a.id = "
+        + r
+        + ".answer_id ON CONFLICT(teacher_id, subject_id, minute, school_id) DO UPDATE SET "
+          "marked = marker_minutes.marked + excluded.marked;\n";
 }
 
 std::string tally_triggers(Engine engine)
@@ -664,7 +694,11 @@ std::string tally_triggers(Engine engine)
         + trigger("mark_hour_added", "AFTER INSERT ON marks", mark_hour_effect("NEW", "1"))
         + trigger("mark_hour_removed", "AFTER DELETE ON marks", mark_hour_effect("OLD", "-1"))
         + trigger("mark_hour_moved", "AFTER UPDATE OF answer_id, marked_at ON marks",
-            mark_hour_effect("OLD", "-1") + mark_hour_effect("NEW", "1"));
+            mark_hour_effect("OLD", "-1") + mark_hour_effect("NEW", "1"))
+        + trigger("marker_minute_added", "AFTER INSERT ON marks", marker_minute_effect("NEW", "1"))
+        + trigger("marker_minute_removed", "AFTER DELETE ON marks", marker_minute_effect("OLD", "-1"))
+        + trigger("marker_minute_moved", "AFTER UPDATE OF answer_id, teacher_id, marked_at ON marks",
+            marker_minute_effect("OLD", "-1") + marker_minute_effect("NEW", "1"));
 }
 
 std::string recount_sql() { return kRecount; }

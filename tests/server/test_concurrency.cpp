@@ -100,6 +100,16 @@ const char* kOutOfStep[] = {
     "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
     "GROUP BY sc.teacher_id, qu.subject_id, c.school_id EXCEPT "
     "SELECT teacher_id, subject_id, school_id, marked, total FROM marker_tally) x",
+    "SELECT COUNT(*) FROM (SELECT teacher_id, subject_id, minute, school_id, marked FROM marker_minutes "
+    "WHERE marked <> 0 EXCEPT SELECT m.teacher_id, qu.subject_id, m.marked_at / 60, c.school_id, COUNT(*) FROM marks m "
+    "JOIN answers a ON a.id = m.answer_id JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
+    "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+    "GROUP BY m.teacher_id, qu.subject_id, m.marked_at / 60, c.school_id) x",
+    "SELECT COUNT(*) FROM (SELECT m.teacher_id, qu.subject_id, m.marked_at / 60, c.school_id, COUNT(*) FROM marks m "
+    "JOIN answers a ON a.id = m.answer_id JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
+    "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
+    "GROUP BY m.teacher_id, qu.subject_id, m.marked_at / 60, c.school_id EXCEPT "
+    "SELECT teacher_id, subject_id, minute, school_id, marked FROM marker_minutes) x",
 };
 
 void verify_in_step(Server& s, const char* when)

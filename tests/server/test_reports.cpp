@@ -3,6 +3,7 @@
 #include "demo/demo_data.h"
 #include "server_fixture.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -104,6 +105,24 @@ private slots:
         const auto table = rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=1"));
         QCOMPARE(rowStarting(table, "13").mid(0, 6), (QStringList {"13", "4", "66", "2", "64", "3.03%"}));
         QCOMPARE(rowStarting(table, "张明").mid(0, 2), (QStringList {"张明", "2"}));
+    }
+
+    // A marker's last hour counts to the second, whichever minute it starts
+    // in: marks just before and just after its start, within it, and long
+    // before.
+    void progressCountsTheLastHourToTheSecond()
+    {
+        t->server().exec_sql("INSERT INTO teachers(id, school_id, name, password) SELECT 100, 1, 't100', password "
+                             "FROM teachers WHERE id = 1");
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        for (std::int64_t at : {now - 7200, now - 3605, now - 3595, now - 1800, now - 61, now - 5})
+            t->server().exec_sql(
+                "INSERT INTO scores(answer_id, teacher_id, score, marked_at) SELECT MIN(a.id), 100, 1, "
+                + std::to_string(at)
+                + " FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = 1 "
+                  "AND qu.number = '15' AND NOT EXISTS(SELECT 1 FROM scores sc WHERE sc.answer_id = a.id)");
+        const auto table = rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=5"));
+        QCOMPARE(rowStarting(table, "t100").mid(0, 3), (QStringList {"t100", "6", "4"}));
     }
 
     void objectiveAnswersAddUp()
