@@ -248,6 +248,19 @@ bool resolve_problem(Db& db, std::int64_t answer, const std::string& resolution,
     return true;
 }
 
+std::vector<std::int64_t> answer_teachers(Db& db, std::int64_t answer)
+{
+    Stmt s = db.prepare("SELECT DISTINCT x.teacher_id FROM answers a JOIN results r ON r.id = a.result_id "
+                        "JOIN students st ON st.id = r.student_id JOIN assignments x ON x.subject_id = r.subject_id "
+                        "AND (x.question_id = a.question_id OR x.class_id = st.class_id) WHERE a.id = ? "
+                        "ORDER BY x.teacher_id");
+    s.args(answer);
+    std::vector<std::int64_t> out;
+    while (s.step())
+        out.push_back(s.i64(0));
+    return out;
+}
+
 std::optional<std::int64_t> answer_of_result(Db& db, std::int64_t result, const std::string& number)
 {
     return db.one_int("SELECT a.id FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE a.result_id = ? "

@@ -102,6 +102,10 @@ bool open_problem(Db& db, std::int64_t answer, const std::string& kind, std::int
 bool resolve_problem(Db& db, std::int64_t answer, const std::string& resolution, std::int64_t leader,
     const std::string& note, std::int64_t now);
 
+// The teachers who may mark the answer (assigned its question or its
+// class), by id.
+std::vector<std::int64_t> answer_teachers(Db& db, std::int64_t answer);
+
 // The result's written answer to question `number`.
 std::optional<std::int64_t> answer_of_result(Db& db, std::int64_t result, const std::string& number);
 
