@@ -39,6 +39,8 @@ int run_results(AdminContext&, std::vector<std::string> args);
 int run_layout(AdminContext&, std::vector<std::string> args);
 int run_import(AdminContext&, std::vector<std::string> args);
 int run_sheets(AdminContext&, std::vector<std::string> args);
+// Scanned sheets drawn for a subject's students, to try the road (demo_sheets_command.cpp).
+int run_demo_sheets(AdminContext&, std::vector<std::string> args);
 
 // Anonymous marking: an exam's markers see student names or not (names_command.cpp).
 int run_names(AdminContext&, std::vector<std::string> args);

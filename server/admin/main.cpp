@@ -34,6 +34,9 @@ const std::vector<AdminCommandEntry>& commands()
         {"sheets", velmora::run_sheets, true,
             "--problems [--exam NAME|ID --subject NAME|ID] | --assign ID CANDIDATE_NUMBER | --remove ID\n      "
             "the sheets that could not be placed: list them, give one its number, or drop one"},
+        {"demo-sheets", velmora::run_demo_sheets, true,
+            "--exam NAME|ID --subject NAME|ID FOLDER\n      draws a scanned sheet for each of the exam's students "
+            "(and a layout when the subject has none) to try import with"},
         {"names", velmora::run_names, true,
             "--exam EXAM show|hide\n      whether the exam's markers see student names (hidden by default; the subject "
             "leaders always see them)"},

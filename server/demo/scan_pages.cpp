@@ -116,10 +116,26 @@ std::vector<cv::Mat> draw_sheet(
     }
 
     // Written answers: the printed frame, some writing, and the marker.
+    std::set<std::string> drawn;
     for (const intake::WrittenPart& w : L.written) {
         cv::Mat& page = pages[size_t(w.box.page - 1)];
         const cv::Rect r = rect_of(w.box);
         cv::rectangle(page, r.tl() + cv::Point(2, 2), r.br() - cv::Point(3, 3), cv::Scalar(kPrint), 1);
+        const auto written = content.writing.find(w.question);
+        if (written != content.writing.end()) {
+            if (!drawn.insert(w.question).second || written->second.empty())
+                continue;
+            cv::Mat grey = written->second;
+            if (grey.channels() != 1)
+                cv::cvtColor(grey, grey, cv::COLOR_BGR2GRAY);
+            // Fitted into the rectangle, its shape kept.
+            const double f = std::min(double(r.width - 8) / grey.cols, double(r.height - 8) / grey.rows);
+            cv::Mat fitted;
+            cv::resize(grey, fitted, cv::Size(std::max(1, int(grey.cols * f)), std::max(1, int(grey.rows * f))), 0, 0,
+                cv::INTER_AREA);
+            fitted.copyTo(page(cv::Rect(r.x + 4, r.y + 4, fitted.cols, fitted.rows)));
+            continue;
+        }
         scribble(page, r, rng);
         const int radius = std::max(4, std::min(r.width, r.height) / 10);
         cv::circle(page, cv::Point(int(r.x + kMarkerX * r.width), int(r.y + kMarkerY * r.height)), radius,
@@ -259,6 +275,86 @@ ExampleSheet example_sheet(int dpi, int written, int objective, bool code, int p
     const intake::LayoutRead read = intake::read_layout(out.json, out.questions);
     if (read.layout)
         out.layout = *read.layout;
+    return out;
+}
+
+std::optional<ExampleSheet> subject_sheet(
+    const std::vector<SheetRegion>& objective_questions, const std::vector<std::string>& written_questions, bool code)
+{
+    if (objective_questions.size() > 60 || written_questions.size() > 16)
+        return std::nullopt;
+    QJsonObject root;
+    root["dpi"] = 200;
+    root["page"] = QJsonObject {{"width", 1654}, {"height", 2339}};
+    QJsonArray marks;
+    marks.append(QJsonObject {{"x", 80}, {"y", 80}, {"size", 66}});
+    marks.append(QJsonObject {{"x", 1574}, {"y", 80}, {"size", 44}});
+    marks.append(QJsonObject {{"x", 80}, {"y", 2259}, {"size", 44}});
+    marks.append(QJsonObject {{"x", 1574}, {"y", 2259}, {"size", 44}});
+    root["marks"] = marks;
+    if (code)
+        root["candidate"]
+            = QJsonObject {{"page", 1}, {"code", QJsonObject {{"x1", 1060}, {"y1", 180}, {"x2", 1360}, {"y2", 480}}}};
+    else
+        root["candidate"] = QJsonObject {{"page", 1},
+            {"bubbles",
+                QJsonObject {{"x", 1000}, {"y", 200}, {"digits", 8}, {"pitch_x", 44}, {"pitch_y", 36}, {"size", 26}}}};
+
+    ExampleSheet out;
+    // Blocks of up to five questions of one kind and options, left of the
+    // candidate number, in rows.
+    QJsonArray blocks;
+    int x = 180, y = 200;
+    for (size_t i = 0; i < objective_questions.size();) {
+        SheetRegion r;
+        r.kind = objective_questions[i].kind;
+        r.options = objective_questions[i].options;
+        while (i < objective_questions.size() && r.numbers.size() < 5 && objective_questions[i].kind == r.kind
+            && objective_questions[i].options == r.options) {
+            r.numbers.push_back(objective_questions[i].numbers.front());
+            r.full.push_back(objective_questions[i].full.front());
+            r.partial.push_back(objective_questions[i].partial.front());
+            out.questions.push_back({r.numbers.back(), true});
+            ++i;
+        }
+        const int width = 40 * int(std::max<size_t>(r.options.size(), 1));
+        if (x + width > 940) {
+            x = 180;
+            y += 180;
+        }
+        if (y + 150 > 560)
+            return std::nullopt;
+        r.x1 = x;
+        r.y1 = y;
+        r.x2 = x + width;
+        r.y2 = y + 30 * int(r.numbers.size());
+        x += width + 40;
+        QJsonArray numbers;
+        for (const std::string& n : r.numbers)
+            numbers.append(QString::fromStdString(n));
+        blocks.append(QJsonObject {
+            {"x1", r.x1}, {"y1", r.y1}, {"x2", r.x2}, {"y2", r.y2}, {"layout", 0}, {"questions", numbers}});
+        out.regions.push_back(std::move(r));
+    }
+    if (!blocks.isEmpty())
+        root["objective"] = QJsonObject {{"page", 1}, {"blocks", blocks}};
+
+    QJsonArray parts;
+    const int rows = int(written_questions.size() + 1) / 2;
+    const int top = 600, rowH = rows ? (2180 - top) / rows : 0;
+    for (size_t q = 0; q < written_questions.size(); ++q) {
+        const int col = int(q % 2), row = int(q / 2);
+        parts.append(QJsonObject {{"question", QString::fromStdString(written_questions[q])}, {"page", 1},
+            {"x1", 180 + col * 707}, {"y1", top + row * rowH}, {"x2", 180 + col * 707 + 680},
+            {"y2", top + (row + 1) * rowH - 16}});
+        out.questions.push_back({written_questions[q], false});
+    }
+    root["written"] = parts;
+    out.json = QJsonDocument(root).toJson().toStdString();
+    const intake::LayoutRead read = intake::read_layout(out.json, out.questions);
+    if (!read.layout)
+        return std::nullopt;
+    out.layout = *read.layout;
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,7 +28,10 @@ struct SheetContent {
     std::string kh;
     std::map<std::string, std::string> objective;  // number -> the letters filled in
     std::set<int> smudged_digits;                  // digit positions (0-based) rubbed out into a smudge
-    unsigned seed = 1;                             // the handwriting
+    // A written question's answer as a picture, drawn over its (first)
+    // rectangle instead of the scribbles and the marker.
+    std::map<std::string, cv::Mat> writing;
+    unsigned seed = 1;  // the handwriting
 };
 
 // A marker drawn in every written rectangle: a black disc this far across
@@ -66,6 +70,14 @@ struct ExampleSheet {
     std::vector<SheetRegion> regions;  // the blocks with kind, options ABCD, 2 marks each (1 for part)
 };
 ExampleSheet example_sheet(int dpi, int written, int objective, bool code = false, int pages = 1);
+
+// A sheet for a subject's questions as the store keeps them: the number as
+// eight bubbles (a QR code with `code`), objective questions in blocks of up
+// to five of one kind and options, a rectangle per written question; A4 at
+// 200 dpi, one page. Nothing when they do not fit on one page (more than 60
+// objective or 16 written questions).
+std::optional<ExampleSheet> subject_sheet(
+    const std::vector<SheetRegion>& objective_questions, const std::vector<std::string>& written_questions, bool code);
 
 // An exam of one subject with the example sheet's questions (written ones
 // worth 10; keys "A", "AB" in the several-answer block), its layout stored,

@@ -381,11 +381,11 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
                     store::add_scan_problem(*db, p, page_rows);
                     tx.commit();
                     ++summary.problems[s.problem];
-                    std::string line = names_of(w.pages) + ": " + problem_text(s.problem);
+                    std::string line = names_of(w.pages) + "：" + problem_text(s.problem);
                     if (!s.kh.empty())
-                        line += " (" + s.kh + ")";
+                        line += "（考号 " + s.kh + "）";
                     if (!s.detail.empty())
-                        line += ": " + s.detail;
+                        line += "：" + s.detail;
                     summary.problem_lines.push_back(line);
                 } else {
                     ++summary.in;

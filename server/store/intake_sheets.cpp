@@ -124,6 +124,18 @@ std::vector<std::string> known_pages(Db& db, std::int64_t subject, const std::ve
     return out;
 }
 
+std::vector<std::string> exam_candidates(Db& db, std::int64_t exam)
+{
+    Stmt s = db.prepare("SELECT st.kh FROM students st JOIN classes c ON c.id = st.class_id "
+                        "JOIN exam_schools es ON es.school_id = c.school_id WHERE es.exam_id = ? "
+                        "ORDER BY c.school_id, c.id, st.kh");
+    s.args(exam);
+    std::vector<std::string> out;
+    while (s.step())
+        out.push_back(s.text(0));
+    return out;
+}
+
 std::optional<RosterStudent> roster_student(Db& db, const std::string& kh)
 {
     Stmt s = db.prepare("SELECT id, class_id FROM students WHERE kh = ?");

@@ -42,6 +42,10 @@ std::vector<std::string> known_pages(Db& db, std::int64_t subject, const std::ve
 struct RosterStudent {
     std::int64_t student = 0, class_id = 0;
 };
+// The candidate numbers of the students whose school sits the exam, by class
+// and number.
+std::vector<std::string> exam_candidates(Db& db, std::int64_t exam);
+
 std::optional<RosterStudent> roster_student(Db& db, const std::string& kh);
 bool has_result(Db& db, std::int64_t subject, std::int64_t student);
 

@@ -171,7 +171,7 @@ private slots:
         Ran r = import();
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.find("答题卡 8 张：导入 3，已在库中跳过 0，问题 5") != std::string::npos, r.out.c_str());
-        QVERIFY(r.out.find("p3.jpg: 考号无法识别") != std::string::npos);
+        QVERIFY(r.out.find("p3.jpg：考号无法识别") != std::string::npos);
         QCOMPARE(count("SELECT COUNT(*) FROM results"), 3);
         QCOMPARE(count("SELECT COUNT(*) FROM answers"), 3 * 4);
         QCOMPARE(count("SELECT COUNT(*) FROM open_answers"), 3 * 4);  // ready for the markers
@@ -306,6 +306,21 @@ private slots:
             = t->text("cj/net_ks_box.asp?ks_id=" + std::to_string(e.exam) + "&km_id=" + std::to_string(e.subject)
                 + "&xx_id=" + std::to_string(e.school) + "&user_id=" + std::to_string(e.leader));
         QCOMPARE(reply.toStdString(), region_reply(other.regions, plain_paper_brightness(other.regions)));
+    }
+
+    // The demo's drawn sheets go in by the same road, problems and all.
+    void demoSheetsTakeTheSameRoad()
+    {
+        const fs::path drawn = scans_dir() / "demo";
+        Ran r = admin(run_demo_sheets, {"--exam", "期中考试", "--subject", "数学", drawn.string()});
+        QVERIFY2(r.code == 0, r.err.c_str());
+        r = admin(run_import, {"--exam", "期中考试", "--subject", "数学", (drawn / "scans").string()});
+        QVERIFY2(r.out.find("答题卡 5 张：导入 3，已在库中跳过 0，问题 2") != std::string::npos, r.out.c_str());
+        QCOMPARE(count("SELECT COUNT(*) FROM answers"), 3 * 4);
+        const std::map<std::string, std::int64_t> problems = problem_ids();
+        QVERIFY(problems.count("unreadable_number") && problems.count("already_imported"));
+        r = admin(run_demo_sheets, {"--exam", "期中考试", "--subject", "数学", drawn.string()});
+        QCOMPARE(r.code, 1);  // never into a folder that holds anything
     }
 
     // From a folder of scans to a teacher's score the leader sees.
