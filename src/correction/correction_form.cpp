@@ -38,7 +38,7 @@ namespace marker = protocol::marker;
 namespace {
 
 // Room for the buttons, the score box and a problem paper's actions.
-constexpr int kQueueWidth = 560;
+constexpr int kQueueWidth = 600;
 
 }  // namespace
 
@@ -437,8 +437,9 @@ void CorrectionForm::on_queue(const net::PageResult& r)
         if (reply.item) {
             showQueueItem(*reply.item);
         } else {
-            queue_->showEmpty(*queueKind_);
-            queueKind_.reset();
+            const QueueKind kind = *queueKind_;
+            leaveQueue();  // the last answer resolved leaves the view with it
+            queue_->showEmpty(kind);
         }
         break;
     }

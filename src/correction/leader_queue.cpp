@@ -20,21 +20,35 @@ LeaderQueue::LeaderQueue(QWidget* parent) : QGroupBox(QStringLiteral("组长处�
     setObjectName(QStringLiteral("leaderQueue"));
     auto* lay = new QVBoxLayout(this);
 
+    // The queues, and beside them why an entry was refused.
     auto* top = new QHBoxLayout;
     arbitration_ = named(new QPushButton(queue_caption(QueueKind::Arbitration, 0), this), "arbitrationQueue");
     problem_ = named(new QPushButton(queue_caption(QueueKind::Problem, 0), this), "problemQueue");
     arbitration_->setToolTip(QStringLiteral("取下一份待仲裁的答卷（F7）"));
     problem_->setToolTip(QStringLiteral("取下一份问题卷（F8）"));
+    message_ = named(new QLabel(this), "queueMessage");
+    message_->setTextFormat(Qt::PlainText);
+    message_->setStyleSheet(QStringLiteral("color: rgb(180, 0, 0);"));
     top->addWidget(arbitration_);
     top->addWidget(problem_);
+    top->addSpacing(12);
+    top->addWidget(message_, 1);
+    lay->addLayout(top);
+
+    // What the leader decides on, two lines kept for it so that the rows
+    // below stay put from one answer to the next.
     summary_ = named(new QLabel(this), "queueItem");
     summary_->setTextFormat(Qt::PlainText);
     summary_->setWordWrap(true);
-    top->addWidget(summary_, 1);
-    lay->addLayout(top);
+    summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    summary_->setMinimumHeight(2 * summary_->fontMetrics().lineSpacing() + 2);
+    lay->addWidget(summary_);
 
     // The row of the answer being resolved; hidden while there is none.
     work_ = new QWidget(this);
+    QSizePolicy keep = work_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    work_->setSizePolicy(keep);
     auto* row = new QHBoxLayout(work_);
     row->setContentsMargins(0, 0, 0, 0);
     auto* scoreLabel = new QLabel(QStringLiteral("最终得分："), work_);
@@ -49,6 +63,7 @@ LeaderQueue::LeaderQueue(QWidget* parent) : QGroupBox(QStringLiteral("组长处�
     blank_->setToolTip(QStringLiteral("按空白卷处理，得 0 分，须填写理由（F10）"));
     reasonLabel_ = new QLabel(QStringLiteral("理由："), work_);
     reason_ = named(new QLineEdit(work_), "queueReason");
+    reason_->setFixedWidth(140);
     reason_->setAccessibleName(QStringLiteral("空白卷理由"));
     reasonLabel_->setBuddy(reason_);
     row->addWidget(scoreLabel);
@@ -58,13 +73,9 @@ LeaderQueue::LeaderQueue(QWidget* parent) : QGroupBox(QStringLiteral("组长处�
     row->addWidget(return_);
     row->addWidget(blank_);
     row->addWidget(reasonLabel_);
-    row->addWidget(reason_, 1);
+    row->addWidget(reason_);
+    row->addStretch(1);
     lay->addWidget(work_);
-
-    message_ = named(new QLabel(this), "queueMessage");
-    message_->setTextFormat(Qt::PlainText);
-    message_->setStyleSheet(QStringLiteral("color: rgb(180, 0, 0);"));
-    lay->addWidget(message_);
     setWorking(false);
 
     connect(arbitration_, &QPushButton::clicked, this, [this] { choose(QueueKind::Arbitration); });

@@ -23,6 +23,14 @@ using testsupport::StubReply;
 
 namespace {
 
+StubReply reply(const QString& text, int status = 200)
+{
+    StubReply r;
+    r.body = protocol::gbk_bytes(text);
+    r.status = status;
+    return r;
+}
+
 struct Item {
     QString kind;  // "arbit" or "problem"
     int work_id;
@@ -52,15 +60,15 @@ struct FakeQueues {
                 break;
             }
         }
-        return {protocol::gbk_bytes(text)};
+        return reply(text);
     }
     StubReply resolve(const QByteArray& target)
     {
         if (!refusal.isEmpty())
-            return {protocol::gbk_bytes(refusal), 400};
+            return reply(refusal, 400);
         const int id = testsupport::StubServer::queryValue(target, "work_id").toInt();
         items.removeIf([id](const Item& i) { return i.work_id == id; });
-        return {protocol::gbk_bytes(QStringLiteral("resolve_ok,") + counts())};
+        return reply(QStringLiteral("resolve_ok,") + counts());
     }
 };
 
@@ -227,6 +235,7 @@ private slots:
         QCOMPARE(f.text("arbitrationQueue"), QStringLiteral("待仲裁 (0)"));
         QCOMPARE(f.summary(), QStringLiteral("没有待仲裁的答卷。"));
         QVERIFY(!f.working());
+        QVERIFY(!correctiontest::display(*f.form).view().showsImages());
         QVERIFY(f.messages().isEmpty());
     }
 
