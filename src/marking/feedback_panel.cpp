@@ -259,7 +259,7 @@ void FeedbackPanel::sendPass()
 {
     const int row = reportedRow();
     const QString reason = app::trim(passReason_->text());
-    passPanel_->hide();
+    hidePassPanel();
     if (row == 0)
         return;
     const AnswerRow& a = ctx_.buffer.row(row);

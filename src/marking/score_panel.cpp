@@ -121,14 +121,14 @@ QString ScorePanel::boxText() const { return text1_->text(); }
 void ScorePanel::showScore(const QString& score)
 {
     text1_->setText(score);
-    finish_caret();
+    finishCaret();
 }
 
 void ScorePanel::showRowScore(const QString& score)
 {
     text1_->setText(score);
     if (score.isEmpty())
-        finish_caret();
+        finishCaret();
     else
         text1_->selectAll();
 }
@@ -154,7 +154,7 @@ void ScorePanel::clearBox()
 
 void ScorePanel::takeFocus() { text1_->setFocus(); }
 
-void ScorePanel::finish_caret() { text1_->setCursorPosition(int(text1_->text().size())); }
+void ScorePanel::finishCaret() { text1_->setCursorPosition(int(text1_->text().size())); }
 
 void ScorePanel::Text1_Change()
 {
@@ -192,10 +192,10 @@ void ScorePanel::Text1_Change()
     label4_->clear();
     label4_->show();
     const ScoreChange change {box, buffer.row(st.cur_row).score, buffer.row(st.cur_row).fullMark, n - st.cur_row};
-    apply_score_outcome(score_text_changed(change, options_->options()));
+    applyScoreOutcome(score_text_changed(change, options_->options()));
 }
 
-void ScorePanel::apply_score_outcome(const ScoreOutcome& o)
+void ScorePanel::applyScoreOutcome(const ScoreOutcome& o)
 {
     if (!o.errorMessage.isEmpty()) {
         ctx_.services.dialogs.message(o.errorMessage);
@@ -217,7 +217,7 @@ void ScorePanel::apply_score_outcome(const ScoreOutcome& o)
     else if (o.label4 == Visibility::Hide)
         label4_->hide();
     if (o.caretToEnd)
-        finish_caret();
+        finishCaret();
     if (o.showProgress)
         emit progressChanged();
     if (o.commit)
@@ -226,7 +226,7 @@ void ScorePanel::apply_score_outcome(const ScoreOutcome& o)
 
 // Enter on a box text that is no score for the row (a paste the change
 // handling could not read): say why and store nothing.
-bool ScorePanel::refuse_enter(const QString& boxText)
+bool ScorePanel::refuseEnter(const QString& boxText)
 {
     const std::optional<QString> why = enter_refusal(boxText, ctx_.buffer.row(ctx_.state.cur_row).fullMark);
     if (!why)
@@ -254,7 +254,7 @@ void ScorePanel::commit_and_next()
     emit rowSelectionRequested(st.cur_row);
 }
 
-void ScorePanel::move_row(int delta)
+void ScorePanel::moveRow(int delta)
 {
     MarkingState& st = ctx_.state;
     st.cur_row += delta;
@@ -271,10 +271,10 @@ void ScorePanel::applyMove(RowMove move)
 {
     switch (move) {
     case RowMove::Next:
-        move_row(+1);
+        moveRow(+1);
         break;
     case RowMove::Previous:
-        move_row(-1);
+        moveRow(-1);
         break;
     case RowMove::Save:
         emit saveRequested();
@@ -319,7 +319,7 @@ bool ScorePanel::Text1_KeyDown(int key)
         ctx_.services.dialogs.message(wrong_image_message(st.cur_row));
         return true;
     }
-    if (d.score && refuse_enter(*d.score))
+    if (d.score && refuseEnter(*d.score))
         return true;
     if (d.score)
         emit scoreKeyed(st.cur_row, *d.score, d.markUnsaved);
@@ -351,7 +351,7 @@ void ScorePanel::Number_Click(int index)
         st.cur_row = 1;
         emit openRequested();
     }
-    if (d.score && refuse_enter(*d.score))
+    if (d.score && refuseEnter(*d.score))
         return;
     if (d.score)
         emit scoreKeyed(st.cur_row, *d.score, false);
@@ -371,7 +371,7 @@ void ScorePanel::Number_Click(int index)
             st.cur_row = 1;
         emit rowSelectionRequested(st.cur_row);
         text1_->setFocus();
-        finish_caret();
+        finishCaret();
     }
     // Moved to another row: its score is ready to be replaced by a key.
     if ((d.move == RowMove::Next || d.move == RowMove::Previous) && !text1_->text().isEmpty())

@@ -77,11 +77,11 @@ protected:
 
 private:
     QWidget* buildScoreBox();
-    void apply_score_outcome(const ScoreOutcome& outcome);
-    bool refuse_enter(const QString& boxText);
-    void move_row(int delta);
+    void applyScoreOutcome(const ScoreOutcome& outcome);
+    bool refuseEnter(const QString& boxText);
+    void moveRow(int delta);
     void applyMove(RowMove move);
-    void finish_caret();
+    void finishCaret();
 
     MarkingContext& ctx_;
     bool muteChange_ = false;

@@ -48,7 +48,7 @@ bool SelectorBar::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void SelectorBar::clear_selectors()
+void SelectorBar::clearSelectors()
 {
     // Highest index first; element 0 stays.
     while (work_.size() > 1)
@@ -59,7 +59,7 @@ void SelectorBar::clear_selectors()
         delete captions_.takeLast();
 }
 
-void SelectorBar::add_selector(bool byClass, const QString& tag, const QString& caption)
+void SelectorBar::addSelector(bool byClass, const QString& tag, const QString& caption)
 {
     const int k = int(captions_.size());
     // One kind of selector per assignment: classes are chosen one at a
@@ -95,7 +95,7 @@ void SelectorBar::setFirstCaption(const QString& text) { captions_.first()->setT
 
 void SelectorBar::showAssignment(const Assignment& a)
 {
-    clear_selectors();
+    clearSelectors();
     const bool byClass = a.kind == Assignment::ByClass;
     (byClass ? static_cast<QWidget*>(work_.first()) : static_cast<QWidget*>(workBJ_.first()))->hide();
     state_.task_type = a.taskType();
@@ -107,7 +107,7 @@ void SelectorBar::showAssignment(const Assignment& a)
             first->show();
             captions_.first()->setText(a.items.at(0).caption);
         } else {
-            add_selector(byClass, a.items.at(i).tag, a.items.at(i).caption);
+            addSelector(byClass, a.items.at(i).tag, a.items.at(i).caption);
         }
     }
 
@@ -120,13 +120,13 @@ void SelectorBar::showAssignment(const Assignment& a)
     for (int i = 0; i < n; ++i) {
         const QString tag = a.items.at(i).tag;
         const bool want = (u',' + earlier + u',').contains(u',' + tag + u',');
-        set_selector_value(i, byClass, want);
+        setSelectorValue(i, byClass, want);
     }
     if (state_.th_bj.isEmpty())
-        set_selector_value(0, byClass, true);
+        setSelectorValue(0, byClass, true);
 }
 
-bool SelectorBar::set_selector_value(int index, bool byClass, bool value)
+bool SelectorBar::setSelectorValue(int index, bool byClass, bool value)
 {
     QAbstractButton* b = nullptr;
     if (byClass ? index < workBJ_.size() : index < work_.size())

@@ -47,9 +47,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void clear_selectors();
-    void add_selector(bool byClass, const QString& tag, const QString& caption);
-    bool set_selector_value(int index, bool byClass, bool value);
+    void clearSelectors();
+    void addSelector(bool byClass, const QString& tag, const QString& caption);
+    bool setSelectorValue(int index, bool byClass, bool value);
 
     MarkingState& state_;
     QWidget* selectors_;
