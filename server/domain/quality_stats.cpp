@@ -178,7 +178,7 @@ std::vector<std::int64_t> last_hours(const std::map<std::int64_t, std::int64_t>&
 
 std::string hourly_svg(const std::vector<std::int64_t>& counts, const std::vector<std::string>& labels)
 {
-    constexpr int bar = 24, height = 80, text = 14;
+    constexpr int bar = 36, height = 80, text = 14;  // a bar holds a five-digit count
     std::int64_t top = 0;
     for (std::int64_t c : counts)
         top = std::max(top, c);

@@ -770,8 +770,10 @@ std::string marking_quality(Context& ctx, const Data& d, const Query&)
         std::vector<std::pair<std::int64_t, const Cell*>> teachers;
         Cell whole;  // every teacher's, for the question's own row
         whole.scores = all[q];
+        size_t markers = 0;
         for (auto it = cells.lower_bound({q, INT64_MIN}); it != cells.end() && it->first.first == q; ++it) {
             const Cell& c = it->second;
+            ++markers;
             whole.seconds.insert(whole.seconds.end(), c.seconds.begin(), c.seconds.end());
             whole.controls += c.controls;
             whole.agreed += c.agreed;
@@ -808,7 +810,9 @@ std::string marking_quality(Context& ctx, const Data& d, const Query&)
             line(name == names.end() ? std::to_string(teacher) : name->second, *c,
                 a == agreement[q].end() ? quality::Agreement {} : a->second);
         }
-        line("全题", whole, question_agreement[q]);
+        // With one teacher the question's row would repeat theirs.
+        if (markers > 1)
+            line("全题", whole, question_agreement[q]);
     }
     if (rows == 0)
         body += "<TR>" + td("还没有评分记录", 13) + "</TR>";
