@@ -3,7 +3,8 @@
 // picks a question, looks a student up, sees the answer and its score,
 // changes it and reads the new score back; on the objective questions the
 // sheet is read, corrected by hand and saved; a teacher who leads nothing
-// gets no questions and changes nothing.
+// gets no questions and changes nothing; the leader settles an arbitration
+// and a problem paper from the queues.
 #include "app/clock.h"
 #include "app/session.h"
 #include "app/velmora_server.h"
@@ -352,6 +353,53 @@ private slots:
                 qPrintable(url + QStringLiteral(" -> ") + r.text.left(200)));
         }
         QCOMPARE(stored(), before);
+    }
+
+    void theLeaderArbitratesAndClosesAProblemPaper()
+    {
+        auto answer_of = [this](const char* kh, const char* th) {
+            return server->query_int(
+                "SELECT a.id FROM answers a JOIN results r ON r.id = a.result_id "
+                "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = a.question_id "
+                "WHERE qu.subject_id = 1 AND st.kh = '"
+                + std::string(kh) + "' AND qu.number = '" + th + "'");
+        };
+        // Three marks of an unscored answer to the double-marked 17, no two
+        // within its tolerance of 3; and an answer passed to the leader.
+        const std::int64_t arbitrated = answer_of("26010301", "17"), problem = answer_of("26010302", "13");
+        const std::string a = std::to_string(arbitrated), p = std::to_string(problem);
+        server->exec_sql("INSERT INTO marks(answer_id, teacher_id, score, marked_at) VALUES(" + a
+            + ", 4, 3, 1796881470), (" + a + ", 7, 12, 1796881471), (" + a + ", 8, 8, 1796881475)");
+        server->exec_sql("UPDATE answers SET hold = 2 WHERE id = " + a);
+        server->exec_sql("INSERT INTO problems(answer_id, kind, teacher_id, reason, at) VALUES(" + p
+            + ", 'pass', 1, '看不清', 1796881475)");
+        server->exec_sql("UPDATE answers SET hold = 1 WHERE id = " + p);
+
+        auto form = openAs(kChenJing, QStringLiteral("陈静"));
+        QVERIFY(form);
+        QWidget& f = *form;
+        auto* arbitration = f.findChild<QAbstractButton*>("arbitrationQueue");
+        auto* problems = f.findChild<QAbstractButton*>("problemQueue");
+        QTRY_COMPARE_WITH_TIMEOUT(arbitration->text(), QStringLiteral("待仲裁 (1)"), 10000);
+        QCOMPARE(problems->text(), QStringLiteral("问题卷 (1)"));
+
+        arbitration->click();
+        QTRY_VERIFY_WITH_TIMEOUT(correctiontest::display(f).view().showsImages(), 15000);
+        QVERIFY2(label(f, "queueItem")->text().contains(QStringLiteral("赵强 3分，周婷 12分，吴磊 8分；误差 3分")),
+            qPrintable(label(f, "queueItem")->text()));
+        edit(f, "queueScore")->setText(QStringLiteral("9"));
+        QTest::keyClick(edit(f, "queueScore"), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(arbitration->text(), QStringLiteral("待仲裁 (0)"), 10000);
+        QCOMPARE(server->score_of(arbitrated), std::optional(9.0));
+        QTRY_COMPARE_WITH_TIMEOUT(label(f, "queueItem")->text(), QStringLiteral("没有待仲裁的答卷。"), 10000);
+
+        problems->click();
+        QTRY_VERIFY_WITH_TIMEOUT(label(f, "queueItem")->text().contains(QStringLiteral("张明 提交：看不清")), 10000);
+        edit(f, "queueReason")->setText(QStringLiteral("未作答"));
+        QTest::keyClick(edit(f, "queueReason"), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(problems->text(), QStringLiteral("问题卷 (0)"), 10000);
+        QCOMPARE(server->score_of(problem), std::optional(0.0));
+        QVERIFY2(t.dialogs.messages.isEmpty(), qPrintable(t.dialogs.messages.join(" | ")));
     }
 };
 
