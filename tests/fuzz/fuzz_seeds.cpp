@@ -62,6 +62,8 @@ QString reply_target(const QString& page)
         {"net_get_st.asp", "correction_replies"},
         {"net_ks_box.asp", "objective_replies"},
         {"net_save_kgt_fs.asp", "correction_replies"},
+        {"zg_queue.asp", "correction_replies"},
+        {"zg_resolve.asp", "correction_replies"},
         {"net_down_st.asp", "base64_decode"},
         {"net_down_sted.asp", "base64_decode"},
         {"cj_dtk.asp", "base64_decode"},
