@@ -734,8 +734,8 @@ std::string marking_quality(Context& ctx, const Data& d, const Query&)
         if (questions[q->second].double_marked)
             double_marked[m.answer].push_back(i);
     }
-    // Each double-marked answer's marks in the order given (by time, then
-    // teacher: two saves within one second are told apart somehow).
+    // Each double-marked answer's marks in the order given: by time, and
+    // two given within the same second by teacher id.
     std::vector<quality::TeacherMark> answer_marks;
     for (auto& [answer, rows] : double_marked) {
         std::sort(rows.begin(), rows.end(), [&](size_t a, size_t b) {
