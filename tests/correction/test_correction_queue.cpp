@@ -165,29 +165,36 @@ private slots:
         QVERIFY(f.messages().isEmpty());
     }
 
-    void notALeaderOrNoQueuePagesShowsNone_data()
+    // What the counts' failure at opening does: no dialog in any case; the
+    // queues go where they cannot be (not a leader, no such page) and say
+    // why beside the buttons where they may come back.
+    void countsThatCannotBeHad_data()
     {
         QTest::addColumn<QString>("questions");
-        QTest::addColumn<bool>("pageMissing");
+        QTest::addColumn<int>("status");  // of zg_queue.asp; 0: answered by the fake
         QTest::addColumn<int>("queueRequests");
-        QTest::newRow("not a leader") << "no_qx" << false << 0;
-        QTest::newRow("a server without the queues") << "x,13,17" << true << 1;
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("not a leader") << "no_qx" << 0 << 0 << false << "";
+        QTest::newRow("a server without the queues") << "x,13,17" << 404 << 1 << false << "";
+        QTest::newRow("a server error") << "x,13,17" << 500 << 1 << true
+                                        << "待仲裁和问题卷的数目没有读到，按 F7 或 F8 再试。";
     }
-    void notALeaderOrNoQueuePagesShowsNone()
+    void countsThatCannotBeHad()
     {
         QFETCH(QString, questions);
-        QFETCH(bool, pageMissing);
+        QFETCH(int, status);
         Fixture f;
         f.stub.setReply("net_get_th.asp", questions);
-        if (pageMissing)
-            f.stub.setReply("zg_queue.asp", QStringLiteral("gone"), 404);
+        if (status)
+            f.stub.setReply("zg_queue.asp", QStringLiteral("服务器内部错误（运行时错误），请稍后再试。"), status);
         f.form = std::make_unique<CorrectionForm>(f.t.services);
         f.form->show();
         QTRY_VERIFY(!f.stub.requestsFor("net_get_th.asp").isEmpty());
         f.settle();
         QTEST(int(f.stub.requestsFor("zg_queue.asp").size()), "queueRequests");
-        QVERIFY(f.c<QWidget>("leaderQueue")->isHidden());
-        // Nothing to tell: the screen works as it did.
+        QTEST(!f.c<QWidget>("leaderQueue")->isHidden(), "shown");
+        QTEST(f.refusal(), "said");
         QVERIFY(f.messages().isEmpty());
     }
 
