@@ -257,43 +257,74 @@ LoadOutcome load_questions(Db& db, const std::vector<intake::QuestionRow>& rows,
             subject = subjects.emplace(skey, *id).first;
         }
 
-        Stmt s = db.prepare("SELECT id, full_mark, objective, kind, options, answer_key, partial_mark, score_step "
-                            "FROM questions WHERE subject_id = ? AND number = ?");
-        s.args(subject->second, q.number);
-        if (!s.step()) {
+        struct Stored {
+            std::int64_t id = 0;
+            double full = 0, partial = 0, step = 1, tolerance = 0;
+            bool objective = false;
+            std::string kind, options, key;
+            int mode = 1;
+        };
+        std::optional<Stored> was;
+        {
+            Stmt s = db.prepare("SELECT id, full_mark, objective, kind, options, answer_key, partial_mark, score_step, "
+                                "marking_mode, tolerance FROM questions WHERE subject_id = ? AND number = ?");
+            s.args(subject->second, q.number);
+            if (s.step())
+                was = Stored {s.i64(0), s.real(1), s.real(6), s.real(7), s.real(9), s.i64(2) != 0, s.text(3), s.text(4),
+                    s.text(5), int(s.i64(8))};
+        }
+        if (!was) {
             db.run("INSERT INTO questions(subject_id, number, full_mark, objective, kind, options, answer_key, "
-                   "partial_mark, score_step, sort) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                   "partial_mark, score_step, marking_mode, tolerance, sort) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                    "(SELECT COALESCE(MAX(sort), 0) + 1 FROM questions WHERE subject_id = ?))",
                 subject->second, q.number, q.full, q.objective ? 1 : 0, q.kind, q.options, q.key, q.partial, q.step,
-                subject->second);
+                q.marking_mode.value_or(1), q.tolerance.value_or(0), subject->second);
             ++out.added;
             continue;
         }
-        const std::int64_t id = s.i64(0);
-        const bool same = s.real(1) == q.full && (s.i64(2) != 0) == q.objective && s.text(3) == q.kind
-            && s.text(4) == q.options && s.text(5) == q.key && s.real(6) == q.partial && s.real(7) == q.step;
-        const bool was_objective = s.i64(2) != 0;
+        // Marking mode and tolerance left empty keep what a leader may have
+        // set on the settings page since.
+        const int mode = q.marking_mode.value_or(was->mode);
+        const double tolerance = q.tolerance.value_or(was->tolerance);
+        const bool same = was->full == q.full && was->objective == q.objective && was->kind == q.kind
+            && was->options == q.options && was->key == q.key && was->partial == q.partial && was->step == q.step
+            && was->mode == mode && was->tolerance == tolerance;
         if (same) {
             ++out.same;
             continue;
         }
-        if (was_objective != q.objective && db.count("SELECT COUNT(*) FROM answers WHERE question_id = ?", id) > 0) {
+        const std::int64_t id = was->id;
+        if (was->objective != q.objective && db.count("SELECT COUNT(*) FROM answers WHERE question_id = ?", id) > 0) {
             out.errors.push_back(
                 {q.row, col::kind, "第" + q.number + "题已有答卷，不能再改成" + (q.objective ? "客观题" : "主观题")});
             continue;
         }
-        Stmt highest = db.prepare("SELECT MAX(sc.score) FROM scores sc JOIN answers a ON a.id = sc.answer_id "
-                                  "WHERE a.question_id = ?");
-        highest.args(id);
-        if (highest.step() && !highest.is_null(0) && highest.real(0) > q.full) {
+        // Two marks and one final score are told apart by the mode: it stays
+        // once anyone has marked.
+        if (was->mode != mode
+            && db.count("SELECT COUNT(*) FROM marks m JOIN answers a ON a.id = m.answer_id WHERE a.question_id = ?", id)
+                > 0) {
+            out.errors.push_back({q.row, col::mode, "第" + q.number + "题已有评分，不能再改评卷方式"});
+            continue;
+        }
+        std::optional<double> highest;
+        {
+            Stmt s = db.prepare("SELECT MAX(x) FROM (SELECT sc.score AS x FROM scores sc JOIN answers a ON a.id = "
+                                "sc.answer_id WHERE a.question_id = ?1 UNION ALL SELECT m.score FROM marks m "
+                                "JOIN answers a ON a.id = m.answer_id WHERE a.question_id = ?1) given");
+            s.args(id);
+            if (s.step() && !s.is_null(0))
+                highest = s.real(0);
+        }
+        if (highest && *highest > q.full) {
             out.errors.push_back({q.row, col::full,
-                "第" + q.number + "题已有 " + number_text(highest.real(0)) + " 分的给分，满分不能改小到 "
+                "第" + q.number + "题已有 " + number_text(*highest) + " 分的给分，满分不能改小到 "
                     + number_text(q.full)});
             continue;
         }
         db.run("UPDATE questions SET full_mark = ?, objective = ?, kind = ?, options = ?, answer_key = ?, "
-               "partial_mark = ?, score_step = ? WHERE id = ?",
-            q.full, q.objective ? 1 : 0, q.kind, q.options, q.key, q.partial, q.step, id);
+               "partial_mark = ?, score_step = ?, marking_mode = ?, tolerance = ? WHERE id = ?",
+            q.full, q.objective ? 1 : 0, q.kind, q.options, q.key, q.partial, q.step, mode, tolerance, id);
         ++out.changed;
     }
     return out;
@@ -390,6 +421,25 @@ LoadOutcome load_assignments(Db& db, const std::vector<intake::AssignmentRow>& r
     }
     for (const auto& [exam, school] : sits)
         sit_exam(db, exam, school);
+    // A double-marked question that fewer than two teachers can reach would
+    // wait for its second mark for ever. (Marking by class reaches some
+    // students only: a subject with it is not judged here.)
+    std::set<std::int64_t> subjects;
+    for (const auto& scope : scopes)
+        subjects.insert(scope.first);
+    for (const std::int64_t subject : subjects) {
+        Stmt s
+            = db.prepare("SELECT sub.name, qu.number, (SELECT COUNT(DISTINCT a.teacher_id) FROM assignments a "
+                         "WHERE a.question_id = qu.id) FROM questions qu JOIN subjects sub ON sub.id = qu.subject_id "
+                         "WHERE qu.subject_id = ?1 AND qu.objective = 0 AND qu.marking_mode = 2 "
+                         "AND NOT EXISTS(SELECT 1 FROM assignments WHERE subject_id = ?1 AND class_id IS NOT NULL) "
+                         "ORDER BY qu.sort, qu.id");
+        s.args(subject);
+        while (s.step())
+            if (s.i64(2) < 2)
+                out.notes.push_back(s.text(0) + "第" + s.text(1) + "题是双评，但只有 " + std::to_string(s.i64(2))
+                    + " 位教师可评，至少要两位");
+    }
     return out;
 }
 

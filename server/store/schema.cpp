@@ -197,7 +197,8 @@ CREATE TABLE IF NOT EXISTS sheet_regions(
   x1 INTEGER NOT NULL, y1 INTEGER NOT NULL, x2 INTEGER NOT NULL, y2 INTEGER NOT NULL,
   layout INTEGER NOT NULL DEFAULT 0,      -- 0: a question per row; 1: a question per column
   numbers TEXT NOT NULL,                  -- question numbers in layout order, "1|2|3"
-  sort INTEGER NOT NULL DEFAULT 0);
+  sort INTEGER NOT NULL DEFAULT 0,
+  blank INTEGER NOT NULL DEFAULT 0);      -- an unmarked box's brightness on the subject's scans; 0: not measured
 -- A subject's sheet layout as the admin gave it (JSON, checked when given):
 -- the intake reads its scans against it; its objective blocks are also the
 -- subject's sheet_regions.
@@ -718,13 +719,15 @@ std::vector<std::string> upgrades(Engine engine)
             "ALTER TABLE questions ADD COLUMN IF NOT EXISTS marking_mode BIGINT NOT NULL DEFAULT 1",
             "ALTER TABLE questions ADD COLUMN IF NOT EXISTS tolerance DOUBLE PRECISION NOT NULL DEFAULT 0",
             "ALTER TABLE questions ADD COLUMN IF NOT EXISTS control_rate BIGINT NOT NULL DEFAULT 0",
-            "ALTER TABLE answers ADD COLUMN IF NOT EXISTS hold BIGINT NOT NULL DEFAULT 0", kAnswersHeld};
+            "ALTER TABLE answers ADD COLUMN IF NOT EXISTS hold BIGINT NOT NULL DEFAULT 0", kAnswersHeld,
+            "ALTER TABLE sheet_regions ADD COLUMN IF NOT EXISTS blank BIGINT NOT NULL DEFAULT 0"};
     return {"ALTER TABLE sessions ADD COLUMN n INTEGER NOT NULL DEFAULT 0",
         "ALTER TABLE questions ADD COLUMN score_step REAL NOT NULL DEFAULT 1",
         "ALTER TABLE questions ADD COLUMN marking_mode INTEGER NOT NULL DEFAULT 1",
         "ALTER TABLE questions ADD COLUMN tolerance REAL NOT NULL DEFAULT 0",
         "ALTER TABLE questions ADD COLUMN control_rate INTEGER NOT NULL DEFAULT 0",
-        "ALTER TABLE answers ADD COLUMN hold INTEGER NOT NULL DEFAULT 0", kAnswersHeld};
+        "ALTER TABLE answers ADD COLUMN hold INTEGER NOT NULL DEFAULT 0", kAnswersHeld,
+        "ALTER TABLE sheet_regions ADD COLUMN blank INTEGER NOT NULL DEFAULT 0"};
 }
 
 }  // namespace velmora

@@ -247,6 +247,10 @@ private slots:
             << "试题.csv"
             << "考试,科目,题号,满分,题型\n" + e + ",数学,4,2,主观\n"
             << "试题.csv 第2行“满分”列：第4题已有 3 分的给分，满分不能改小到 2";
+        QTest::newRow("marking mode changed once marked")
+            << "试题.csv"
+            << "考试,科目,题号,满分,题型,评卷方式,误差\n" + e + ",数学,4,8,主观,双评,1\n"
+            << "试题.csv 第2行“评卷方式”列：第4题已有评分，不能再改评卷方式";
         QTest::newRow("unknown school") << "教师.csv"
                                         << "姓名,学校\n马可,第九中学\n"
                                         << "教师.csv 第2行“学校”列：没有学校“第九中学”";
@@ -307,6 +311,15 @@ private slots:
     // whole assignment of its subject and school.
     void loadingAgainUpdatesInPlace()
     {
+        {
+            // The template's double-marked question, as a leader's settings would hold it.
+            auto db = store->acquire();
+            Stmt q = db->prepare("SELECT score_step, marking_mode, tolerance FROM questions WHERE number = '5'");
+            QVERIFY(q.step());
+            QCOMPARE(q.real(0), 0.5);
+            QCOMPARE(q.i64(1), std::int64_t(2));
+            QCOMPARE(q.real(2), 2.0);
+        }
         const QString before = counts(*store);
         const Ran again = admin(run_load, template_files());
         QVERIFY2(again.code == 0, qPrintable(again.err));
@@ -323,6 +336,12 @@ private slots:
         QCOMPARE(db->count("SELECT COUNT(*) FROM assignments WHERE teacher_id = ?", teacher_id("刘洋")), 0);
         // Another school's assignment is not that file's business.
         QCOMPARE(db->count("SELECT COUNT(*) FROM assignments WHERE teacher_id = ?", teacher_id("孙丽")), 1);
+        // 孙丽 from marking a class to question 4: the double-marked 5 is left with one teacher.
+        write_file(
+            dir.path() + "/分配.csv", std::string("考试,科目,教师,学校,题号\n") + kExam + ",数学,孙丽,实验中学,4\n");
+        const Ran lone = admin(run_load, {file("分配.csv")});
+        QVERIFY2(lone.out.contains("新增 1，更新 0，不变 0，删去 1"), qPrintable(lone.out));
+        QVERIFY2(lone.out.contains("注意：数学第5题是双评，但只有 1 位教师可评"), qPrintable(lone.out));
 
         write_file(dir.path() + "/学生.csv", "考号,姓名,班级,学校\n26010101,王小明,高一(2)班,第一中学\n");
         const Ran student = admin(run_load, {file("学生.csv")});
