@@ -106,7 +106,8 @@ std::vector<cv::Mat> draw_sheet(
             for (qsizetype i = 0; i < cells.size(); ++i) {
                 const QRect c = cells[i].translated(box.minX, box.minY);
                 const cv::Rect cell(c.x(), c.y(), c.width(), c.height());
-                cv::rectangle(opage, cell.tl() + cv::Point(4, 4), cell.br() - cv::Point(5, 5), cv::Scalar(kPrint), 1);
+                cv::rectangle(opage, cell.tl() + cv::Point(4, 4), cell.br() - cv::Point(5, 5),
+                    cv::Scalar(content.print), content.line);
                 if (marked != content.objective.end()
                     && marked->second.find(item->letters[i].toStdString()) != std::string::npos)
                     cv::rectangle(opage, cell.tl() + cv::Point(6, 6), cell.br() - cv::Point(7, 7), cv::Scalar(kPencil),

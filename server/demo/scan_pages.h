@@ -32,6 +32,8 @@ struct SheetContent {
     // rectangle instead of the scribbles and the marker.
     std::map<std::string, cv::Mat> writing;
     unsigned seed = 1;  // the handwriting
+    int print = 170;    // the grey of the form's printed lines
+    int line = 1;       // their width
 };
 
 // A marker drawn in every written rectangle: a black disc this far across

@@ -17,14 +17,18 @@ struct SheetRegion {
     std::vector<std::string> numbers;   // question numbers in layout order
     std::string options;                // "ABCD"
     std::vector<double> full, partial;  // per question, in `numbers`' order
+    int blank = 0;                      // an unmarked box's brightness on the subject's scans; 0: not measured
 };
 
-// The brightness of an unmarked box on the recognition's scale when no
-// clean form was drawn or scanned for the subject: a printed box on white
-// paper, scanned in grey, reads about this.
+// The brightness of an unmarked box on the recognition's scale, per block:
+// as measured on the subject's scans when they came in through the intake,
+// else what a printed box on white paper, scanned in grey, reads about.
 inline std::vector<int> plain_paper_brightness(const std::vector<SheetRegion>& regions)
 {
-    return std::vector<int>(regions.size(), 235);
+    std::vector<int> out;
+    for (const SheetRegion& r : regions)
+        out.push_back(r.blank > 0 ? r.blank : 235);
+    return out;
 }
 
 // The region reply of net_ks_box.asp: each block as

@@ -170,8 +170,8 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
     StoredReader sr = stored_reader(store, o.subject, o.blank);
     if (!sr.reader)
         return {std::nullopt, sr.error};
-    const SheetReader& reader = *sr.reader;
-    const int per_sheet = reader.layout().pages;
+    std::optional<SheetReader>& reader = sr.reader;
+    const int per_sheet = reader->layout().pages;
 
     std::vector<fs::path> files;
     try {
@@ -188,6 +188,44 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
         std::string head(8, '\0');
         if (!in || !in.read(head.data(), 8) || !looks_like_picture(head))
             return {std::nullopt, f.string() + " 不是可读的 JPEG、PNG 或 TIFF 图片：什么都没有导入"};
+    }
+
+    // The subject's first sheets say what an unmarked box reads on its paper
+    // and print; kept, every later sheet and the correction screen read by it.
+    const std::vector<SheetRegion>& regions = reader->regions();
+    if (!o.blank && regions.size() == reader->layout().blocks.size()
+        && std::any_of(regions.begin(), regions.end(), [](const SheetRegion& r) { return r.blank <= 0; })) {
+        std::vector<std::vector<int>> seen;
+        for (size_t k = 0; k + size_t(per_sheet) <= files.size() && seen.size() < 5; k += size_t(per_sheet)) {
+            std::vector<cv::Mat> pages;
+            for (size_t j = k; j < k + size_t(per_sheet); ++j) {
+                std::string bytes;
+                pages.push_back(read_file(files[j], bytes) ? decode_page(bytes) : cv::Mat());
+            }
+            std::vector<int> v = reader->measure_blank(pages);
+            if (v.size() == regions.size())
+                seen.push_back(std::move(v));
+        }
+        if (!seen.empty()) {
+            std::vector<SheetRegion> measured = regions;
+            std::vector<int> blank;
+            for (size_t b = 0; b < measured.size(); ++b) {
+                std::vector<int> v;
+                for (const std::vector<int>& one : seen)
+                    v.push_back(one[b]);
+                std::sort(v.begin(), v.end());
+                measured[b].blank = v[v.size() / 2];
+                blank.push_back(measured[b].blank);
+            }
+            {
+                auto db = store.acquire();
+                Tx tx(*db, Tx::Write);
+                store::set_blank_brightness(*db, o.subject, blank);
+                tx.commit();
+            }
+            SheetLayout layout = reader->layout();
+            reader.emplace(std::move(layout), std::move(measured), std::move(blank));
+        }
     }
 
     std::vector<store::QuestionRow> questions;
@@ -264,7 +302,7 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
                         w.scan.problem = Problem::UnreadableImage;
                         w.scan.detail = "页面文件无法读取";
                     } else {
-                        w.scan = reader.read(decoded, &mine);
+                        w.scan = reader->read(decoded, &mine);
                     }
                 }
             } catch (const std::exception& e) {

@@ -119,8 +119,8 @@ struct Reader {
     {
         if (b.x1 < 0 || b.y1 < 0 || b.x2 > L.width || b.y2 > L.height)
             fail(where,
-                "矩形 " + box_text(b) + " 超出了页面（" + std::to_string(L.width) + "×"
-                    + std::to_string(L.height) + " 像素）");
+                "矩形 " + box_text(b) + " 超出了页面（" + std::to_string(L.width) + "×" + std::to_string(L.height)
+                    + " 像素）");
     }
 
     void read(const QJsonObject& root)
@@ -176,8 +176,7 @@ struct Reader {
             symmetric = symmetric && matched;
         }
         if (symmetric)
-            fail("marks",
-                "定位标记上下颠倒后看起来一样：把其中一个放大三分之一以上或挪开，才能分辨倒放的扫描页");
+            fail("marks", "定位标记上下颠倒后看起来一样：把其中一个放大三分之一以上或挪开，才能分辨倒放的扫描页");
     }
 
     void read_candidate(const QJsonObject& o)
@@ -320,7 +319,8 @@ struct Reader {
         for (const auto& [n, objective] : known) {
             if (!placed.count(n))
                 fail("",
-                    std::string(objective ? "选择题" : "主观题") + "第 " + n + " 题在答题卡上没有位置；本科目的每道题都要有");
+                    std::string(objective ? "选择题" : "主观题") + "第 " + n
+                        + " 题在答题卡上没有位置；本科目的每道题都要有");
         }
     }
 };

@@ -256,6 +256,52 @@ cv::Mat SheetReader::align(const cv::Mat& grey, std::string* why) const
     return p.placed() ? p.cut(cv::Rect(0, 0, layout_.width, layout_.height)) : cv::Mat();
 }
 
+cv::Rect SheetReader::objective_part(const recognition::BoxReply& box) const
+{
+    int right = 0, bottom = 0;
+    for (const SheetRegion& r : regions_) {
+        right = std::max(right, r.x2);
+        bottom = std::max(bottom, r.y2);
+    }
+    return cv::Rect(box.minX, box.minY, right + 50 - box.minX, bottom + 40 - box.minY)
+        & cv::Rect(0, 0, layout_.width, layout_.height);
+}
+
+std::vector<int> SheetReader::measure_blank(const std::vector<cv::Mat>& pages) const
+{
+    const size_t page = size_t(layout_.objective_page - 1);
+    if (regions_.empty() || pages.size() <= page || pages[page].empty())
+        return {};
+    const Placement placed = place(pages[page], nullptr);
+    if (!placed.placed())
+        return {};
+    const recognition::BoxReply box = recognition::read_box(QString::fromStdString(region_reply_));
+    // Read as the correction screen will read it: from the JPEG kept.
+    const cv::Mat shown = decode_page(encode_jpeg(placed.cut(objective_part(box))));
+    recognition::ShiBie bits;
+    bits.load_bits(qimage_of(shown));
+    const QStringList items = recognition::items_of(box.item_str);
+    std::vector<int> out;
+    qsizetype next = 0;
+    for (const SheetRegion& r : regions_) {
+        std::vector<int> values;
+        for (size_t q = 0; q < r.numbers.size() && next < items.size(); ++q, ++next) {
+            const std::optional<recognition::Item> item = recognition::parse_item(items.at(next));
+            if (!item)
+                continue;
+            for (const QRect& c : recognition::option_cells(*item))
+                values.push_back(bits.cell_grey(c.x(), c.y(), c.width(), c.height(), 2));
+        }
+        if (values.empty())
+            return {};
+        // Fewer than a quarter of a block's boxes are filled on any sheet
+        // answered as asked, so the upper quartile is an unmarked box.
+        std::sort(values.begin(), values.end());
+        out.push_back(values[values.size() * 3 / 4]);
+    }
+    return out;
+}
+
 SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times) const
 {
     SheetScan out;
@@ -374,15 +420,7 @@ SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times
     if (!regions_.empty()) {
         t0 = Clock::now();
         const recognition::BoxReply box = recognition::read_box(QString::fromStdString(region_reply_));
-
-        int right = 0, bottom = 0;
-        for (const SheetRegion& r : regions_) {
-            right = std::max(right, r.x2);
-            bottom = std::max(bottom, r.y2);
-        }
-        const cv::Rect part = cv::Rect(box.minX, box.minY, right + 50 - box.minX, bottom + 40 - box.minY)
-            & cv::Rect(0, 0, layout_.width, layout_.height);
-        const cv::Mat sheet = placed[size_t(layout_.objective_page - 1)].cut(part);
+        const cv::Mat sheet = placed[size_t(layout_.objective_page - 1)].cut(objective_part(box));
         t.cut += since(t0);
         t0 = Clock::now();
         out.sheet_jpeg = encode_jpeg(sheet);

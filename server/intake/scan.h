@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace recognition {
+struct BoxReply;
+}
+
 namespace velmora::intake {
 
 // Why a sheet could not go in by itself. The reader finds the first four;
@@ -85,10 +89,17 @@ public:
     // with the reason in `why`, when its marks are not found.
     cv::Mat align(const cv::Mat& grey, std::string* why = nullptr) const;
 
+    // The brightness of an unmarked box of each block on this sheet (the
+    // upper quartile of its boxes); empty when the sheet cannot be placed.
+    // A subject's first sheets give the value every sheet is then read with.
+    std::vector<int> measure_blank(const std::vector<cv::Mat>& pages) const;
+
     const SheetLayout& layout() const { return layout_; }
+    const std::vector<SheetRegion>& regions() const { return regions_; }
 
 private:
     Placement place(const cv::Mat& grey, std::string* why) const;
+    cv::Rect objective_part(const recognition::BoxReply& box) const;
 
     SheetLayout layout_;
     std::vector<SheetRegion> regions_;

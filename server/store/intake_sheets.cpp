@@ -108,6 +108,19 @@ std::optional<std::string> stored_layout(Db& db, std::int64_t subject)
     return s.text(0);
 }
 
+void set_blank_brightness(Db& db, std::int64_t subject, const std::vector<int>& blank)
+{
+    std::vector<std::int64_t> ids;
+    {
+        Stmt s = db.prepare("SELECT id FROM sheet_regions WHERE subject_id = ? ORDER BY sort, id");
+        s.args(subject);
+        while (s.step())
+            ids.push_back(s.i64(0));
+    }
+    for (size_t i = 0; i < ids.size() && i < blank.size(); ++i)
+        db.run("UPDATE sheet_regions SET blank = ? WHERE id = ?", blank[i], ids[i]);
+}
+
 bool has_scanned_sheets(Db& db, std::int64_t subject)
 {
     return db.count("SELECT COUNT(*) FROM scan_pages WHERE subject_id = ?", subject) > 0

@@ -32,6 +32,9 @@ struct LayoutBlock {
 void store_layout(
     Db& db, std::int64_t subject, const std::string& json, const std::vector<LayoutBlock>& blocks, std::int64_t now);
 std::optional<std::string> stored_layout(Db& db, std::int64_t subject);
+// The brightness of an unmarked box of each block (in the blocks' order),
+// as measured on the subject's first scans.
+void set_blank_brightness(Db& db, std::int64_t subject, const std::vector<int>& blank);
 // Whether any of the subject's sheets came in from scans or waits as a
 // problem: its layout then stays as it is.
 bool has_scanned_sheets(Db& db, std::int64_t subject);

@@ -13,7 +13,7 @@ std::vector<SheetRegion> load_sheet_regions(Db& db, std::int64_t subject)
 {
     std::vector<SheetRegion> out;
     Stmt s = db.prepare(
-        "SELECT x1, y1, x2, y2, layout, numbers FROM sheet_regions WHERE subject_id = ? ORDER BY sort, id");
+        "SELECT x1, y1, x2, y2, layout, numbers, blank FROM sheet_regions WHERE subject_id = ? ORDER BY sort, id");
     s.args(subject);
     while (s.step()) {
         SheetRegion r;
@@ -22,6 +22,7 @@ std::vector<SheetRegion> load_sheet_regions(Db& db, std::int64_t subject)
         r.x2 = int(s.i64(2));
         r.y2 = int(s.i64(3));
         r.layout = int(s.i64(4));
+        r.blank = int(s.i64(6));
         const QStringList numbers = QString::fromStdString(s.text(5)).split(u'|', Qt::SkipEmptyParts);
         for (const QString& n : numbers)
             r.numbers.push_back(n.toStdString());

@@ -175,6 +175,9 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM results"), 3);
         QCOMPARE(count("SELECT COUNT(*) FROM answers"), 3 * 4);
         QCOMPARE(count("SELECT COUNT(*) FROM open_answers"), 3 * 4);  // ready for the markers
+        // What an unmarked box reads was measured on the first sheets, and
+        // the correction screen is sent it.
+        QCOMPARE(count("SELECT COUNT(*) FROM sheet_regions WHERE blank BETWEEN 230 AND 270"), 2);
 
         // The pictures are in the image store, the objective answers read.
         for (const std::string kh : {"20260001", "20260002", "20260004"}) {

@@ -218,6 +218,35 @@ private slots:
         QCOMPARE(int(reader2.read({first}).problem), int(Problem::MissingPage));
     }
 
+    // Boxes printed dark and heavy read well below plain paper: read against
+    // plain paper every box of a several-answer block looks filled; read
+    // against what the sheet's own unmarked boxes measure, as marked.
+    void measuresTheBlankBox()
+    {
+        const scans::ExampleSheet ex = scans::example_sheet(200, 2, 10);
+        scans::SheetContent c;
+        c.kh = "20260417";
+        c.objective = answers_for(ex.regions, 3);
+        c.print = 40;
+        c.line = 2;
+        const cv::Mat page = scans::draw_sheet(ex.layout, ex.regions, c).front();
+        const std::vector<cv::Mat> pages {
+            intake::decode_page(scans::page_file(scans::scan(page, ex.layout, {.degrees = 1, .noise = 4}), ".jpg"))};
+
+        const intake::SheetReader plain(ex.layout, ex.regions, plain_paper_brightness(ex.regions));
+        QVERIFY(plain.read(pages).objective_answers != answer_list(ex.regions, c.objective));
+
+        const std::vector<int> blank = plain.measure_blank(pages);
+        QCOMPARE(blank.size(), ex.regions.size());
+        std::vector<SheetRegion> measured = ex.regions;
+        for (size_t b = 0; b < blank.size(); ++b) {
+            QVERIFY2(blank[b] > 150 && blank[b] < 225, std::to_string(blank[b]).c_str());
+            measured[b].blank = blank[b];
+        }
+        const intake::SheetReader reader(ex.layout, measured, plain_paper_brightness(measured));
+        QCOMPARE(reader.read(pages).objective_answers, answer_list(ex.regions, c.objective));
+    }
+
     // The layout's mistakes, each named where it is.
     void layoutErrors()
     {
