@@ -481,7 +481,7 @@ std::optional<SubjectResults> subject_results(
     Stmt r = db.prepare("SELECT r.id, sch.name, c.name, st.kh, st.name, r.objective_answers FROM results r "
                         "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id "
                         "JOIN schools sch ON sch.id = c.school_id WHERE r.subject_id = ? "
-                        "ORDER BY sch.name, c.name, st.kh");
+                        "ORDER BY sch.id, c.id, st.kh");
     r.args(*subject_id);
     while (r.step()) {
         row_of[r.i64(0)] = out.students.size();

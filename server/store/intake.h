@@ -75,7 +75,7 @@ struct ResultStudent {
 struct SubjectResults {
     std::string exam, subject;
     std::vector<ResultQuestion> questions;  // in the subject's order
-    std::vector<ResultStudent> students;    // by school, class and candidate number
+    std::vector<ResultStudent> students;    // by school and class as the roster brought them, then number
 };
 // nullopt with `why` set when the exam (id or exact name) or the subject
 // is not there.
