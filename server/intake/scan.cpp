@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 
@@ -352,10 +353,19 @@ SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times
         std::string text = r.isValid() ? r.text() : std::string();
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
             text.pop_back();
-        out.kh = text;
+        // A candidate number is letters and digits; anything else in a code
+        // (a path, a control character) is not one and names no file.
+        const bool plain = text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-';
+        });
         if (text.empty()) {
             out.problem = Problem::UnreadableNumber;
             out.detail = "考号区域中读不出条码";
+        } else if (!plain) {
+            out.problem = Problem::UnreadableNumber;
+            out.detail = "条码的内容不是考号";
+        } else {
+            out.kh = text;
         }
     } else {
         // Each column read as a one-answer item of ten options: the darkest

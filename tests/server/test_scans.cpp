@@ -211,6 +211,17 @@ private slots:
         QCOMPARE(int(reader.read({cv::Mat()}).problem), int(Problem::UnreadableImage));
         QVERIFY(intake::decode_page("\xFF\xD8\xFF not a picture").empty());
 
+        // A code that holds no candidate number (here a path) is not taken
+        // as one.
+        const scans::ExampleSheet coded = scans::example_sheet(200, 4, 10, true);
+        const intake::SheetReader reader3(coded.layout, coded.regions, plain_paper_brightness(coded.regions));
+        scans::SheetContent path = c;
+        path.kh = "../../etc/x";
+        const cv::Mat drawn = scans::draw_sheet(coded.layout, coded.regions, path).front();
+        s = reader3.read({intake::decode_page(scans::page_file(drawn, ".png"))});
+        QCOMPARE(int(s.problem), int(Problem::UnreadableNumber));
+        QVERIFY(s.kh.empty());
+
         // A second page expected.
         const scans::ExampleSheet two = scans::example_sheet(200, 4, 10, false, 2);
         const intake::SheetReader reader2(two.layout, two.regions, plain_paper_brightness(two.regions));
