@@ -245,6 +245,9 @@ std::string text_of(const std::string& bytes)
 
 Table read_csv(const std::string& name, const std::string& bytes)
 {
+    // What a spreadsheet saves as "Unicode text": tab-separated UTF-16.
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        throw FileError(name + "：是 UTF-16 的文本文件，请在表格软件中另存为“CSV UTF-8”或 .xlsx");
     const QString text = QString::fromStdString(text_of(bytes));
     std::vector<TableRow> rows;
     TableRow row;

@@ -162,6 +162,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("not a zip") << "a.xlsx" << QByteArray("考号,姓名") << "a.xlsx：不是 .xlsx 文件";
         QTest::newRow("other ending") << "a.txt" << QByteArray("x") << "a.txt：只能读取 .xlsx 或 .csv 文件";
+        QTest::newRow("UTF-16") << "a.csv" << QByteArray("\xFF\xFE\x03\x80", 4) << "a.csv：是 UTF-16 的文本文件";
         QTest::newRow("empty") << "a.csv" << QByteArray("\r\n\r\n") << "a.csv：文件是空的";
         QTest::newRow("open quote") << "a.csv" << QByteArray("考号,姓名\r\n\"1,x\r\n") << "a.csv：第2行的引号没有结束";
         QTest::newRow("headers of no kind")
