@@ -61,8 +61,7 @@ bool load_table(AdminContext& ctx, const intake::Table& t, Kind kind)
 {
     auto db = ctx.store->acquire();
     store::LoadOutcome outcome;
-    std::size_t rows = 0;
-    std::vector<std::pair<std::pair<std::string, std::string>, std::string>> made_passwords;
+    const std::size_t rows = t.rows.size();
     auto commit = [&](Tx& tx) {
         if (report_errors(ctx, t.file, outcome.errors))
             return false;
@@ -75,7 +74,6 @@ bool load_table(AdminContext& ctx, const intake::Table& t, Kind kind)
         const auto parsed = intake::students_of(t);
         if (report_errors(ctx, t.file, parsed.errors))
             return false;
-        rows = parsed.rows.size();
         Tx tx(*db, Tx::Write);
         outcome = store::load_students(*db, parsed.rows);
         return commit(tx);
@@ -84,7 +82,6 @@ bool load_table(AdminContext& ctx, const intake::Table& t, Kind kind)
         const auto parsed = intake::questions_of(t);
         if (report_errors(ctx, t.file, parsed.errors))
             return false;
-        rows = parsed.rows.size();
         Tx tx(*db, Tx::Write);
         outcome = store::load_questions(*db, parsed.rows, std::int64_t(std::time(nullptr)));
         return commit(tx);
@@ -93,7 +90,6 @@ bool load_table(AdminContext& ctx, const intake::Table& t, Kind kind)
         const auto parsed = intake::teachers_of(t);
         if (report_errors(ctx, t.file, parsed.errors))
             return false;
-        rows = parsed.rows.size();
         std::map<std::pair<std::string, std::string>, std::string> known;
         {
             Tx tx(*db, Tx::Read);
@@ -153,7 +149,6 @@ bool load_table(AdminContext& ctx, const intake::Table& t, Kind kind)
         const auto parsed = intake::assignments_of(t);
         if (report_errors(ctx, t.file, parsed.errors))
             return false;
-        rows = parsed.rows.size();
         Tx tx(*db, Tx::Write);
         outcome = store::load_assignments(*db, parsed.rows);
         return commit(tx);
