@@ -134,6 +134,7 @@ void MarkingForm::joinRooms()
     connect(workedPanel_, &WorkedListPanel::listRequested, this, &MarkingForm::requestWorked);
 
     connect(feedback_, &FeedbackPanel::redownloadAsked, fetcher_, &ImageFetcher::redownload);
+    connect(feedback_, &FeedbackPanel::answerHeld, saver_, &ScoreSaver::withdraw);
     connect(feedback_, &FeedbackPanel::answerHeld, this, [this](int row) {
         // The next key moves on from the answer now with the leader.
         if (row == ctx_.state.cur_row)

@@ -72,6 +72,15 @@ void ScoreSaver::journalRow(int row)
     }
 }
 
+void ScoreSaver::withdraw(int row)
+{
+    AnswerListModel& buffer = ctx_.buffer;
+    if (row < 1 || row > buffer.rows() || buffer.row(row).saved || buffer.row(row).score.isEmpty())
+        return;
+    buffer.setScore(row, QString());
+    journalRow(row);  // an empty score withdraws the work id
+}
+
 void ScoreSaver::tell(const QList<JournalEntry>& refused)
 {
     if (!refused.isEmpty())

@@ -37,6 +37,10 @@ public slots:
     // A row's score as keyed, journalled.
     void storeScore(int row, const QString& score, bool markUnsaved);
     void journalRow(int row);
+    // The answer of this row went to the subject leader: a score keyed on it
+    // and not yet saved is no longer the teacher's to send (the server
+    // would refuse it), so it leaves the row and the journal.
+    void withdraw(int row);
 
     void save_scores();
     void auto_save();

@@ -326,12 +326,16 @@ private slots:
             QCOMPARE(testsupport::StubServer::queryValue(sent, "reason"),
                 QByteArray("%D7%D6%BC%A3%CE%DE%B7%A8%B1%E6%C8%CF"));
         } else {
+            // Keyed before the report: the score goes with the answer, never to the server.
+            f.saver().storeScore(1, "4", true);
             f.stub.setReply("net_post_err.asp", "report_1001_3.gif");
             f.feedback().Option3_Click();
         }
         QTRY_COMPARE(b.text(1, Col::Score), QString("问题卷"));
         QCOMPARE(b.row(1).held, pass ? Held::Passed : Held::FaultyImage);
         QCOMPARE(b.row(1).heldReason, pass ? QString("提交组长：字迹无法辨认") : QString("试题图像错误"));
+        QVERIFY(b.row(1).score.isEmpty());
+        QVERIFY(!f.saver().journal()->isPending("41"));
         QCOMPARE(f.t.dialogs.messages.size(), 1);  // the success, nothing else
         QVERIFY(!f.form->statusBox().isShown());
         QCOMPARE(f.form->state().cur_row, 1);
