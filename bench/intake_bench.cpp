@@ -124,7 +124,9 @@ int main(int argc, char** argv)
         tx.commit();
     }
 
+    const double decode_cpu0 = cpu_seconds();
     const double one = plain_decode(files, 1);
+    const double decode_cpu = cpu_seconds() - decode_cpu0;
     const double all = plain_decode(files, workers);
 
     intake::ImportOptions o;
@@ -151,6 +153,10 @@ int main(int argc, char** argv)
         1000 * cpu / sheets, load_average());
     std::printf(
         "plain decode:  %7.0f sheets/minute on 1 thread, %.0f on %d\n", sheets / one * 60, sheets / all * 60, workers);
+    std::printf("               %7.0f sheets/minute on %u free cores (%.0f ms CPU a sheet): the intake takes %.1fx "
+                "a plain decode's CPU\n",
+        sheets / decode_cpu * 60 * std::thread::hardware_concurrency(), std::thread::hardware_concurrency(),
+        1000 * decode_cpu / sheets, cpu / decode_cpu);
     std::printf(
         "stage times, ms per sheet (worker stages summed over the workers; store on the one storing thread):\n");
     std::printf("  decode %.1f  align %.1f  read %.1f  cut %.1f  encode %.1f  store %.1f\n", per_sheet(s.times.decode),
