@@ -46,26 +46,25 @@ double safe_share(const std::vector<double>& scores, double full, double step)
 
 std::vector<std::optional<double>> seconds_per_mark(const std::vector<std::int64_t>& times)
 {
-    std::vector<std::optional<double>> out(times.size());
     std::vector<std::int64_t> saves = times;
     std::sort(saves.begin(), saves.end());
-    // Each save's time once, with its marks and the seconds each took.
-    std::map<std::int64_t, std::optional<double>> per_save;
+    // Each save's time once, with the seconds each of its marks took.
+    std::vector<std::int64_t> at;
+    std::vector<std::optional<double>> each;
     for (size_t i = 0; i < saves.size();) {
         size_t j = i;
         while (j < saves.size() && saves[j] == saves[i])
             ++j;
-        std::optional<double> each;
-        if (i > 0) {
-            const std::int64_t gap = saves[i] - saves[i - 1];
-            if (gap <= kMaxGapSeconds)
-                each = double(gap) / double(j - i);
-        }
-        per_save[saves[i]] = each;
+        std::optional<double> took;
+        if (i > 0 && saves[i] - saves[i - 1] <= kMaxGapSeconds)
+            took = double(saves[i] - saves[i - 1]) / double(j - i);
+        at.push_back(saves[i]);
+        each.push_back(took);
         i = j;
     }
+    std::vector<std::optional<double>> out(times.size());
     for (size_t i = 0; i < times.size(); ++i)
-        out[i] = per_save[times[i]];
+        out[i] = each[size_t(std::lower_bound(at.begin(), at.end(), times[i]) - at.begin())];
     return out;
 }
 

@@ -31,6 +31,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 namespace velmora {
@@ -720,7 +721,7 @@ std::string marking_quality(Context& ctx, const Data& d, const Query&)
     std::vector<std::vector<double>> all(questions.size());
     std::vector<std::map<std::int64_t, quality::Agreement>> agreement(questions.size());
     std::vector<quality::Agreement> question_agreement(questions.size());
-    std::map<std::int64_t, std::vector<size_t>> double_marked;  // answer -> its marks
+    std::vector<size_t> double_marked;  // the marks of double-marked questions
     for (size_t i = 0; i < marks.size(); ++i) {
         const store::MarkRow& m = marks[i];
         const auto q = at.find(m.question);
@@ -732,20 +733,23 @@ std::string marking_quality(Context& ctx, const Data& d, const Query&)
             c.seconds.push_back(*seconds[i]);
         all[q->second].push_back(m.score);
         if (questions[q->second].double_marked)
-            double_marked[m.answer].push_back(i);
+            double_marked.push_back(i);
     }
-    // Each double-marked answer's marks in the order given: by time, and
-    // two given within the same second by teacher id.
+    // Each double-marked answer's marks together, in the order given: by
+    // time, and two given within the same second by teacher id.
+    std::sort(double_marked.begin(), double_marked.end(), [&](size_t a, size_t b) {
+        return std::tuple(marks[a].answer, marks[a].at, marks[a].teacher)
+            < std::tuple(marks[b].answer, marks[b].at, marks[b].teacher);
+    });
     std::vector<quality::TeacherMark> answer_marks;
-    for (auto& [answer, rows] : double_marked) {
-        std::sort(rows.begin(), rows.end(), [&](size_t a, size_t b) {
-            return std::pair(marks[a].at, marks[a].teacher) < std::pair(marks[b].at, marks[b].teacher);
-        });
-        answer_marks.clear();
-        for (size_t i : rows)
-            answer_marks.push_back({marks[i].teacher, marks[i].score});
-        const size_t q = at.at(marks[rows.front()].question);
+    for (size_t k = 0; k < double_marked.size(); ++k) {
+        const store::MarkRow& m = marks[double_marked[k]];
+        answer_marks.push_back({m.teacher, m.score});
+        if (k + 1 < double_marked.size() && marks[double_marked[k + 1]].answer == m.answer)
+            continue;
+        const size_t q = at.at(m.question);
         quality::add_double_marks(answer_marks, questions[q].tolerance, agreement[q], question_agreement[q]);
+        answer_marks.clear();
     }
     for (const store::ControlFigure& f : controls)
         if (const auto q = at.find(f.question); q != at.end()) {
