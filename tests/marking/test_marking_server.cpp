@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "app/velmora_server.h"
 #include "marking/answer_lists.h"
+#include "marking/feedback.h"
 #include "marking/feedback_panel.h"
 #include "marking/image_fetcher.h"
 #include "marking/marking_form.h"
@@ -21,63 +22,83 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <memory>
+
+namespace {
+
+// The reference server with its demo data, a demo teacher whose work is
+// assigned by question logged in, and the marking screen open on it.
+struct OnServer {
+    QTemporaryDir dbDir;
+    std::unique_ptr<velmora::Server> server;
+    testsupport::TestServices t;
+    marking::MarkingState memory;
+    std::unique_ptr<marking::MarkingForm> form;
+
+    bool open()
+    {
+        ui::ImagePageView::setWebContentEnabled(false);
+        velmora::ServerOptions o;
+        o.db_path = (dbDir.path() + "/marks.db").toStdString();
+        o.port = 0;
+        o.demo = true;
+        server = std::make_unique<velmora::Server>(o);
+        server->start();
+        const auto teacher
+            = server->query_int("SELECT teacher_id FROM assignments WHERE question_id IS NOT NULL ORDER BY id LIMIT 1");
+        const auto subject
+            = server->query_int("SELECT subject_id FROM assignments WHERE question_id IS NOT NULL AND teacher_id = "
+                + std::to_string(teacher) + " ORDER BY id LIMIT 1");
+        const auto exam = server->query_int("SELECT exam_id FROM subjects WHERE id = " + std::to_string(subject));
+        if (teacher <= 0 || subject <= 0 || exam <= 0)
+            return false;
+        app::reset_session();
+        app::Session& s = app::session();
+        s.Server_URL = QString::fromStdString(server->base_url());
+        s.ks_id = QString::number(exam);
+        s.KM_id = int(subject);
+        s.User_ID = int(teacher);
+        s.School_ID = int(server->query_int("SELECT school_id FROM teachers WHERE id = " + std::to_string(teacher)));
+        s.JS_Name = QStringLiteral("demo");
+        if (!testsupport::logIn(t.network, s.Server_URL, s.School_ID, teacher))
+            return false;
+        form = std::make_unique<marking::MarkingForm>(t.services, memory);
+        return true;
+    }
+
+    // Drives the prefetch tick as fast as the downloads complete.
+    bool allCached()
+    {
+        auto& list = form->bufferList();
+        if (!form->webBrowser3().busy())
+            markingtest::fetcher(*form).Timer1_Timer();
+        for (int r = 1; r <= list.rows(); ++r) {
+            if (list.text(r, marking::Col::Downed) != "1")
+                return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
 
 class MarkingServerTest : public QObject {
     Q_OBJECT
 private slots:
     void batchPrefetchAndOpen()
     {
-        ui::ImagePageView::setWebContentEnabled(false);
-        QTemporaryDir dbDir;
-        velmora::ServerOptions o;
-        o.db_path = (dbDir.path() + "/marks.db").toStdString();
-        o.port = 0;
-        o.demo = true;
-        velmora::Server server(o);
-        server.start();
-
-        // A demo teacher whose work is assigned by question.
-        const auto teacher
-            = server.query_int("SELECT teacher_id FROM assignments WHERE question_id IS NOT NULL ORDER BY id LIMIT 1");
-        const auto subject
-            = server.query_int("SELECT subject_id FROM assignments WHERE question_id IS NOT NULL AND teacher_id = "
-                + std::to_string(teacher) + " ORDER BY id LIMIT 1");
-        const auto exam = server.query_int("SELECT exam_id FROM subjects WHERE id = " + std::to_string(subject));
-        QVERIFY(teacher > 0 && subject > 0 && exam > 0);
-
-        testsupport::TestServices t;
-        app::reset_session();
-        app::Session& s = app::session();
-        s.Server_URL = QString::fromStdString(server.base_url());
-        s.ks_id = QString::number(exam);
-        s.KM_id = int(subject);
-        s.User_ID = int(teacher);
-        s.School_ID = int(server.query_int("SELECT school_id FROM teachers WHERE id = " + std::to_string(teacher)));
-        s.JS_Name = QStringLiteral("demo");
-        QVERIFY(testsupport::logIn(t.network, s.Server_URL, s.School_ID, teacher));
-
-        marking::MarkingState memory;
-        marking::MarkingForm form(t.services, memory);
+        OnServer x;
+        QVERIFY(x.open());
+        marking::MarkingForm& form = *x.form;
         QTRY_VERIFY_WITH_TIMEOUT(form.bufferList().rows() > 0, 15000);
         QCOMPARE(form.state().task_type, QString("TH"));
         QVERIFY(!form.state().th_bj.isEmpty());
         auto& list = form.bufferList();
-
-        // Drive the prefetch tick as fast as the downloads complete.
-        auto allCached = [&] {
-            if (!form.webBrowser3().busy())
-                markingtest::fetcher(form).Timer1_Timer();
-            for (int r = 1; r <= list.rows(); ++r) {
-                if (list.text(r, marking::Col::Downed) != "1")
-                    return false;
-            }
-            return true;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(allCached(), 60000);
-        QVERIFY2(t.dialogs.messages.isEmpty(), qPrintable(t.dialogs.messages.join(" | ")));
+        QTRY_VERIFY_WITH_TIMEOUT(x.allCached(), 60000);
+        QVERIFY2(x.t.dialogs.messages.isEmpty(), qPrintable(x.t.dialogs.messages.join(" | ")));
 
         for (int r = 1; r <= qMin(3, list.rows()); ++r) {
             form.ListView1_ItemClick(r);
@@ -94,6 +115,58 @@ private slots:
             QImageReader reader(cache.filePath(name));
             QVERIFY2(!reader.read().isNull(), qPrintable(name + ": " + reader.errorString()));
         }
+    }
+
+    // A faulty-image report and a pass to the leader, from the screen to the
+    // server and back: both rows are held and passed over, the leader's
+    // problem queue has both, and the next batch brings neither back.
+    void problemPapersLeaveTheBatch()
+    {
+        OnServer x;
+        QVERIFY(x.open());
+        marking::MarkingForm& form = *x.form;
+        auto& list = form.bufferList();
+        QTRY_VERIFY_WITH_TIMEOUT(list.rows() >= 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(x.allCached(), 60000);
+        QTRY_VERIFY(!form.webBrowser1().busy());
+        const QString faulty = list.row(1).workId, passed = list.row(2).workId;
+
+        form.ListView1_ItemClick(1);
+        markingtest::feedback(form).Option3_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(list.row(1).held, marking::Held::FaultyImage, 15000);
+        form.ListView1_ItemClick(2);
+        markingtest::feedback(form).passClicked();
+        form.findChild<QLineEdit*>("passReason")->insert("字迹无法辨认");
+        markingtest::feedback(form).sendPass();
+        QTRY_COMPARE_WITH_TIMEOUT(list.row(2).held, marking::Held::Passed, 15000);
+        QCOMPARE(x.t.dialogs.messages.size(), 2);
+        QCOMPARE(x.t.dialogs.messages.last(), marking::pass_done_message());
+        QCOMPARE(x.server->query_int("SELECT COUNT(*) FROM problems WHERE answer_id IN (" + faulty.toStdString() + ","
+                     + passed.toStdString() + ") AND resolution IS NULL"),
+            2);
+
+        // The rest scored and saved: no refusal, and the next batch is new.
+        QStringList scored;
+        for (int r = 3; r <= list.rows(); ++r) {
+            markingtest::saver(form).storeScore(r, "0", true);
+            scored << list.row(r).workId;
+        }
+        markingtest::saver(form).save_scores();
+        const auto nextBatch = [&] {
+            if (form.webBrowser1().busy())
+                return false;
+            for (int r = 1; r <= list.rows(); ++r) {
+                if (scored.contains(list.row(r).workId))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(nextBatch(), 15000);
+        for (int r = 1; r <= list.rows(); ++r) {
+            QVERIFY(list.row(r).workId != faulty && list.row(r).workId != passed);
+            QCOMPARE(list.row(r).held, marking::Held::No);
+        }
+        QCOMPARE(x.t.dialogs.messages.size(), 2);
     }
 };
 
