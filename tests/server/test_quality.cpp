@@ -2,7 +2,6 @@
 // marking, the marker statistics page against figures worked out by hand,
 // and the progress page's marks per hour.
 #include "admin/commands.h"
-#include "demo/demo_data.h"
 #include "server_fixture.h"
 #include "store/db.h"
 
