@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -99,6 +100,11 @@ private slots:
         auto& list = form.bufferList();
         QTRY_VERIFY_WITH_TIMEOUT(x.allCached(), 60000);
         QVERIFY2(x.t.dialogs.messages.isEmpty(), qPrintable(x.t.dialogs.messages.join(" | ")));
+        // A marker marks blind: the names come blank and their column is hidden.
+        QCOMPARE(form.state().hide_name, 1);
+        for (int r = 1; r <= list.rows(); ++r)
+            QVERIFY(list.row(r).name.isEmpty() && !list.row(r).candidate.isEmpty());
+        QVERIFY(form.findChild<QTableView*>("ListView1")->isColumnHidden(list.column(marking::Col::Name) - 1));
 
         for (int r = 1; r <= qMin(3, list.rows()); ++r) {
             form.ListView1_ItemClick(r);
@@ -167,6 +173,14 @@ private slots:
             QCOMPARE(list.row(r).held, marking::Held::No);
         }
         QCOMPARE(x.t.dialogs.messages.size(), 2);
+
+        // The worked list of a blind marker: scores and numbers, no names.
+        markingtest::workedPanel(form).Command4_Click();
+        auto& worked = form.workedList();
+        QTRY_VERIFY_WITH_TIMEOUT(worked.rows() >= scored.size(), 15000);
+        for (int r = 1; r <= worked.rows(); ++r)
+            QVERIFY(worked.row(r).name.isEmpty() && !worked.row(r).score.isEmpty());
+        QVERIFY(form.findChild<QTableView*>("ListView2")->isColumnHidden(worked.column(marking::Col::Name) - 1));
     }
 };
 
