@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -46,7 +47,9 @@ FeedbackPanel::FeedbackPanel(MarkingContext& ctx, QWidget* screen)
     connect(command2, &QPushButton::clicked, this, &FeedbackPanel::Command2_Click);
     connect(command3, &QPushButton::clicked, this, &FeedbackPanel::Command3_Click);
     auto* pass = named(new QPushButton(QStringLiteral("提交组长"), this), "passToLeader");
-    pass->setShortcut(QKeySequence(Qt::Key_F9));
+    // Beside the button, not on it: a button's own shortcut clicks only
+    // after its pressed look has shown.
+    connect(new QShortcut(QKeySequence(Qt::Key_F9), pass), &QShortcut::activated, pass, &QPushButton::click);
     pass->setToolTip(QStringLiteral("提交组长 (F9)：无法判分的试题交给学科组长处理"));
     f9->addWidget(pass);
     connect(pass, &QPushButton::clicked, this, &FeedbackPanel::passClicked);

@@ -314,7 +314,10 @@ private slots:
         auto& b = f.form->bufferList();
         if (pass) {
             f.stub.setReply("net_pass.asp", "pass_ok;41");
-            f.find<QPushButton>("passToLeader")->click();
+            // F9 wherever the focus is, as the platform delivers it (shortcuts first).
+            f.form->show();
+            QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+            QTest::keyClick(f.form->windowHandle(), Qt::Key_F9);
             auto* reason = f.find<QLineEdit>("passReason");
             QVERIFY(f.find<QWidget>("passPanel")->isVisibleTo(f.form.get()));
             reason->insert("字迹无法辨认");  // as an input method types it
