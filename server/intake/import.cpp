@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -241,16 +242,54 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
         return 0;
     };
 
-    const int sheets = int((files.size() + size_t(per_sheet) - 1) / size_t(per_sheet));
+    const int workers = std::max(1, o.workers > 0 ? o.workers : int(std::thread::hardware_concurrency()));
+    if (workers > 1)
+        cv::setNumThreads(1);  // the workers are the parallelism; OpenCV's own would only contend
+
+    // A student's pages: one file each for a one-page sheet. With more pages
+    // a lost page would shift every later student's pages onto the one
+    // before, so a sheet starts at each page that carries a candidate number
+    // (read at half size first) and takes the pages after it up to its count.
+    std::vector<std::pair<size_t, size_t>> groups;  // first file, files
+    if (per_sheet == 1) {
+        for (size_t k = 0; k < files.size(); ++k)
+            groups.emplace_back(k, 1);
+    } else {
+        std::vector<char> first(files.size(), 0);
+        std::atomic<size_t> at {0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < workers; ++t) {
+            pool.emplace_back([&] {
+                for (size_t k; (k = at.fetch_add(1)) < files.size();) {
+                    std::string bytes;
+                    if (!read_file(files[k], bytes))
+                        continue;
+                    try {
+                        const cv::Mat raw(1, int(bytes.size()), CV_8U, bytes.data());
+                        first[k] = reader->first_page(cv::imdecode(raw, cv::IMREAD_REDUCED_GRAYSCALE_2));
+                    } catch (const cv::Exception&) {
+                    }
+                }
+            });
+        }
+        for (std::thread& t : pool)
+            t.join();
+        for (size_t k = 0; k < files.size();) {
+            size_t n = 1;
+            while (k + n < files.size() && n < size_t(per_sheet) && !first[k + n])
+                ++n;
+            groups.emplace_back(k, n);
+            k += n;
+        }
+    }
+
+    const int sheets = int(groups.size());
     ImportSummary summary;
     summary.sheets = sheets;
     std::vector<Work> work(static_cast<size_t>(sheets));
 
     // Workers take sheets in order and stay a few ahead of the storing thread.
-    const int workers = std::max(1, o.workers > 0 ? o.workers : int(std::thread::hardware_concurrency()));
     const int ahead = 4 * workers;
-    if (workers > 1)
-        cv::setNumThreads(1);  // the workers are the parallelism; OpenCV's own would only contend
     std::mutex m;
     std::condition_variable cv_ready, cv_room;
     std::vector<char> ready(size_t(sheets), 0);
@@ -277,8 +316,8 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
                 Clock::time_point t0 = Clock::now();
                 std::vector<cv::Mat> decoded;
                 bool unreadable = false;
-                for (size_t k = size_t(i) * size_t(per_sheet);
-                     k < std::min(files.size(), size_t(i + 1) * size_t(per_sheet)); ++k) {
+                const auto [from, count] = groups[size_t(i)];
+                for (size_t k = from; k < from + count; ++k) {
                     Page p;
                     p.file = files[k];
                     if (!read_file(p.file, p.bytes))

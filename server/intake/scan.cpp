@@ -36,6 +36,50 @@ QImage qimage_of(const cv::Mat& grey)
     return QImage(grey.data, grey.cols, grey.rows, int(grey.step), QImage::Format_Grayscale8);
 }
 
+// The text of a barcode or QR code in the area, trailing blanks dropped;
+// empty when none reads.
+std::string read_code(const cv::Mat& area)
+{
+    const cv::Mat dense = area.isContinuous() ? area : area.clone();
+    const ZXing::ImageView view(dense.data, dense.cols, dense.rows, ZXing::ImageFormat::Lum, int(dense.step));
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+    std::string text = r.isValid() ? r.text() : std::string();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
+struct DigitRead {
+    QString digit;  // empty: no bubble clearly darkest
+    bool close = false;
+};
+
+// Each column of the grid read as a one-answer item of ten options, from the
+// candidate field's area (its box, in layout pixels).
+std::vector<DigitRead> read_digits(const cv::Mat& area, const CandidateField& c)
+{
+    recognition::ShiBie bits;
+    bits.load_bits(qimage_of(area));
+    const DigitGrid& g = c.grid;
+    static const QStringList digits = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    std::vector<DigitRead> out;
+    for (int d = 0; d < g.digits; ++d) {
+        QVector<qint16> values;
+        for (int k = 0; k < 10; ++k) {
+            const double cx = g.x + d * g.pitch_x - c.box.x1, cy = g.y + k * g.pitch_y - c.box.y1;
+            const int side = int(std::lround(g.size));
+            // Row r is read from the line above it: one down to read the box.
+            values.append(bits.cell_grey(
+                int(std::lround(cx - g.size / 2)), int(std::lround(cy - g.size / 2)) + 1, side, side, 2));
+        }
+        out.push_back(
+            {recognition::marked_letters(true, values, digits, 0), recognition::reading_is_close(true, values, 0)});
+    }
+    return out;
+}
+
 struct Found {
     int count = 0;
     std::vector<cv::Point2f> image, layout;
@@ -268,6 +312,23 @@ cv::Rect SheetReader::objective_part(const recognition::BoxReply& box) const
         & cv::Rect(0, 0, layout_.width, layout_.height);
 }
 
+bool SheetReader::first_page(const cv::Mat& grey) const
+{
+    if (grey.empty())
+        return false;
+    const Placement placed = place(grey, nullptr);
+    if (!placed.placed())
+        return false;
+    const CandidateField& c = layout_.candidate;
+    const cv::Mat area = placed.cut(cv::Rect(c.box.x1, c.box.y1, c.box.width(), c.box.height()));
+    if (c.code)
+        return !read_code(area).empty();
+    int clear = 0;
+    for (const DigitRead& d : read_digits(area, c))
+        clear += d.digit.isEmpty() || d.close ? 0 : 1;
+    return 2 * clear >= c.grid.digits;
+}
+
 std::vector<int> SheetReader::measure_blank(const std::vector<cv::Mat>& pages) const
 {
     const size_t page = size_t(layout_.objective_page - 1);
@@ -345,14 +406,7 @@ SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times
     const cv::Rect cbox(c.box.x1, c.box.y1, c.box.width(), c.box.height());
     const cv::Mat carea = placed[size_t(c.page - 1)].cut(cbox);
     if (c.code) {
-        const cv::Mat& area = carea;
-        const ZXing::ImageView view(area.data, area.cols, area.rows, ZXing::ImageFormat::Lum, int(area.step));
-        ZXing::DecodeHints hints;
-        hints.setTryHarder(true);
-        const ZXing::Result r = ZXing::ReadBarcode(view, hints);
-        std::string text = r.isValid() ? r.text() : std::string();
-        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-            text.pop_back();
+        const std::string text = read_code(carea);
         // A candidate number is letters and digits; anything else in a code
         // (a path, a control character) is not one and names no file.
         const bool plain = text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char ch) {
@@ -368,28 +422,17 @@ SheetScan SheetReader::read(const std::vector<cv::Mat>& pages, StageTimes* times
             out.kh = text;
         }
     } else {
-        // Each column read as a one-answer item of ten options: the darkest
-        // bubble, clearly darker than the others. A reading the rule calls
-        // close (faint, smudged, two marks) is not guessed at: a wrong
-        // number would put the sheet on another student.
-        recognition::ShiBie bits;
-        bits.load_bits(qimage_of(carea));
-        const DigitGrid& g = c.grid;
-        static const QStringList digits = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-        for (int d = 0; d < g.digits && out.problem == Problem::None; ++d) {
-            QVector<qint16> values;
-            for (int k = 0; k < 10; ++k) {
-                const double cx = g.x + d * g.pitch_x - cbox.x, cy = g.y + k * g.pitch_y - cbox.y;
-                const int side = int(std::lround(g.size));
-                values.append(bits.cell_grey(
-                    int(std::lround(cx - g.size / 2)), int(std::lround(cy - g.size / 2)) + 1, side, side, 2));
-            }
-            const QString digit = recognition::marked_letters(true, values, digits, 0);
-            if (digit.isEmpty() || recognition::reading_is_close(true, values, 0)) {
+        // A digit read as the recognition reads a one-answer item: not
+        // guessed at when the rule calls it close (faint, smudged, two
+        // marks), since a wrong number puts the sheet on another student.
+        const std::vector<DigitRead> read = read_digits(carea, c);
+        for (size_t d = 0; d < read.size() && out.problem == Problem::None; ++d) {
+            if (read[d].digit.isEmpty() || read[d].close) {
                 out.problem = Problem::UnreadableNumber;
-                out.detail = "第 " + std::to_string(d + 1) + " 位" + (digit.isEmpty() ? "没有涂" : "涂得不清楚");
+                out.detail
+                    = "第 " + std::to_string(d + 1) + " 位" + (read[d].digit.isEmpty() ? "没有涂" : "涂得不清楚");
             } else {
-                out.kh += digit.toStdString();
+                out.kh += read[d].digit.toStdString();
             }
         }
     }

@@ -89,6 +89,12 @@ public:
     // with the reason in `why`, when its marks are not found.
     cv::Mat align(const cv::Mat& grey, std::string* why = nullptr) const;
 
+    // Whether a page is the sheet's candidate page: placed by its marks, with
+    // a code that reads, or at least half the digits of its grid clearly
+    // marked (a smudged digit still makes a first page; writing rarely
+    // marks half the columns of a grid). Any scale of the page will do.
+    bool first_page(const cv::Mat& grey) const;
+
     // The brightness of an unmarked box of each block on this sheet (the
     // upper quartile of its boxes); empty when the sheet cannot be placed.
     // A subject's first sheets give the value every sheet is then read with.

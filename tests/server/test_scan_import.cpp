@@ -10,6 +10,7 @@
 #include "recognition/regions.h"
 #include "server_fixture.h"
 #include "store/db.h"
+#include "store/intake_sheets.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -80,6 +81,7 @@ class ScanImportTest : public QObject {
     }
     Ran import() { return admin(run_import, {"--exam", "期中考试", "--subject", "数学", scans_dir().string()}); }
 
+    std::map<std::string, std::string> answers_for(const std::string& kh) const { return answers_of(kh); }
     std::map<std::string, std::string> answers_of(const std::string& kh) const
     {
         std::map<std::string, std::string> a;
@@ -253,6 +255,42 @@ private slots:
         QCOMPARE(r.code, 1);
         r = import();
         QVERIFY2(r.out.find("导入 0，已在库中跳过 8") != std::string::npos, r.out.c_str());
+    }
+
+    // Two pages a student, one lost: the student after keeps their own
+    // pages, and the one with a page missing waits in the problem list.
+    void lostPageMovesNoStudentsPages()
+    {
+        const scans::ExampleSheet two = scans::example_sheet(200, 4, 10, false, 2);
+        {
+            auto db = store->acquire();
+            Tx tx(*db, Tx::Write);
+            std::vector<store::LayoutBlock> blocks;
+            for (const SheetRegion& r : two.layout.blocks)
+                blocks.push_back({r.x1, r.y1, r.x2, r.y2, r.layout, r.numbers});
+            store::store_layout(*db, e.subject, two.json, blocks, 0);
+            tx.commit();
+        }
+        for (const std::string kh : {"20260001", "20260002", "20260003"}) {
+            scans::SheetContent c;
+            c.kh = kh;
+            c.objective = answers_for(kh);
+            c.seed = unsigned(kh.back());
+            const std::vector<cv::Mat> pages = scans::draw_sheet(two.layout, two.regions, c);
+            for (size_t p = 0; p < pages.size(); ++p) {
+                if (kh == "20260002" && p == 1)
+                    continue;  // lost between the scanner and the folder
+                std::ofstream(scans_dir() / (kh + "_" + std::to_string(p + 1) + ".jpg"), std::ios::binary)
+                    << scans::page_file(scans::scan(pages[p], two.layout, {.dx = 10, .degrees = 1}), ".jpg");
+            }
+        }
+        const Ran r = import();
+        QVERIFY2(r.out.find("答题卡 3 张：导入 2，已在库中跳过 0，问题 1") != std::string::npos, r.out.c_str());
+        QVERIFY2(r.out.find("20260002_1.jpg：缺页") != std::string::npos, r.out.c_str());
+        QCOMPARE(count("SELECT COUNT(*) FROM results r JOIN students s ON s.id = r.student_id "
+                       "WHERE s.kh IN ('20260001', '20260003')"),
+            2);
+        QCOMPARE(count("SELECT COUNT(*) FROM scan_pages WHERE file = '20260003_2.jpg' AND result_id IS NOT NULL"), 1);
     }
 
     // Bad input: a clear message and nothing stored.
