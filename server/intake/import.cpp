@@ -395,7 +395,10 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
                 if (s.problem == Problem::None) {
                     // The pictures first, under the names the rows will give;
                     // then the rows in one transaction.
+                    // Named after the scan too: a second import of the student
+                    // running at the same time never writes over this one's.
                     const std::string dir = base + std::to_string(student->class_id) + "/";
+                    const std::string scan = "_" + w.pages.front().hash.substr(0, 8);
                     store::SheetIn sheet;
                     sheet.subject = o.subject;
                     sheet.student = student->student;
@@ -403,11 +406,11 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
                     sheet.pages = page_rows;
                     bool written = true;
                     if (!s.sheet_jpeg.empty()) {
-                        sheet.sheet_image = dir + s.kh + "_00.jpg";
+                        sheet.sheet_image = dir + s.kh + "_00" + scan + ".jpg";
                         written = write_image_file(images / sheet.sheet_image, s.sheet_jpeg);
                     }
                     for (const CutAnswer& a : s.answers) {
-                        const std::string rel = dir + s.kh + "_" + a.question + ".jpg";
+                        const std::string rel = dir + s.kh + "_" + a.question + scan + ".jpg";
                         written = written && write_image_file(images / rel, a.jpeg);
                         sheet.answers.emplace_back(question_id(a.question), rel);
                     }
