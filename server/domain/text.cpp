@@ -29,6 +29,12 @@ std::string mark_text(double v)
     // they were keyed with, 3.125 too.
     const double r = std::round(v * 1e9) / 1e9;
     char buf[32];
+    // Most marks and totals are whole: written as the integer they are,
+    // the same text at a fraction of the cost.
+    if (r == std::trunc(r) && std::abs(r) < 1e15) {
+        const auto whole = std::to_chars(buf, buf + sizeof buf, std::int64_t(r));
+        return std::string(buf, whole.ptr);
+    }
     const auto res = std::to_chars(buf, buf + sizeof buf, r);
     std::string s(buf, res.ptr);
     if (s == "-0")

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -34,7 +35,28 @@ std::string utf8_to_gbk(std::string_view utf8)
 {
     if (all_ascii(utf8))
         return std::string(utf8);
-    return from_bytes(protocol::gbk_bytes(QString::fromUtf8(view(utf8))));
+    // A page of thousands of rows is mostly ASCII, and its other texts (a
+    // class, a word before a number) come again and again: only each
+    // distinct run of other characters goes through the converter, once.
+    // ASCII bytes never occur inside a UTF-8 character, so no run splits one.
+    std::string out;
+    out.reserve(utf8.size());
+    std::unordered_map<std::string_view, std::string> converted;
+    const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    auto at = utf8.begin();
+    while (at != utf8.end()) {
+        const auto run = std::find_if(at, utf8.end(), high);
+        out.append(at, run);
+        if (run == utf8.end())
+            break;
+        at = std::find_if_not(run, utf8.end(), high);
+        const std::string_view text(&*run, size_t(at - run));
+        auto it = converted.find(text);
+        if (it == converted.end())
+            it = converted.emplace(text, from_bytes(protocol::gbk_bytes(QString::fromUtf8(view(text))))).first;
+        out += it->second;
+    }
+    return out;
 }
 
 Query Query::from_target(std::string_view target)

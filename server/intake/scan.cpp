@@ -295,12 +295,6 @@ cv::Mat Placement::cut(const cv::Rect& r) const
     return out;
 }
 
-cv::Mat SheetReader::align(const cv::Mat& grey, std::string* why) const
-{
-    const Placement p = place(grey, why);
-    return p.placed() ? p.cut(cv::Rect(0, 0, layout_.width, layout_.height)) : cv::Mat();
-}
-
 cv::Rect SheetReader::objective_part(const recognition::BoxReply& box) const
 {
     int right = 0, bottom = 0;

@@ -85,10 +85,6 @@ public:
     // that did not decode). Every stage's time is added to `times`.
     SheetScan read(const std::vector<cv::Mat>& pages, StageTimes* times = nullptr) const;
 
-    // One page found by its marks and turned into the layout's pixels; empty,
-    // with the reason in `why`, when its marks are not found.
-    cv::Mat align(const cv::Mat& grey, std::string* why = nullptr) const;
-
     // Whether a page is the sheet's candidate page: placed by its marks, with
     // a code that reads, or at least half the digits of its grid clearly
     // marked (a smudged digit still makes a first page; writing rarely

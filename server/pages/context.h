@@ -10,6 +10,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace velmora {
@@ -27,6 +30,25 @@ struct PageSettings {
     std::string client_version = "8.5";  // announced in the school lookup reply
 };
 
+// What pages keep between requests: a value under a key, good while the
+// store version it was made at stays (pages compare and make it again).
+// Holds a few values; the oldest goes first.
+class PageMemo {
+public:
+    std::shared_ptr<const void> find(const std::string& key, std::int64_t version) const;
+    void keep(const std::string& key, std::int64_t version, std::shared_ptr<const void> value);
+
+private:
+    static constexpr size_t kValues = 8;
+    struct Entry {
+        std::string key;
+        std::int64_t version = 0;
+        std::shared_ptr<const void> value;
+    };
+    mutable std::mutex mu_;
+    std::deque<Entry> entries_;  // the newest last
+};
+
 struct Context {
     Store& store;
     const PageSettings& settings;
@@ -40,6 +62,8 @@ struct Context {
     // A page whose request does not name its teacher takes this one.
     std::int64_t session_teacher = 0;
     std::int64_t session_school = 0;
+
+    std::shared_ptr<PageMemo> memo = std::make_shared<PageMemo>();
 
     std::int64_t now() const;  // seconds since the epoch, test offset included
 };

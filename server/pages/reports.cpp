@@ -28,10 +28,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -54,14 +58,16 @@ struct Student {
     std::string kh, name, cls;
     // By question position: the score (objective: computed; written: the
     // mark, when the page loaded the marks) and the objective letters.
+    // The letters are shared with the report's kept list of students.
     std::vector<std::optional<double>> score;
-    std::vector<std::string> picks;
+    std::shared_ptr<const std::vector<std::string>> picks;
     double total = 0, objective = 0, subjective = 0;
     std::int64_t unmarked = 0;  // written answers not yet marked
 };
 
 // What a page needs from the store: the questions only, the students with
-// their totals, or also every written mark.
+// their totals (and objective letters, but no per-question score), or also
+// every score of every question.
 enum class Need { Questions, Totals, Marks };
 
 // What a report is computed from.
@@ -148,6 +154,59 @@ std::string td(const std::string& text, int colspan = 0)
 // its own rule for the page.
 std::string td2(const std::string& text) { return "<TD rowspan=2>" + text + "</TD>"; }
 
+// Appends `text` with the HTML specials escaped.
+void esc_into(std::string& out, std::string_view text)
+{
+    size_t plain = 0;  // start of the run not yet appended
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* with = nullptr;
+        switch (text[i]) {
+        case '&':
+            with = "&amp;";
+            break;
+        case '<':
+            with = "&lt;";
+            break;
+        case '>':
+            with = "&gt;";
+            break;
+        case '"':
+            with = "&quot;";
+            break;
+        default:
+            continue;
+        }
+        out.append(text.substr(plain, i - plain));
+        out += with;
+        plain = i + 1;
+    }
+    out.append(text.substr(plain));
+}
+
+// A cell of a row written by row_into: text to escape, or a number's
+// text, which needs none.
+struct Cell {
+    std::string_view text;
+    bool plain = false;
+};
+Cell number_cell(std::string_view text) { return {text, true}; }
+
+// Appends a row of cells: for the pages of a row per student, where
+// building every cell as a string of its own costs more than the rest.
+void row_into(std::string& out, std::initializer_list<Cell> cells)
+{
+    out += "<TR>";
+    for (const Cell& c : cells) {
+        out += "<TD>";
+        if (c.plain)
+            out.append(c.text);
+        else
+            esc_into(out, c.text);
+        out += "</TD>";
+    }
+    out += "</TR>";
+}
+
 std::string tr(const std::vector<std::string>& cells)
 {
     std::string r = "<TR>";
@@ -203,6 +262,63 @@ std::vector<std::string> picks_of(const std::string& list, const std::map<std::s
     return out;
 }
 
+// The questions and students of a report with what changes only when the
+// exam's lists do: names, classes, objective answers and their scores.
+// Kept between requests while the store's roster version stays; the
+// written sums and marks, which move with every save, are read each time.
+struct Roster {
+    std::vector<Question> questions;
+    std::vector<Student> students;  // by class and candidate number; written parts 0
+    std::unordered_map<std::int64_t, size_t> by_result;
+    std::int64_t first_result = 0, last_result = 0;
+};
+
+std::shared_ptr<const Roster> roster_of(Context& ctx, Db& db, const Data& d)
+{
+    // The version first: a list read after it is at least as new.
+    const std::int64_t version = store::roster_version(db);
+    const std::string key
+        = "roster:" + std::to_string(d.subject) + ":" + (d.leader ? std::string("all") : std::to_string(d.school));
+    if (auto kept = ctx.memo->find(key, version))
+        return std::static_pointer_cast<const Roster>(kept);
+    auto r = std::make_shared<Roster>();
+    std::map<std::string, size_t> objective;  // number -> position
+    for (const store::QuestionRow& qu : store::subject_questions(db, d.subject)) {
+        if (qu.objective)
+            objective.emplace(qu.number, r->questions.size());
+        r->questions.push_back({qu.id, qu.number, qu.full, qu.objective, qu.kind, qu.key, qu.partial});
+    }
+    const size_t nq = r->questions.size();
+    const std::vector<store::ReportStudent> rows = store::report_students(db, d.scope());
+    r->students.reserve(rows.size());
+    for (const store::ReportStudent& row : rows) {
+        Student st;
+        st.result = row.result;
+        st.id = row.student;
+        st.kh = row.kh;
+        st.name = row.name;
+        st.cls = row.class_name;
+        st.class_id = row.class_id;
+        auto picks = std::make_shared<std::vector<std::string>>(picks_of(row.objective_answers, objective));
+        picks->resize(nq);
+        st.picks = std::move(picks);
+        st.score.resize(nq);
+        for (const auto& [number, at] : objective) {
+            const Question& qu = r->questions[at];
+            const double x = protocol::item_score((*st.picks)[at], qu.key, qu.full, qu.kind == "DAXT" ? 0 : qu.partial);
+            st.score[at] = x;
+            st.objective += x;
+        }
+        st.total = st.objective;
+        r->by_result.emplace(st.result, r->students.size());
+        r->first_result = r->students.empty() ? st.result : std::min(r->first_result, st.result);
+        r->last_result = std::max(r->last_result, st.result);
+        r->students.push_back(std::move(st));
+    }
+    ctx.memo->keep(key, version, r);
+    return r;
+}
+
 std::optional<Data> load(Context& ctx, const Query& q, std::string& error, Need need)
 {
     Data d;
@@ -229,51 +345,49 @@ std::optional<Data> load(Context& ctx, const Query& q, std::string& error, Need 
         d.school = store::teacher_school(*db, d.user).value_or(0);
     d.query = "ks_id=" + std::to_string(d.exam) + "&amp;km_id=" + std::to_string(d.subject)
         + "&amp;xx_id=" + std::to_string(d.school) + "&amp;u_id=" + std::to_string(d.user);
-    std::map<std::string, size_t> objective;  // number -> position
-    std::map<std::int64_t, size_t> position;  // question id -> position
-    for (const store::QuestionRow& qu : store::subject_questions(*db, d.subject)) {
-        if (qu.objective)
-            objective.emplace(qu.number, d.questions.size());
-        position.emplace(qu.id, d.questions.size());
-        d.questions.push_back({qu.id, qu.number, qu.full, qu.objective, qu.kind, qu.key, qu.partial});
-    }
-    if (need == Need::Questions)
+    if (need == Need::Questions) {
+        for (const store::QuestionRow& qu : store::subject_questions(*db, d.subject))
+            d.questions.push_back({qu.id, qu.number, qu.full, qu.objective, qu.kind, qu.key, qu.partial});
         return d;
-    const size_t nq = d.questions.size();
-    std::map<std::int64_t, size_t> by_result;
-    const std::vector<store::ReportStudent> rows = store::report_students(*db, d.scope());
-    d.students.reserve(rows.size());
-    for (const store::ReportStudent& row : rows) {
+    }
+    const std::shared_ptr<const Roster> roster = roster_of(ctx, *db, d);
+    d.questions = roster->questions;
+    // Pages of totals read no per-question score: only theirs is copied.
+    d.students.reserve(roster->students.size());
+    for (const Student& kept : roster->students) {
         Student st;
-        st.result = row.result;
-        st.id = row.student;
-        st.kh = row.kh;
-        st.name = row.name;
-        st.cls = row.class_name;
-        st.class_id = row.class_id;
-        st.picks = picks_of(row.objective_answers, objective);
-        st.picks.resize(nq);
-        st.score.resize(nq);
-        for (const auto& [number, at] : objective) {
-            const Question& qu = d.questions[at];
-            const double x = protocol::item_score(st.picks[at], qu.key, qu.full, qu.kind == "DAXT" ? 0 : qu.partial);
-            st.score[at] = x;
-            st.objective += x;
-        }
-        st.subjective = row.written;
-        st.unmarked = row.answers - row.marked;
-        st.total = st.objective + st.subjective;
+        st.id = kept.id;
+        st.result = kept.result;
+        st.class_id = kept.class_id;
+        st.kh = kept.kh;
+        st.name = kept.name;
+        st.cls = kept.cls;
+        st.picks = kept.picks;
+        st.objective = st.total = kept.objective;
         if (need == Need::Marks)
-            by_result[st.result] = d.students.size();
+            st.score = kept.score;
         d.students.push_back(std::move(st));
     }
-    if (need == Need::Marks)
+    for (const store::WrittenTotal& w : store::written_totals(*db, roster->first_result, roster->last_result)) {
+        const auto it = roster->by_result.find(w.result);
+        if (it == roster->by_result.end())
+            continue;
+        Student& st = d.students[it->second];
+        st.subjective = w.written;
+        st.unmarked = w.answers - w.marked;
+        st.total = st.objective + st.subjective;
+    }
+    if (need == Need::Marks) {
+        std::unordered_map<std::int64_t, size_t> position;  // question id -> position
+        for (size_t at = 0; at < d.questions.size(); ++at)
+            position.emplace(d.questions[at].id, at);
         for (const store::ScoreCell& cell : store::subject_scores(*db, d.subject)) {
-            const auto s = by_result.find(cell.result);
+            const auto s = roster->by_result.find(cell.result);
             const auto p = position.find(cell.question);
-            if (s != by_result.end() && p != position.end())
+            if (s != roster->by_result.end() && p != position.end())
                 d.students[s->second].score[p->second] = cell.score;
         }
+    }
     return d;
 }
 
@@ -352,7 +466,7 @@ std::string answers(Context&, const Data& d, const Query&)
         std::vector<std::string> picks;
         picks.reserve(d.students.size());
         for (const Student& st : d.students)
-            picks.push_back(st.picks[at]);
+            picks.push_back((*st.picks)[at]);
         const report::AnswerCounts c = report::answer_counts(picks, qu.key);
         body += tr({qu.number, qu.key, std::to_string(c.letter[0]), std::to_string(c.letter[1]),
             std::to_string(c.letter[2]), std::to_string(c.letter[3]), std::to_string(c.blank),
@@ -447,10 +561,14 @@ std::string ranking(Context&, const Data& d, const Query&)
     int n = 0;
     for (size_t i : order) {
         const Student& st = d.students[i];
-        body += tr({std::to_string(++n), st.kh, st.name, st.cls, mark_text(st.total), std::to_string(rt[i]),
-            mark_text(st.objective), std::to_string(ro[i]), mark_text(st.subjective), std::to_string(rs[i])});
+        row_into(body,
+            {number_cell(std::to_string(++n)), {st.kh}, {st.name}, {st.cls}, number_cell(mark_text(st.total)),
+                number_cell(std::to_string(rt[i])), number_cell(mark_text(st.objective)),
+                number_cell(std::to_string(ro[i])), number_cell(mark_text(st.subjective)),
+                number_cell(std::to_string(rs[i]))});
     }
-    return page(d, "成绩名次表", body + "</TABLE>");
+    body += "</TABLE>";
+    return page(d, "成绩名次表", body);
 }
 
 // The classes in the order their students come.

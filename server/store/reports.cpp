@@ -22,6 +22,18 @@ std::vector<ReportStudent> report_students(Db& db, const ReportScope& scope)
     return out;
 }
 
+std::int64_t roster_version(Db& db) { return db.count("SELECT n FROM roster_version WHERE id = 1"); }
+
+std::vector<WrittenTotal> written_totals(Db& db, std::int64_t first, std::int64_t last)
+{
+    Stmt s = db.prepare("SELECT result_id, answers, marked, written FROM result_tally WHERE result_id BETWEEN ? AND ?");
+    s.args(first, last);
+    std::vector<WrittenTotal> out;
+    while (s.step())
+        out.push_back({s.i64(0), s.i64(1), s.i64(2), s.real(3)});
+    return out;
+}
+
 std::vector<ScoreCell> subject_scores(Db& db, std::int64_t subject)
 {
     Stmt s

@@ -33,6 +33,19 @@ struct ReportStudent {
 // a page of totals reads no answer or score of its own.
 std::vector<ReportStudent> report_students(Db& db, const ReportScope& scope);
 
+// Moves whenever the students a report lists, their classes, objective
+// answers or the subject's questions may have changed: a list made at one
+// version is good while the version stays.
+std::int64_t roster_version(Db& db);
+
+// The kept sums of the written answers of results `first` to `last` (ids),
+// of whatever subject: a page that has its students reads only these.
+struct WrittenTotal {
+    std::int64_t result = 0, answers = 0, marked = 0;
+    double written = 0;
+};
+std::vector<WrittenTotal> written_totals(Db& db, std::int64_t first, std::int64_t last);
+
 struct ScoreCell {
     std::int64_t result = 0, question = 0;
     double score = 0;

@@ -355,6 +355,14 @@ CREATE TABLE IF NOT EXISTS marker_minutes(
   school_id INTEGER NOT NULL,
   marked INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(teacher_id, subject_id, minute, school_id));
+-- Moves whenever what a report knows of its students may have changed
+-- (results, students, classes, questions), so a server can keep the list
+-- it made until then. PostgreSQL moves it once per transaction (tx).
+CREATE TABLE IF NOT EXISTS roster_version(
+  id INTEGER PRIMARY KEY,
+  n INTEGER NOT NULL DEFAULT 0,
+  tx INTEGER);
+INSERT INTO roster_version(id, n) VALUES(1, 0) ON CONFLICT DO NOTHING;
 )SQL";
 
 // progress_tally's first and last time of a score once a score at
@@ -561,6 +569,7 @@ const char* kRecount = R"SQL(
 INSERT INTO marks(answer_id, teacher_id, score, marked_at)
   SELECT sc.answer_id, sc.teacher_id, sc.score, sc.marked_at FROM scores sc
   WHERE sc.source = 'mark' AND NOT EXISTS(SELECT 1 FROM marks m WHERE m.answer_id = sc.answer_id AND m.teacher_id = sc.teacher_id);
+UPDATE roster_version SET n = n + 1;
 DELETE FROM marker_minutes;
 INSERT INTO marker_minutes(teacher_id, subject_id, minute, school_id, marked)
   SELECT m.teacher_id, qu.subject_id, m.marked_at / 60, c.school_id, COUNT(*) FROM marks m
@@ -657,6 +666,30 @@ std::string marker_minute_effect(const std::string& r, const std::string& sign)
           "marked = marker_minutes.marked + excluded.marked;\n";
 }
 
+// Moves roster_version on any change a report's list of students reads.
+// In PostgreSQL once per transaction: a load of many results would
+// otherwise leave a version of the row per result for every later update
+// to walk.
+std::string roster_triggers(Engine engine)
+{
+    const std::string bump = engine == Engine::Sqlite
+        ? "UPDATE roster_version SET n = n + 1;\n"
+        : "UPDATE roster_version SET n = n + 1, tx = txid_current() WHERE tx IS DISTINCT FROM txid_current();\n";
+    std::string sql;
+    for (const char* when : {"AFTER INSERT ON results", "AFTER DELETE ON results",
+             "AFTER UPDATE OF subject_id, student_id, objective_answers ON results",
+             "AFTER UPDATE OF kh, name, class_id ON students", "AFTER UPDATE OF name, school_id ON classes",
+             "AFTER INSERT ON questions", "AFTER DELETE ON questions", "AFTER UPDATE ON questions"}) {
+        const std::string w = when;
+        std::string name = "roster_" + w.substr(w.rfind(' ') + 1) + "_";
+        name += w.find("INSERT") != std::string::npos ? "added"
+            : w.find("DELETE") != std::string::npos   ? "removed"
+                                                      : "changed";
+        sql += trigger(engine, name, when, bump);
+    }
+    return sql;
+}
+
 std::string tally_triggers(Engine engine)
 {
     auto trigger = [engine](const std::string& name, const std::string& when, const std::string& body) {
@@ -699,7 +732,8 @@ std::string tally_triggers(Engine engine)
         + trigger("marker_minute_added", "AFTER INSERT ON marks", marker_minute_effect("NEW", "1"))
         + trigger("marker_minute_removed", "AFTER DELETE ON marks", marker_minute_effect("OLD", "-1"))
         + trigger("marker_minute_moved", "AFTER UPDATE OF answer_id, teacher_id, marked_at ON marks",
-            marker_minute_effect("OLD", "-1") + marker_minute_effect("NEW", "1"));
+            marker_minute_effect("OLD", "-1") + marker_minute_effect("NEW", "1"))
+        + roster_triggers(engine);
 }
 
 std::string recount_sql() { return kRecount; }

@@ -125,6 +125,30 @@ private slots:
         QCOMPARE(rowStarting(table, "t100").mid(0, 3), (QStringList {"t100", "6", "4"}));
     }
 
+    // The students a report keeps between requests follow every change of
+    // them: a name, a class's name, objective answers taken away.
+    void reportsFollowChangesOfTheirStudents()
+    {
+        auto student = [](const QList<QStringList>& ranking) {
+            for (const QStringList& r : ranking)
+                if (r.value(1) == "26010101")
+                    return r;
+            return QStringList();
+        };
+        const QStringList before = student(rows(t->text(report("cj_mc.asp", velmora::demo::kZhangMing, 1))));
+        QVERIFY(before.value(6).toDouble() > 0);  // objective score
+        t->server().exec_sql("UPDATE students SET name = '新名字' WHERE kh = '26010101'");
+        t->server().exec_sql("UPDATE classes SET name = '改名班' WHERE id = (SELECT class_id FROM students "
+                             "WHERE kh = '26010101')");
+        t->server().exec_sql("UPDATE results SET objective_answers = '' WHERE subject_id = 1 AND student_id = "
+                             "(SELECT id FROM students WHERE kh = '26010101')");
+        // Another query than before: the front's copy of a few seconds ago is not the page computed.
+        const QStringList after = student(rows(t->text(report("cj_mc.asp", velmora::demo::kZhangMing, 1, "&again=1"))));
+        QCOMPARE(after.mid(2, 2), (QStringList {"新名字", "改名班"}));
+        QCOMPARE(after.value(6), QStringLiteral("0"));
+        QCOMPARE(after.value(4), before.value(8));  // the total is the written part alone
+    }
+
     void objectiveAnswersAddUp()
     {
         const auto table = rows(t->text(report("cj_answer.asp", velmora::demo::kZhangMing, 1)));
