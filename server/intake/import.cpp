@@ -376,6 +376,16 @@ ImportResult import_folder(Store& store, const ImportOptions& o)
             std::vector<store::PageFile> page_rows;
             for (const Page& p : w.pages)
                 page_rows.push_back({p.hash, p.file.filename().string()});
+            if (!w.skip) {
+                // A file stored since the worker looked (the same bytes twice
+                // in the folder) is skipped like one of an earlier import.
+                std::vector<std::string> hashes;
+                for (const Page& p : w.pages)
+                    hashes.push_back(p.hash);
+                auto db = store.acquire();
+                Tx tx(*db, Tx::Read);
+                w.skip = store::known_pages(*db, o.subject, hashes).size() == hashes.size();
+            }
             if (w.skip) {
                 ++summary.skipped;
             } else {

@@ -36,13 +36,16 @@ std::vector<std::string> parts_of(const std::string& text)
     return out;
 }
 
+// A page seen again (the same file twice in a folder) keeps the sheet it
+// went into.
 void remember_pages(Db& db, std::int64_t subject, const std::vector<PageFile>& pages,
     std::optional<std::int64_t> result, std::optional<std::int64_t> problem)
 {
     for (const PageFile& p : pages) {
         db.run("INSERT INTO scan_pages(subject_id, hash, file, result_id, problem_id) VALUES(?, ?, ?, ?, ?) "
-               "ON CONFLICT(subject_id, hash) DO UPDATE SET result_id = excluded.result_id, "
-               "problem_id = excluded.problem_id",
+               "ON CONFLICT(subject_id, hash) DO UPDATE SET "
+               "result_id = COALESCE(excluded.result_id, scan_pages.result_id), "
+               "problem_id = COALESCE(excluded.problem_id, scan_pages.problem_id)",
             subject, p.hash, p.file, result, problem);
     }
 }

@@ -344,6 +344,22 @@ CREATE TABLE IF NOT EXISTS mark_hours(
   hour INTEGER NOT NULL,
   marked INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(subject_id, school_id, hour));
+-- What the marking-quality page reads instead of every mark, kept by
+-- triggers on marks: per question and teacher how many marks of each
+-- score (means, spreads, histograms), and how many in each save (the
+-- marks a teacher saved at one time: the time each took).
+CREATE TABLE IF NOT EXISTS mark_scores(
+  question_id INTEGER NOT NULL,
+  teacher_id INTEGER NOT NULL,
+  score REAL NOT NULL,
+  n INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(question_id, teacher_id, score));
+CREATE TABLE IF NOT EXISTS mark_saves(
+  question_id INTEGER NOT NULL,
+  teacher_id INTEGER NOT NULL,
+  at INTEGER NOT NULL,
+  n INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(question_id, teacher_id, at));
 -- A teacher's marks per minute (marked_at / 60) of a subject's answers
 -- within one school: a marker's last hour is the sum of the minutes after
 -- the one it starts in, plus that minute's own marks counted, whatever the
@@ -582,6 +598,14 @@ INSERT INTO mark_hours(subject_id, school_id, hour, marked)
   JOIN answers a ON a.id = m.answer_id JOIN questions qu ON qu.id = a.question_id
   JOIN results re ON re.id = a.result_id JOIN students st ON st.id = re.student_id
   JOIN classes c ON c.id = st.class_id GROUP BY qu.subject_id, c.school_id, m.marked_at / 3600;
+DELETE FROM mark_scores;
+INSERT INTO mark_scores(question_id, teacher_id, score, n)
+  SELECT a.question_id, m.teacher_id, m.score, COUNT(*) FROM marks m JOIN answers a ON a.id = m.answer_id
+  GROUP BY a.question_id, m.teacher_id, m.score;
+DELETE FROM mark_saves;
+INSERT INTO mark_saves(question_id, teacher_id, at, n)
+  SELECT a.question_id, m.teacher_id, m.marked_at, COUNT(*) FROM marks m JOIN answers a ON a.id = m.answer_id
+  GROUP BY a.question_id, m.teacher_id, m.marked_at;
 DELETE FROM open_answers;
 INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, question_sort)
   SELECT a.id, a.result_id, a.question_id, r.subject_id, st.class_id, st.kh, qu.sort
@@ -652,6 +676,18 @@ std::string mark_hour_effect(const std::string& r, const std::string& sign)
         + r
         + ".answer_id ON CONFLICT(subject_id, school_id, hour) DO UPDATE SET marked = mark_hours.marked + "
           "excluded.marked;\n";
+}
+
+// One mark R counted in ("1") or out of ("-1") the marks of its score and
+// of its save.
+std::string mark_quality_effect(const std::string& r, const std::string& sign)
+{
+    return "INSERT INTO mark_scores(question_id, teacher_id, score, n) SELECT question_id, " + r + ".teacher_id, " + r
+        + ".score, " + sign + " FROM answers WHERE id = " + r
+        + ".answer_id ON CONFLICT(question_id, teacher_id, score) DO UPDATE SET n = mark_scores.n + excluded.n;\n"
+          "INSERT INTO mark_saves(question_id, teacher_id, at, n) SELECT question_id, "
+        + r + ".teacher_id, " + r + ".marked_at, " + sign + " FROM answers WHERE id = " + r
+        + ".answer_id ON CONFLICT(question_id, teacher_id, at) DO UPDATE SET n = mark_saves.n + excluded.n;\n";
 }
 
 // One mark R counted in ("1") or out of ("-1") its teacher's minute.
@@ -729,6 +765,10 @@ std::string tally_triggers(Engine engine)
         + trigger("mark_hour_removed", "AFTER DELETE ON marks", mark_hour_effect("OLD", "-1"))
         + trigger("mark_hour_moved", "AFTER UPDATE OF answer_id, marked_at ON marks",
             mark_hour_effect("OLD", "-1") + mark_hour_effect("NEW", "1"))
+        + trigger("mark_quality_added", "AFTER INSERT ON marks", mark_quality_effect("NEW", "1"))
+        + trigger("mark_quality_removed", "AFTER DELETE ON marks", mark_quality_effect("OLD", "-1"))
+        + trigger("mark_quality_changed", "AFTER UPDATE OF answer_id, teacher_id, score, marked_at ON marks",
+            mark_quality_effect("OLD", "-1") + mark_quality_effect("NEW", "1"))
         + trigger("marker_minute_added", "AFTER INSERT ON marks", marker_minute_effect("NEW", "1"))
         + trigger("marker_minute_removed", "AFTER DELETE ON marks", marker_minute_effect("OLD", "-1"))
         + trigger("marker_minute_moved", "AFTER UPDATE OF answer_id, teacher_id, marked_at ON marks",

@@ -169,10 +169,12 @@ private slots:
             write(p);
         // A JPEG cut short by a failing disk: its start reads, the rest not.
         std::ofstream(scans_dir() / "p8.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0", 4) << "broken";
+        // The same file twice (copied back by hand): the copy is skipped.
+        fs::copy_file(scans_dir() / "p1.jpg", scans_dir() / "p9.jpg");
 
         Ran r = import();
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.find("答题卡 8 张：导入 3，已在库中跳过 0，问题 5") != std::string::npos, r.out.c_str());
+        QVERIFY2(r.out.find("答题卡 9 张：导入 3，已在库中跳过 1，问题 5") != std::string::npos, r.out.c_str());
         QVERIFY(r.out.find("p3.jpg：考号无法识别") != std::string::npos);
         QCOMPARE(count("SELECT COUNT(*) FROM results"), 3);
         QCOMPARE(count("SELECT COUNT(*) FROM answers"), 3 * 4);
@@ -205,7 +207,7 @@ private slots:
 
         // The problem list, with the reasons.
         const std::map<std::string, std::int64_t> problems = problem_ids();
-        QCOMPARE(problems.size(), size_t(5));
+        QCOMPARE(count("SELECT COUNT(*) FROM scan_problems"), 5);
         for (const char* reason :
             {"unreadable_number", "not_on_roster", "already_imported", "marks_not_found", "unreadable_image"})
             QVERIFY2(problems.count(reason), reason);
@@ -219,7 +221,7 @@ private slots:
         const auto before = state();
         r = import();
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.find("答题卡 8 张：导入 0，已在库中跳过 8，问题 0") != std::string::npos, r.out.c_str());
+        QVERIFY2(r.out.find("答题卡 9 张：导入 0，已在库中跳过 9，问题 0") != std::string::npos, r.out.c_str());
         QCOMPARE(state(), before);
 
         // The admin reads the smudged number and gives it; the sheet goes in.
@@ -254,7 +256,7 @@ private slots:
         r = admin(run_sheets, {"--remove", std::to_string(problems.at("already_imported"))});
         QCOMPARE(r.code, 1);
         r = import();
-        QVERIFY2(r.out.find("导入 0，已在库中跳过 8") != std::string::npos, r.out.c_str());
+        QVERIFY2(r.out.find("导入 0，已在库中跳过 9") != std::string::npos, r.out.c_str());
     }
 
     // Two pages a student, one lost: the student after keeps their own
