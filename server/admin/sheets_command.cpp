@@ -185,8 +185,13 @@ int run_import(AdminContext& ctx, std::vector<std::string> args)
             << s.problem_count() << "\n";
     for (const auto& [problem, n] : s.problems)
         ctx.out << "  " << intake::problem_text(problem) << "：" << n << '\n';
-    for (const std::string& line : s.problem_lines)
-        ctx.out << "  " << line << '\n';
+    // A few lines say what went wrong; a whole box of misfed sheets would
+    // bury the summary, and the problem list keeps them all.
+    constexpr size_t kLinesShown = 30;
+    for (size_t i = 0; i < s.problem_lines.size() && i < kLinesShown; ++i)
+        ctx.out << "  " << s.problem_lines[i] << '\n';
+    if (s.problem_lines.size() > kLinesShown)
+        ctx.out << "  另有 " << s.problem_lines.size() - kLinesShown << " 张问题答题卡未列出\n";
     if (s.seconds > 0)
         ctx.out << "用时 " << minutes_text(s.seconds) << "，" << int(s.sheets / s.seconds * 60) << " 张/分钟\n";
     if (s.problem_count() > 0)
