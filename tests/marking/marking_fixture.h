@@ -1,7 +1,6 @@
 #pragma once
 // A marking screen on the stub server: a session for exam 7, subject 2,
 // teacher 5, and helpers for cached images and image replies.
-#include "app/session.h"
 #include "marking/marking_form.h"
 #include "marking/marking_state.h"
 #include "marking/score_options_box.h"

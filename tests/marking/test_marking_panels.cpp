@@ -2,6 +2,7 @@
 // reports, zoom, mobile-marking code and resize, against the stub server.
 #include "marking_fixture.h"
 
+#include "app/session.h"
 #include "marking/feedback.h"
 #include "net/page_channel.h"
 #include "ui/status_box.h"

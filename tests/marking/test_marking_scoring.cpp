@@ -3,6 +3,7 @@
 // every keyed score until the server has it.
 #include "marking_fixture.h"
 
+#include "app/session.h"
 #include "marking/saving.h"
 #include "marking/score_input.h"
 #include "marking/score_journal.h"

@@ -2,6 +2,7 @@
 // WebBrowser1, the selectors and the two lists.
 #include "marking_fixture.h"
 
+#include "app/session.h"
 #include "net/page_channel.h"
 #include "ui/status_box.h"
 

@@ -2,6 +2,7 @@
 // addresses, the status box, error pages, the export and the assembled
 // answer sheet. Pages show in the plain view here; the browser engine is
 // exercised against the reference server.
+#include "app/session.h"
 #include "net/page_channel.h"
 #include "net/url_encode.h"
 #include "reports/report_form.h"

@@ -3,40 +3,30 @@
 // temporary program folder, the stub server started on a free port, and a
 // fresh session that points at it. Screens are found by objectName and
 // dialogs answered through the recording Dialogs, never by sleeping.
-#include "app/session.h"
 #include "recorders.h"
 #include "stub_server.h"
 
 #include <QWidget>
 
+namespace app {
+struct Session;
+}
+
 namespace testsupport {
 
+// The session is set up in screen_test.cpp: a test that reads or writes its
+// fields includes app/session.h itself, so a change there rebuilds only those.
 class ScreenTest {
 public:
-    ScreenTest()
-    {
-        stub.start();
-        app::reset_session();
-        app::session().Server_URL = stub.baseUrl();
-    }
+    ScreenTest();
     ScreenTest(const ScreenTest&) = delete;
     ScreenTest& operator=(const ScreenTest&) = delete;
 
-    app::Session& session() const { return app::session(); }
+    app::Session& session() const;
 
     // The exam the screen tests work in: exam 7 (期末考试), subject 2 (数学),
     // teacher 5 of school 1, by this name.
-    void chooseExam(const QString& teacher)
-    {
-        app::Session& s = session();
-        s.ks_id = QStringLiteral("7");
-        s.KM_id = 2;
-        s.User_ID = 5;
-        s.School_ID = 1;
-        s.KS_Name = QStringLiteral("期末考试");
-        s.KM_Name = QStringLiteral("数学");
-        s.JS_Name = teacher;
-    }
+    void chooseExam(const QString& teacher);
 
     // A control of `screen` by its objectName (nullptr when there is none).
     template <typename T> static T* control(const QWidget& screen, const QString& name)

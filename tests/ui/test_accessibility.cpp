@@ -1,6 +1,7 @@
 // Every control a person operates has a name a screen reader reads out:
 // the accessibility tree of each screen is walked as an assistive
 // technology sees it (Qt's QAccessible interfaces, offscreen).
+#include "app/session.h"
 #include "correction/correction_form.h"
 #include "exams/exam_list_form.h"
 #include "login/login_form.h"
