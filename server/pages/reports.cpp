@@ -801,34 +801,28 @@ std::string student_sheet(Context& ctx, const Data& d, const Query& q)
 std::string marking_quality(Context& ctx, const Data& d, const Query&)
 {
     std::vector<store::QualityQuestion> questions;
-    std::vector<store::MarkRow> marks;
+    std::vector<store::MarkCount> scores, saves;
+    std::vector<store::MarkRow> marks;  // of the double-marked questions
     std::vector<store::ControlFigure> controls;
     std::map<std::int64_t, std::string> names;
     {
         auto db = ctx.store.acquire();
+        // One moment for every figure of the page.
+        Tx read(*db, Tx::Read);
         questions = store::quality_questions(*db, d.subject);
-        marks = store::subject_marks(*db, d.subject, d.leader ? std::nullopt : std::optional(d.school));
+        scores = store::score_counts(*db, d.subject);
+        saves = store::save_counts(*db, d.subject);
+        for (const store::QualityQuestion& qu : questions)
+            if (qu.double_marked) {
+                const auto more = store::question_marks(*db, qu.id);
+                marks.insert(marks.end(), more.begin(), more.end());
+            }
         controls = store::control_figures(*db, d.subject);
         names = store::teacher_names(*db);
     }
     std::map<std::int64_t, size_t> at;  // question id -> position
     for (size_t i = 0; i < questions.size(); ++i)
         at.emplace(questions[i].id, i);
-
-    // A teacher's time per mark comes from all their marks in the scope.
-    std::map<std::int64_t, std::vector<size_t>> by_teacher;
-    for (size_t i = 0; i < marks.size(); ++i)
-        by_teacher[marks[i].teacher].push_back(i);
-    std::vector<std::optional<double>> seconds(marks.size());
-    for (const auto& [teacher, rows] : by_teacher) {
-        std::vector<std::int64_t> times;
-        times.reserve(rows.size());
-        for (size_t i : rows)
-            times.push_back(marks[i].at);
-        const auto each = quality::seconds_per_mark(times);
-        for (size_t k = 0; k < rows.size(); ++k)
-            seconds[rows[k]] = each[k];
-    }
 
     struct Cell {
         std::vector<double> scores, seconds;
@@ -837,33 +831,45 @@ std::string marking_quality(Context& ctx, const Data& d, const Query&)
     using Key = std::pair<size_t, std::int64_t>;  // question position, teacher
     std::map<Key, Cell> cells;
     std::vector<std::vector<double>> all(questions.size());
-    std::vector<std::map<std::int64_t, quality::Agreement>> agreement(questions.size());
-    std::vector<quality::Agreement> question_agreement(questions.size());
-    std::vector<size_t> double_marked;  // the marks of double-marked questions
-    for (size_t i = 0; i < marks.size(); ++i) {
-        const store::MarkRow& m = marks[i];
-        const auto q = at.find(m.question);
-        if (q == at.end())
-            continue;
-        Cell& c = cells[{q->second, m.teacher}];
-        c.scores.push_back(m.score);
-        if (seconds[i])
-            c.seconds.push_back(*seconds[i]);
-        all[q->second].push_back(m.score);
-        if (questions[q->second].double_marked)
-            double_marked.push_back(i);
+    for (const store::MarkCount& c : scores)
+        if (const auto q = at.find(c.question); q != at.end()) {
+            std::vector<double>& mine = cells[{q->second, c.teacher}].scores;
+            mine.insert(mine.end(), size_t(c.n), c.value);
+            all[q->second].insert(all[q->second].end(), size_t(c.n), c.value);
+        }
+
+    // A teacher's time per mark comes from all their saves in the subject:
+    // each save's time once per mark it holds, of whichever question.
+    std::map<std::int64_t, std::vector<size_t>> by_teacher;  // -> rows of saves
+    for (size_t i = 0; i < saves.size(); ++i)
+        if (at.count(saves[i].question))
+            by_teacher[saves[i].teacher].push_back(i);
+    for (const auto& [teacher, rows] : by_teacher) {
+        std::vector<std::int64_t> times;
+        for (size_t i : rows)
+            times.insert(times.end(), size_t(saves[i].n), std::int64_t(saves[i].value));
+        const auto each = quality::seconds_per_mark(times);
+        size_t k = 0;
+        for (size_t i : rows) {
+            Cell& c = cells[{at.at(saves[i].question), teacher}];
+            for (std::int64_t m = 0; m < saves[i].n; ++m, ++k)
+                if (each[k])
+                    c.seconds.push_back(*each[k]);
+        }
     }
+
     // Each double-marked answer's marks together, in the order given: by
     // time, and two given within the same second by teacher id.
-    std::sort(double_marked.begin(), double_marked.end(), [&](size_t a, size_t b) {
-        return std::tuple(marks[a].answer, marks[a].at, marks[a].teacher)
-            < std::tuple(marks[b].answer, marks[b].at, marks[b].teacher);
+    std::vector<std::map<std::int64_t, quality::Agreement>> agreement(questions.size());
+    std::vector<quality::Agreement> question_agreement(questions.size());
+    std::sort(marks.begin(), marks.end(), [](const store::MarkRow& a, const store::MarkRow& b) {
+        return std::tuple(a.answer, a.at, a.teacher) < std::tuple(b.answer, b.at, b.teacher);
     });
     std::vector<quality::TeacherMark> answer_marks;
-    for (size_t k = 0; k < double_marked.size(); ++k) {
-        const store::MarkRow& m = marks[double_marked[k]];
+    for (size_t k = 0; k < marks.size(); ++k) {
+        const store::MarkRow& m = marks[k];
         answer_marks.push_back({m.teacher, m.score});
-        if (k + 1 < double_marked.size() && marks[double_marked[k + 1]].answer == m.answer)
+        if (k + 1 < marks.size() && marks[k + 1].answer == m.answer)
             continue;
         const size_t q = at.at(m.question);
         quality::add_double_marks(answer_marks, questions[q].tolerance, agreement[q], question_agreement[q]);

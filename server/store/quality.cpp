@@ -41,25 +41,33 @@ std::vector<QualityQuestion> quality_questions(Db& db, std::int64_t subject)
     return out;
 }
 
-std::vector<MarkRow> subject_marks(Db& db, std::int64_t subject, std::optional<std::int64_t> school)
+std::vector<MarkCount> score_counts(Db& db, std::int64_t subject)
 {
-    // Unsorted: the page groups what it needs (sorting every mark of a
-    // large subject costs more than the rest of the page). Every school:
-    // the marks and their answers' questions only.
-    static const std::string all = "SELECT a.question_id, m.answer_id, m.teacher_id, m.score, m.marked_at FROM marks m "
-                                   "JOIN answers a ON a.id = m.answer_id JOIN questions qu ON qu.id = a.question_id "
-                                   "WHERE qu.subject_id = ? AND qu.objective = 0";
-    static const std::string one = "SELECT a.question_id, m.answer_id, m.teacher_id, m.score, m.marked_at FROM marks m "
-                                   "JOIN answers a ON a.id = m.answer_id JOIN questions qu ON qu.id = a.question_id "
-                                   "JOIN results re ON re.id = a.result_id JOIN students st ON st.id = re.student_id "
-                                   "JOIN classes c ON c.id = st.class_id "
-                                   "WHERE qu.subject_id = ? AND qu.objective = 0 AND c.school_id = ? "
-                                   "ORDER BY m.answer_id, m.marked_at, m.teacher_id";
-    Stmt s = db.prepare(school ? one : all);
-    if (school)
-        s.args(subject, *school);
-    else
-        s.args(subject);
+    Stmt s = db.prepare("SELECT ms.question_id, ms.teacher_id, ms.score, ms.n FROM mark_scores ms "
+                        "JOIN questions qu ON qu.id = ms.question_id WHERE qu.subject_id = ? AND ms.n > 0");
+    s.args(subject);
+    std::vector<MarkCount> out;
+    while (s.step())
+        out.push_back({s.i64(0), s.i64(1), s.real(2), s.i64(3)});
+    return out;
+}
+
+std::vector<MarkCount> save_counts(Db& db, std::int64_t subject)
+{
+    Stmt s = db.prepare("SELECT ms.question_id, ms.teacher_id, ms.at, ms.n FROM mark_saves ms "
+                        "JOIN questions qu ON qu.id = ms.question_id WHERE qu.subject_id = ? AND ms.n > 0");
+    s.args(subject);
+    std::vector<MarkCount> out;
+    while (s.step())
+        out.push_back({s.i64(0), s.i64(1), double(s.i64(2)), s.i64(3)});
+    return out;
+}
+
+std::vector<MarkRow> question_marks(Db& db, std::int64_t question)
+{
+    Stmt s = db.prepare("SELECT a.question_id, m.answer_id, m.teacher_id, m.score, m.marked_at FROM answers a "
+                        "JOIN marks m ON m.answer_id = a.id WHERE a.question_id = ?");
+    s.args(question);
     std::vector<MarkRow> out;
     while (s.step())
         out.push_back({s.i64(0), s.i64(1), s.i64(2), s.real(3), s.i64(4)});

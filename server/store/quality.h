@@ -32,14 +32,25 @@ struct QualityQuestion {
 // The subject's written questions in their order.
 std::vector<QualityQuestion> quality_questions(Db& db, std::int64_t subject);
 
+// Per question of the subject and teacher, how many marks gave `value`: a
+// score (mark_counts) or a save's time (save_counts), as the store keeps
+// them; rows in no particular order.
+struct MarkCount {
+    std::int64_t question = 0, teacher = 0;
+    double value = 0;
+    std::int64_t n = 0;
+};
+std::vector<MarkCount> score_counts(Db& db, std::int64_t subject);
+std::vector<MarkCount> save_counts(Db& db, std::int64_t subject);
+
 struct MarkRow {
     std::int64_t question = 0, answer = 0, teacher = 0;
     double score = 0;
     std::int64_t at = 0;
 };
-// Every mark teachers gave the subject's written answers (of one school's
-// students, or of all when `school` is none), in no particular order.
-std::vector<MarkRow> subject_marks(Db& db, std::int64_t subject, std::optional<std::int64_t> school);
+// Every mark teachers gave the answers of the question, in no particular
+// order.
+std::vector<MarkRow> question_marks(Db& db, std::int64_t question);
 
 struct ControlFigure {
     std::int64_t question = 0, teacher = 0;

@@ -178,6 +178,24 @@ private slots:
         QVERIFY(t.text("cj/cj_pjzl.asp?ks_id=1&km_id=1&xx_id=1&u_id=4").contains("<svg"));
     }
 
+    // The counts the page reads follow a changed and a removed mark, and a
+    // start, which counts them afresh, finds the same.
+    void statisticsFollowChangedMarks()
+    {
+        TestServer t;
+        mark_fixture(t);
+        t.server().exec_sql("UPDATE marks SET score = 4, marked_at = 1060 WHERE answer_id = 16");
+        t.server().exec_sql("DELETE FROM marks WHERE answer_id = 21");
+        const std::string page = "cj/cj_pjzl.asp?ks_id=1&km_id=1&xx_id=1&u_id=5";
+        const QList<QStringList> kept = table_rows(t.text(page));
+        // 13 now: 3, 3, 4 by 张明 and 4 by 李华 (one save: no time).
+        QStringList lihua = kept.value(3);
+        lihua.removeAt(9);
+        QCOMPARE(lihua, (QStringList {"13", "李华", "1", "4.00", "3.50", "0.00", "0.50", "—", "0.00%", "—", "—", "—"}));
+        t.restart();
+        QCOMPARE(table_rows(t.text(page)), kept);
+    }
+
     void statisticsWithoutMarks()
     {
         TestServer t;
