@@ -2,16 +2,19 @@
 // scans with known content, shifted, turned, upside down, at other DPIs,
 // with noise, a lost mark, a smudged digit; and the layout's checks.
 #include "demo/scan_pages.h"
+#include "intake/import.h"
 #include "intake/layout.h"
 #include "intake/scan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <opencv2/imgproc.hpp>
 
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -256,6 +259,23 @@ private slots:
         }
         const intake::SheetReader reader(ex.layout, measured, plain_paper_brightness(measured));
         QCOMPARE(reader.read(pages).objective_answers, answer_list(ex.regions, c.objective));
+    }
+
+    // Pages are taken in the scanner's order: numbers within names count as
+    // numbers, any case of ending is a picture, other files are not pages.
+    void pageOrder()
+    {
+        QTemporaryDir dir;
+        const std::filesystem::path d = dir.path().toStdString();
+        for (const char* name : {"scan10.jpg", "scan9.JPG", "scan2.png", "scan1.tiff", "scan011.tif", "notes.txt",
+                 "scan3.jpeg", "Thumbs.db"})
+            std::ofstream(d / name) << "x";
+        std::vector<std::string> names;
+        for (const std::filesystem::path& p : intake::page_files(d))
+            names.push_back(p.filename().string());
+        const std::vector<std::string> expected {
+            "scan1.tiff", "scan2.png", "scan3.jpeg", "scan9.JPG", "scan10.jpg", "scan011.tif"};
+        QCOMPARE(names, expected);
     }
 
     // The layout's mistakes, each named where it is.
