@@ -18,7 +18,8 @@ constexpr Oid kInt8 = 20, kFloat8 = 701, kText = 25;
 
 // One lock for every writer of every server process: a writer holds it
 // from its first statement to its commit, as SQLite's write lock is held.
-constexpr char kWriterLock[] = "SELECT pg_advisory_xact_lock(4711)";
+// Sent with the BEGIN, in one round trip.
+constexpr char kBeginWriter[] = "BEGIN; SELECT pg_advisory_xact_lock(4711)";
 
 // libpq's messages run over lines ("...refused\n\tIs the server running
 // ..."): one line for the log and the console.
@@ -215,14 +216,11 @@ private:
         // A reader sees one moment, as in SQLite; a writer waits for the
         // writers' lock first.
         writing_ = write;
-        exec(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ");
-        if (write) {
-            try {
-                exec(kWriterLock);
-            } catch (...) {
-                rollback();
-                throw;
-            }
+        try {
+            exec(write ? kBeginWriter : "BEGIN ISOLATION LEVEL REPEATABLE READ");
+        } catch (...) {
+            rollback();
+            throw;
         }
     }
 
@@ -233,21 +231,20 @@ private:
             // waited for the disk would keep every other writer waiting for
             // it too. So the commit does not wait, and a synced one then
             // waits for the log outside the lock, where the waits of several
-            // writers share one flush (group commit).
-            if (writing_)
-                exec("SET LOCAL synchronous_commit = off");
-            exec("COMMIT");
+            // writers share one flush (group commit): a transaction that
+            // takes an id writes a commit record and, with synchronous_commit
+            // on, returns once the log up to it, and so our commit before it,
+            // is on disk. One round trip: the server runs the statements in
+            // order, and the lock goes with the first COMMIT.
+            if (!writing_)
+                exec("COMMIT");
+            else if (!synced)
+                exec("SET LOCAL synchronous_commit = off; COMMIT");
+            else
+                exec("SET LOCAL synchronous_commit = off; COMMIT; BEGIN; SELECT txid_current(); COMMIT");
         } catch (...) {
             rollback();
             throw;
-        }
-        if (synced && writing_) {
-            // A transaction that takes an id writes a commit record and, with
-            // synchronous_commit on, returns once the log up to it, and so
-            // our commit before it, is on disk.
-            exec("BEGIN");
-            exec("SELECT txid_current()");
-            exec("COMMIT");
         }
     }
 
