@@ -189,7 +189,7 @@ private slots:
         QTest::newRow("school by name") << "school by name" << false << QStringList {"3|育才中学"};
         QTest::newRow("school probe") << "school probe" << true << QStringList {};
         QTest::newRow("teacher list") << "teacher list" << false
-                                      << QStringList {"张明", "李华", "王芳", "赵强", "陈静"};
+                                      << QStringList {"张明", "李华", "王芳", "赵强", "陈静", "周婷", "吴磊"};
         QTest::newRow("teacher by initials") << "teacher by initials" << false << QStringList {"赵强"};
         QTest::newRow("teacher no match") << "teacher no match" << true << QStringList {};
     }
