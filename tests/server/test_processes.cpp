@@ -101,8 +101,9 @@ private slots:
             servers.push_back(std::make_unique<ServerProcess>());
             QVERIFY(servers.back()->start(db, images.path(), i == 0));  // the first seeds the demo
         }
-        // Thirty teachers of the first school, five on each written question
-        // of 语文 (13 to 17) besides the demo's own.
+        // Thirty teachers of the first school, seven or eight on each
+        // single-marked written question of 语文 (13 to 16) besides the
+        // demo's own: here an answer has one marker, so two is a lease given twice.
         {
             const auto store = velmora::open_store(address, 1);
             auto conn = store->acquire();
@@ -112,7 +113,7 @@ private slots:
                     id, "t" + std::to_string(id));
                 conn->run("INSERT INTO assignments(subject_id, teacher_id, question_id) "
                           "SELECT 1, ?, id FROM questions WHERE subject_id = 1 AND number = ?",
-                    id, std::to_string(13 + id % 5));
+                    id, std::to_string(13 + id % 4));
             }
         }
         std::vector<int> ports;
@@ -141,7 +142,7 @@ private slots:
                 c.set_connection_timeout(2);
                 c.set_read_timeout(5);
                 const auto batch = c.Get(("/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=" + std::to_string(id)
-                    + "&th_bj=" + std::to_string(13 + id % 5))
+                    + "&th_bj=" + std::to_string(13 + id % 4))
                                              .c_str());
                 if (!batch) {
                     gone.insert(port);
