@@ -3,7 +3,10 @@
 #include "store/db.h"
 #include "store/schema.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::store::seed {
@@ -153,13 +156,12 @@ void assign_class(Db& db, std::int64_t subject, std::int64_t teacher, std::int64
 
 std::vector<AnswerRow> answers(Db& db)
 {
-    Stmt s = db.prepare(
-        "SELECT a.id, qu.full_mark, r.id, qu.subject_id, c.id, st.kh, qu.number, "
-        "  COALESCE((SELECT teacher_id FROM assignments WHERE question_id = qu.id ORDER BY id LIMIT 1), "
-        "           (SELECT teacher_id FROM assignments WHERE class_id = c.id AND subject_id = qu.subject_id "
-        "            ORDER BY id LIMIT 1)) "
-        "FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
-        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id ORDER BY a.id");
+    Stmt s
+        = db.prepare("SELECT a.id, qu.full_mark, r.id, qu.subject_id, c.id, st.kh, qu.number, "
+                     "  (SELECT teacher_id FROM assignments WHERE subject_id = qu.subject_id "
+                     "   AND (question_id = qu.id OR class_id = c.id) ORDER BY id LIMIT 1) "
+                     "FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
+                     "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id ORDER BY a.id");
     std::vector<AnswerRow> out;
     while (s.step()) {
         AnswerRow a {s.i64(0), s.real(1), s.i64(2), s.i64(3), s.i64(4), s.text(5), s.text(6), std::nullopt};
@@ -183,6 +185,78 @@ void add_score_unless_scored(Db& db, std::int64_t answer, std::int64_t teacher, 
     db.run("INSERT INTO scores(answer_id, teacher_id, score, marked_at) VALUES(?, ?, ?, ?) "
            "ON CONFLICT(answer_id) DO NOTHING",
         answer, teacher, score, at);
+}
+
+namespace {
+
+constexpr size_t kRowsPerStatement = 200;
+
+// "(?, ?, ?)" repeated `rows` times, comma-separated.
+std::string value_rows(size_t rows, size_t columns)
+{
+    std::string one = "(";
+    for (size_t c = 0; c < columns; ++c)
+        one += c ? ", ?" : "?";
+    one += ")";
+    std::string out;
+    for (size_t r = 0; r < rows; ++r)
+        out += (r ? ", " : "") + one;
+    return out;
+}
+
+// Runs `head + VALUES rows + tail` over `items` in chunks, `bind` binding one item's columns.
+template <class T, class Bind>
+void in_chunks(
+    Db& db, const std::vector<T>& items, size_t columns, const std::string& head, const std::string& tail, Bind bind)
+{
+    for (size_t at = 0; at < items.size(); at += kRowsPerStatement) {
+        const size_t n = std::min(kRowsPerStatement, items.size() - at);
+        Stmt s = db.prepare(head + value_rows(n, columns) + tail);
+        for (size_t i = at; i < at + n; ++i)
+            bind(s, items[i]);
+        s.run();
+    }
+}
+
+}  // namespace
+
+std::map<std::string, std::int64_t> add_students(Db& db, const std::vector<StudentSeed>& students)
+{
+    in_chunks(db, students, 3, "INSERT INTO students(class_id, kh, name) VALUES ", "",
+        [](Stmt& s, const StudentSeed& st) { s.args(st.class_id, st.kh, st.name); });
+    std::map<std::string, std::int64_t> ids;
+    Stmt s = db.prepare("SELECT kh, id FROM students");
+    while (s.step())
+        ids.emplace(s.text(0), s.i64(1));
+    return ids;
+}
+
+void add_results_like(Db& db, const std::vector<ResultSeed>& results)
+{
+    in_chunks(db, results, 3, "INSERT INTO results(subject_id, student_id, objective_answers) VALUES ", "",
+        [](Stmt& s, const ResultSeed& r) { s.args(r.subject, r.student, r.objective_answers); });
+    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> ids;  // (subject, student) -> result
+    {
+        Stmt s = db.prepare("SELECT subject_id, student_id, id FROM results");
+        while (s.step())
+            ids.emplace(std::make_pair(s.i64(0), s.i64(1)), s.i64(2));
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> pairs;  // (result, twin)
+    pairs.reserve(results.size());
+    for (const ResultSeed& r : results)
+        pairs.emplace_back(ids.at({r.subject, r.student}), r.twin);
+    // VALUES names its columns column1, column2 in both engines.
+    in_chunks(db, pairs, 2,
+        "INSERT INTO answers(result_id, question_id, image) SELECT v.column1, a.question_id, a.image FROM (VALUES ",
+        ") v JOIN answers a ON a.result_id = v.column2 ORDER BY v.column1, a.question_id",
+        [](Stmt& s, const std::pair<std::int64_t, std::int64_t>& p) { s.args(p.first, p.second); });
+}
+
+void add_scores_unless_scored(Db& db, const std::vector<ScoreSeed>& scores)
+{
+    in_chunks(db, scores, 4, "INSERT INTO scores(answer_id, teacher_id, score, marked_at) VALUES ",
+        " ON CONFLICT(answer_id) DO NOTHING",
+        [](Stmt& s, const ScoreSeed& x) { s.args(x.answer, x.teacher, x.score, x.at); });
 }
 
 void set_meta(Db& db, const std::string& key, const std::string& value)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,7 +81,9 @@ struct AnswerRow {
     double full = 0;
     std::int64_t result = 0, subject = 0, class_id = 0;
     std::string kh, number;
-    // The teacher assigned its question, else one assigned its class.
+    // The teacher assigned it first, by its question or by its class: of a
+    // double-marked question the one who marks first (its class's teacher,
+    // when helpers were added to the question later).
     std::optional<std::int64_t> marker;
 };
 // Every answer, by id.
@@ -90,6 +93,28 @@ std::vector<AnswerRow> answers(Db& db);
 void add_score(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t at);
 // A score without a log line, unless the answer has one already.
 void add_score_unless_scored(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t at);
+
+// Many rows in few statements, for loads of a whole exam: each statement
+// carries a few hundred rows, so a load is not one round trip per row.
+struct StudentSeed {
+    std::int64_t class_id = 0;
+    std::string kh, name;
+};
+// Adds the students; the ids of every student by candidate number.
+std::map<std::string, std::int64_t> add_students(Db& db, const std::vector<StudentSeed>& students);
+struct ResultSeed {
+    std::int64_t subject = 0, student = 0;
+    std::string objective_answers;
+    std::int64_t twin = 0;  // the result whose answers (questions and images) it is given
+};
+void add_results_like(Db& db, const std::vector<ResultSeed>& results);
+struct ScoreSeed {
+    std::int64_t answer = 0, teacher = 0;
+    double score = 0;
+    std::int64_t at = 0;
+};
+// Scores without a log line, each unless its answer has one already.
+void add_scores_unless_scored(Db& db, const std::vector<ScoreSeed>& scores);
 
 void set_meta(Db& db, const std::string& key, const std::string& value);
 bool has_meta(Db& db, const std::string& key);
