@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -60,18 +61,23 @@ void seed_demo_marking(Store& store, int percent, std::int64_t now)
         return;
     auto db = store.acquire();
     Tx tx(*db, Tx::Write);
-    int excellent = 0;
     std::map<std::pair<std::int64_t, std::string>, store::QuestionSetting> doubles;
     for (int subject : {demo::kChinese, demo::kMath})
         for (const store::QuestionSetting& s : store::question_settings(*db, subject))
             if (s.mode == 2)
                 doubles[{subject, s.number}] = s;
+    const auto marked_at = [now](std::int64_t id) { return now - 60 - (id * 97) % 7200; };
     store::seed::bulk(*db, [&] {
-        for (const store::seed::AnswerRow& a : store::seed::answers(*db)) {
+        // The answers marked once go in together at the end, a few hundred a
+        // statement: a large demo is not a round trip per answer.
+        std::vector<store::seed::ScoreSeed> once;
+        std::vector<const store::seed::AnswerRow*> deserve_full;
+        const std::vector<store::seed::AnswerRow> answers = store::seed::answers(*db);
+        for (const store::seed::AnswerRow& a : answers) {
             const std::int64_t id = a.answer;
             if (!a.marker || (id * 37) % 100 >= percent)
                 continue;
-            const std::int64_t at = now - 60 - (id * 97) % 7200;
+            const std::int64_t at = marked_at(id);
             // What the answer on the picture deserves, as a marker scores it.
             // The named scores seeded before stay as they are.
             const DemoAnswer answer = demo_answer(a.subject, a.kh, a.number, a.full);
@@ -80,16 +86,24 @@ void seed_demo_marking(Store& store, int percent, std::int64_t now)
                 if (!store::score_of(*db, id))
                     mark_twice(*db, a, twice->second, answer.marked, at);
             } else {
-                store::seed::add_score_unless_scored(*db, id, *a.marker, answer.marked, at);
+                once.push_back({id, *a.marker, answer.marked, at});
             }
-            // A few answers that deserve and got full marks are recommended, as
-            // the marker's client does: naming the answer's picture.
-            if (excellent >= 3 || answer.deserved < a.full || store::score_of(*db, id).value_or(0) < a.full)
+            if (answer.deserved >= a.full)
+                deserve_full.push_back(&a);
+        }
+        store::seed::add_scores_unless_scored(*db, once);
+        // A few answers that deserve and got full marks are recommended, as
+        // the marker's client does: naming the answer's picture.
+        int excellent = 0;
+        for (const store::seed::AnswerRow* a : deserve_full) {
+            if (excellent >= 3)
+                break;
+            if (store::score_of(*db, a->answer).value_or(0) < a->full)
                 continue;
-            if (const auto name = store::teacher_name(*db, *a.marker)) {
+            if (const auto name = store::teacher_name(*db, *a->marker)) {
                 store::add_feedback(*db,
-                    {"excellent", demo::kExam, a.subject, a.class_id, a.result, *a.marker, *name,
-                        a.kh + "_" + a.number + ".gif", at});
+                    {"excellent", demo::kExam, a->subject, a->class_id, a->result, *a->marker, *name,
+                        a->kh + "_" + a->number + ".gif", marked_at(a->answer)});
                 ++excellent;
             }
         }
