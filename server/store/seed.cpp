@@ -156,13 +156,12 @@ void assign_class(Db& db, std::int64_t subject, std::int64_t teacher, std::int64
 
 std::vector<AnswerRow> answers(Db& db)
 {
-    Stmt s = db.prepare(
-        "SELECT a.id, qu.full_mark, r.id, qu.subject_id, c.id, st.kh, qu.number, "
-        "  COALESCE((SELECT teacher_id FROM assignments WHERE question_id = qu.id ORDER BY id LIMIT 1), "
-        "           (SELECT teacher_id FROM assignments WHERE class_id = c.id AND subject_id = qu.subject_id "
-        "            ORDER BY id LIMIT 1)) "
-        "FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
-        "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id ORDER BY a.id");
+    Stmt s
+        = db.prepare("SELECT a.id, qu.full_mark, r.id, qu.subject_id, c.id, st.kh, qu.number, "
+                     "  (SELECT teacher_id FROM assignments WHERE subject_id = qu.subject_id "
+                     "   AND (question_id = qu.id OR class_id = c.id) ORDER BY id LIMIT 1) "
+                     "FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
+                     "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id ORDER BY a.id");
     std::vector<AnswerRow> out;
     while (s.step()) {
         AnswerRow a {s.i64(0), s.real(1), s.i64(2), s.i64(3), s.i64(4), s.text(5), s.text(6), std::nullopt};

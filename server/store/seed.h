@@ -81,7 +81,9 @@ struct AnswerRow {
     double full = 0;
     std::int64_t result = 0, subject = 0, class_id = 0;
     std::string kh, number;
-    // The teacher assigned its question, else one assigned its class.
+    // The teacher assigned it first, by its question or by its class: of a
+    // double-marked question the one who marks first (its class's teacher,
+    // when helpers were added to the question later).
     std::optional<std::int64_t> marker;
 };
 // Every answer, by id.
