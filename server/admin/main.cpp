@@ -116,7 +116,7 @@ int main(int argc, char** argv)
             if (images.empty())
                 images = (fs::absolute(db).parent_path() / "images").string();
             store = velmora::open_store(db, 2);
-            store->create_schema();
+            store->update_schema();  // the server may be running: no recount under its writers
             ctx.store = store.get();
         }
         ctx.images = images;

@@ -226,7 +226,7 @@ struct Server::Impl {
 int end_teacher_sessions(const std::string& db_path, std::int64_t teacher)
 {
     const auto store = open_store(db_path, 2);
-    store->create_schema();
+    store->update_schema();  // beside a running server: no recount under its writers
     return Sessions(*store).close_all(teacher);
 }
 

@@ -1,6 +1,9 @@
 #include "store/db.h"
 
+#include "store/schema.h"
 #include "store/sqlite/sqlite_store.h"
+
+#include <cstdio>
 
 #ifdef VELMORA_WITH_POSTGRES
 #include "store/postgres/pg_store.h"
@@ -42,6 +45,50 @@ void Store::give_back(std::unique_ptr<Db> db)
     else
         --open_;
     cv_.notify_one();
+}
+
+namespace {
+
+// Names the schema, its upgrades, triggers and recount as this build has
+// them (FNV-1a, the same on every platform): a store noted with another
+// name was made by another version.
+std::string schema_name(Engine engine)
+{
+    std::string all = schema_sql(engine) + tally_triggers(engine) + recount_sql();
+    for (const std::string& sql : upgrades(engine))
+        all += sql;
+    std::uint64_t h = 14695981039346656037ull;
+    for (const unsigned char c : all)
+        h = (h ^ c) * 1099511628211ull;
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+}  // namespace
+
+void Store::create_schema()
+{
+    build_schema();
+    auto db = acquire();
+    Tx tx(*db, Tx::Write);
+    db->run("INSERT INTO meta(key, value) VALUES('schema', ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+        schema_name(engine()));
+    tx.commit();
+}
+
+void Store::update_schema()
+{
+    try {
+        auto db = acquire();
+        Tx tx(*db, Tx::Read);
+        Stmt s = db->prepare("SELECT value FROM meta WHERE key = 'schema'");
+        if (s.step() && s.text(0) == schema_name(engine()))
+            return;
+    } catch (const StoreError&) {
+        // No meta table: a new store.
+    }
+    create_schema();
 }
 
 bool Store::empty()

@@ -191,8 +191,13 @@ public:
 
     Handle acquire();
     virtual Engine engine() const = 0;
-    // Creates what is missing and counts the tallies afresh from the tables.
-    virtual void create_schema() = 0;
+    // Creates what is missing, counts the tallies afresh from the tables and
+    // notes which schema the store now has: a server's start.
+    void create_schema();
+    // create_schema only when the store is new or its schema another
+    // version's; else nothing. For a tool run beside a running server: the
+    // recount holds the writers' turn, for long on a large store.
+    void update_schema();
     bool empty();  // no school at all
     // A page that answers from what it read, without writing, and promises
     // that what it read is stored (a save with nothing new) waits here
@@ -208,6 +213,8 @@ public:
 protected:
     explicit Store(int max_connections) : max_(max_connections) {}
     virtual std::unique_ptr<Db> connect() = 0;
+    // The tables, upgrades and triggers, and the recount, in one write.
+    virtual void build_schema() = 0;
     // Whether a connection that failed may be used again (a lost one is not).
     virtual bool reusable(Db&) { return true; }
 

@@ -459,6 +459,49 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("is there already"));
     }
+
+    // The admin opens the running server's store without counting its
+    // tallies afresh, which holds every writer back on a large store; only a
+    // store of another version is brought up to date and counted.
+    void openingBesideTheServerCountsNothing()
+    {
+        auto bogus = [&] {
+            auto db = store->acquire();
+            return db->count("SELECT COUNT(*) FROM teacher_tally WHERE teacher_id = 999999");
+        };
+        {
+            auto db = store->acquire();
+            db->run("INSERT INTO teacher_tally(teacher_id, subject_id, scored) "
+                    "SELECT 999999, id, 7 FROM subjects ORDER BY id LIMIT 1");
+        }
+        QCOMPARE(bogus(), 1);
+        const std::string where = server->options().db_path;
+        open_store(where, 2)->update_schema();
+        QCOMPARE(bogus(), 1);
+        {
+            auto db = store->acquire();
+            db->run("UPDATE meta SET value = 'an older version' WHERE key = 'schema'");
+        }
+        open_store(where, 2)->update_schema();
+        QCOMPARE(bogus(), 0);
+    }
+
+    // A database file nothing has written yet gets its tables and takes a load.
+    void freshFile()
+    {
+        if (on_postgres())
+            QSKIP("a database file");
+        const QString path = dir.path() + "/fresh.sqlite";
+        write_file(path, "");
+        store = open_store(path.toStdString(), 2);
+        store->update_schema();
+        QVERIFY(store->empty());
+        const Ran loaded = admin(run_load, template_files());
+        QVERIFY2(loaded.code == 0, qPrintable(loaded.err));
+        QVERIFY(!store->empty());
+        auto db = store->acquire();
+        QVERIFY(db->count("SELECT COUNT(*) FROM students") > 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(IntakeTest)

@@ -324,7 +324,7 @@ bool PgStore::reusable(Db& db) { return static_cast<PgDb&>(db).healthy(); }
 
 std::string PgStore::schema_sql() { return velmora::schema_sql(Engine::Postgres) + tally_triggers(Engine::Postgres); }
 
-void PgStore::create_schema()
+void PgStore::build_schema()
 {
     auto db = acquire();
     Tx tx(*db, Tx::Write);

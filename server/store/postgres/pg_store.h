@@ -20,13 +20,13 @@ public:
     ~PgStore() override;
 
     Engine engine() const override { return Engine::Postgres; }
-    void create_schema() override;
     void wait_durable_reads() override {}  // every commit a reader can see is durable
 
     // The SQL of the schema and its triggers, for tools and tests.
     static std::string schema_sql();
 
 protected:
+    void build_schema() override;
     std::unique_ptr<Db> connect() override;
     bool reusable(Db& db) override;
 

@@ -418,7 +418,7 @@ void SqliteStore::wait_durable_reads()
     gate_.durability.wait(gate_.durability.visible());
 }
 
-void SqliteStore::create_schema()
+void SqliteStore::build_schema()
 {
     auto db = acquire();
     Tx tx(*db, Tx::Write);

@@ -94,12 +94,12 @@ public:
     ~SqliteStore() override;
 
     Engine engine() const override { return Engine::Sqlite; }
-    void create_schema() override;
     void wait_durable_reads() override;
 
     WriteGate& gate() { return gate_; }
 
 protected:
+    void build_schema() override;
     std::unique_ptr<Db> connect() override;
 
 private:
