@@ -517,6 +517,39 @@ void double_against_single(const QTemporaryDir& images, double seconds)
             percentile(f.ms.at("save"), .99));
         std::fflush(stdout);
     }
+    // The case a blind batch pays for: one teacher far ahead of the other
+    // on a double-marked question (15 made so), the answers they marked
+    // waiting for a second mark in front of the ones they may take.
+    server.exec_sql("UPDATE questions SET marking_mode = 2, tolerance = 1 WHERE subject_id = 1 AND number = '15'");
+    server.exec_sql("UPDATE assignments SET question_id = (SELECT id FROM questions WHERE subject_id = 1 AND "
+                    "number = '15') WHERE teacher_id IN (100, 101)");
+    auto alone = [&](int, Session& s) {
+        const auto records = records_of(s.get("any batch", "/cj/net_user_work.asp?ks_id=1&km_id=1&js_id=100&th_bj=15"));
+        if (records.empty())
+            return;
+        s.f.ms["batch"].push_back(s.f.ms["any batch"].back());
+        std::string fs;
+        for (const Record& r : records)
+            fs += r.work + ",5;";
+        s.get("save", save_target(0, fs, true));
+    };
+    for (int ahead : {0, 2000, 4000}) {
+        while (server.query_int("SELECT COUNT(*) FROM marks WHERE teacher_id = 100 AND answer_id IN (SELECT a.id FROM "
+                                "answers a JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = 1 AND "
+                                "qu.number = '15')")
+            < ahead)
+            run(two, 1, 0.2, alone);
+        // A short run: the question's answers must not run out under it.
+        const Figures f = run(two, 1, 0.3, alone);
+        const auto batches = f.ms.find("batch");
+        if (batches == f.ms.end()) {
+            std::printf("15 twice, one teacher %d ahead: its answers ran out\n", ahead);
+            continue;
+        }
+        std::printf("15 twice, one teacher %d ahead: batch p50 %.2f ms, p99 %.2f ms (%zu batches)\n", ahead,
+            percentile(batches->second, .5), percentile(batches->second, .99), batches->second.size());
+        std::fflush(stdout);
+    }
     auto ratio = [&](const char* kind, double p) {
         const double single = percentile(by["16"].ms.at(kind), p);
         return single > 0 ? percentile(by["17"].ms.at(kind), p) / single : 0;

@@ -38,8 +38,11 @@ void mark_twice(
     const int pick = int(mix % 10);
     const double second = within(first + (pick < 6 ? 0 : pick < 8 ? setting.step : pick == 8 ? 4 : -4));
     std::vector<std::pair<std::int64_t, double>> marks {{*a.marker, first}, {next(1), second}};
+    // The demo's own markers of the old teachers' work give what the answer
+    // deserves; only the two who came for double marking stray.
+    const bool strays = next(2) == demo::kZhouTing || next(2) == demo::kWuLei;
     if (!domain::within_tolerance(first, second, setting.tolerance) && teachers.size() >= 3)
-        marks.push_back({next(2), (mix / 10) % 3 == 0 ? within(first + 2 * (second - first)) : first});
+        marks.push_back({next(2), strays && (mix / 10) % 3 == 0 ? within(first + 2 * (second - first)) : first});
     std::vector<double> given;
     for (size_t k = 0; k < marks.size(); ++k) {
         store::store_mark(db, a.answer, marks[k].first, marks[k].second, at - 80 + std::int64_t(k) * 40);

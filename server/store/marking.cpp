@@ -161,6 +161,51 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
         while (units.size() < limit && s.step())
             add(s.i64(0), s.i64(1));
     }
+    if (blind) {
+        // Answers another teacher has marked once come first (settled the
+        // sooner), then those nobody has: ranges of the index by first
+        // marker, so the answers this teacher marked, waiting for another's
+        // mark, are never read however far ahead the teacher is. A third
+        // mark's answers still check the teacher's own second mark.
+        for (const char* range :
+            {"o.first_marker > 0 AND o.first_marker < ?3 ", "o.first_marker > ?3 ", "o.first_marker = 0 "}) {
+            std::int64_t marker = 0, cls = 0;
+            std::string kh;
+            for (bool first = true;; first = false) {
+                Stmt s = db.prepare(
+                    std::string(
+                        "SELECT o.answer_id, o.result_id, h.teacher_id, h.expires_at, o.first_marker, "
+                        "o.class_id, o.kh FROM open_answers o LEFT JOIN handouts h ON h.answer_id = o.answer_id "
+                        "WHERE o.question_id = ?1 AND ")
+                    + range + (first ? "" : "AND (o.first_marker, o.class_id, o.kh) > (?4, ?5, ?6) ")
+                    + "AND NOT EXISTS(SELECT 1 FROM marks m WHERE m.answer_id = o.answer_id AND m.teacher_id = ?3) "
+                      "ORDER BY o.first_marker, o.class_id, o.kh LIMIT ?2");
+                s.args(sel.front()->id, std::int64_t(kScanPage), teacher);
+                if (!first)
+                    s.args(marker, cls, kh);
+                int rows = 0;
+                std::vector<std::pair<std::int64_t, std::int64_t>> free;  // answer, result
+                while (s.step()) {
+                    ++rows;
+                    marker = s.i64(4);
+                    cls = s.i64(5);
+                    kh = s.text(6);
+                    if (!held_by_other(s, 2, teacher, now))
+                        free.emplace_back(s.i64(0), s.i64(1));
+                }
+                for (const auto& [answer, result] : free) {
+                    if (units.size() >= limit)
+                        return units;
+                    add(answer, result);
+                }
+                if (units.size() >= limit)
+                    return units;
+                if (rows < kScanPage)
+                    break;
+            }
+        }
+        return units;
+    }
     const std::string cols
         = "SELECT o.answer_id, o.result_id, h.teacher_id, h.expires_at, o.class_id, o.kh FROM open_answers o "
           "LEFT JOIN handouts h ON h.answer_id = o.answer_id WHERE o.question_id = ?1 ";
@@ -168,13 +213,11 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
     std::int64_t cls = 0;
     std::string kh;
     for (bool first = true;; first = false) {
-        Stmt s = db.prepare(cols + (first ? not_mine(3) : "AND (o.class_id, o.kh) > (?3, ?4) " + not_mine(5)) + order);
+        Stmt s = db.prepare(cols + (first ? "" : "AND (o.class_id, o.kh) > (?3, ?4) ") + order);
         if (first)
             s.args(sel.front()->id, std::int64_t(kScanPage));
         else
             s.args(sel.front()->id, std::int64_t(kScanPage), cls, kh);
-        if (blind)
-            s.bind(teacher);
         int rows = 0;
         std::vector<std::pair<std::int64_t, std::int64_t>> free;  // answer, result
         while (s.step()) {

@@ -265,7 +265,8 @@ CREATE TABLE IF NOT EXISTS open_answers(
   subject_id INTEGER NOT NULL,            -- the result's
   class_id INTEGER NOT NULL,
   kh TEXT NOT NULL,
-  question_sort INTEGER NOT NULL);
+  question_sort INTEGER NOT NULL,
+  first_marker INTEGER NOT NULL DEFAULT 0);  -- the teacher of its first mark, 0 before any
 CREATE INDEX IF NOT EXISTS open_by_question ON open_answers(question_id, class_id, kh);
 CREATE INDEX IF NOT EXISTS open_by_class ON open_answers(subject_id, class_id, kh, question_sort, question_id);
 CREATE INDEX IF NOT EXISTS open_by_result ON open_answers(result_id, question_id);
@@ -473,6 +474,15 @@ std::string mark_effect(const std::string& r, const std::string& sign, const std
         + retime(key, r + ".marked_at", unless);
 }
 
+// The teacher of the first mark of answer A (an expression), 0 for none:
+// open_answers keeps it, so a blind batch reads past the answers its
+// teacher marked by index ranges instead of row by row.
+std::string first_marker(const std::string& a)
+{
+    return "COALESCE((SELECT m.teacher_id FROM marks m WHERE m.answer_id = " + a
+        + " ORDER BY m.marked_at, m.teacher_id LIMIT 1), 0)";
+}
+
 // What one answer row R (NEW or OLD) adds to the tallies and open answers
 // (sign "1") or takes away ("-1"). Whoever writes the tables (pages, demo
 // seeding, a test's SQL), the tallies follow.
@@ -499,9 +509,10 @@ std::string answer_effect(const std::string& r, const std::string& sign)
     sql += answer_report_effect(r, sign);
     if (sign == "1")
         sql += "INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, "
-               "question_sort) SELECT "
-            + r + ".id, " + r + ".result_id, " + r
-            + ".question_id, r.subject_id, st.class_id, st.kh, qu.sort FROM results r "
+               "question_sort, first_marker) SELECT "
+            + r + ".id, " + r + ".result_id, " + r + ".question_id, r.subject_id, st.class_id, st.kh, qu.sort, "
+            + first_marker(r + ".id")
+            + " FROM results r "
               "JOIN students st ON st.id = r.student_id JOIN questions qu ON qu.id = "
             + r
             + ".question_id "
@@ -529,9 +540,11 @@ std::string score_effect(const std::string& r, const std::string& sign)
         sql += "DELETE FROM open_answers WHERE answer_id = " + r + ".answer_id;\n";
     else
         sql += "INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, "
-               "question_sort) SELECT a.id, a.result_id, a.question_id, r.subject_id, st.class_id, st.kh, qu.sort "
-               "FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
-               "JOIN questions qu ON qu.id = a.question_id WHERE a.id = "
+               "question_sort, first_marker) SELECT a.id, a.result_id, a.question_id, r.subject_id, st.class_id, "
+               "st.kh, qu.sort, "
+            + first_marker("a.id")
+            + " FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
+              "JOIN questions qu ON qu.id = a.question_id WHERE a.id = "
             + r
             + ".answer_id AND a.uploaded <> 0 AND a.hold = 0 AND qu.objective = 0 "
               "AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = a.id) ON CONFLICT DO NOTHING;\n";
@@ -607,8 +620,9 @@ INSERT INTO mark_saves(question_id, teacher_id, at, n)
   SELECT a.question_id, m.teacher_id, m.marked_at, COUNT(*) FROM marks m JOIN answers a ON a.id = m.answer_id
   GROUP BY a.question_id, m.teacher_id, m.marked_at;
 DELETE FROM open_answers;
-INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, question_sort)
-  SELECT a.id, a.result_id, a.question_id, r.subject_id, st.class_id, st.kh, qu.sort
+INSERT INTO open_answers(answer_id, result_id, question_id, subject_id, class_id, kh, question_sort, first_marker)
+  SELECT a.id, a.result_id, a.question_id, r.subject_id, st.class_id, st.kh, qu.sort,
+    COALESCE((SELECT m.teacher_id FROM marks m WHERE m.answer_id = a.id ORDER BY m.marked_at, m.teacher_id LIMIT 1), 0)
   FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id
   JOIN questions qu ON qu.id = a.question_id
   WHERE a.uploaded <> 0 AND a.hold = 0 AND qu.objective = 0 AND NOT EXISTS(SELECT 1 FROM scores WHERE answer_id = a.id);
@@ -746,8 +760,12 @@ std::string tally_triggers(Engine engine)
                 " AND NOT (NEW.answer_id = OLD.answer_id AND NEW.marked_at >= OLD.marked_at "
                 "AND (first_marked <> OLD.marked_at OR NEW.marked_at = OLD.marked_at))")
                 + mark_effect("NEW", "1"))
-        + trigger("mark_added", "AFTER INSERT ON marks", teacher_mark_effect("NEW", "1"))
-        + trigger("mark_removed", "AFTER DELETE ON marks", teacher_mark_effect("OLD", "-1"))
+        + trigger("mark_added", "AFTER INSERT ON marks",
+            teacher_mark_effect("NEW", "1") + "UPDATE open_answers SET first_marker = " + first_marker("NEW.answer_id")
+                + " WHERE answer_id = NEW.answer_id AND first_marker = 0;\n")
+        + trigger("mark_removed", "AFTER DELETE ON marks",
+            teacher_mark_effect("OLD", "-1") + "UPDATE open_answers SET first_marker = " + first_marker("OLD.answer_id")
+                + " WHERE answer_id = OLD.answer_id AND first_marker = OLD.teacher_id;\n")
         + trigger("mark_changed", "AFTER UPDATE OF answer_id, teacher_id, score ON marks",
             teacher_mark_effect("OLD", "-1") + teacher_mark_effect("NEW", "1"))
         + trigger("score_mark_added", "AFTER INSERT ON scores", kScoreToMark)
@@ -783,6 +801,11 @@ std::string recount_sql() { return kRecount; }
 const char* const kAnswersHeld
     = "CREATE INDEX IF NOT EXISTS answers_held ON answers(hold, question_id) WHERE hold <> 0";
 
+// A double-marked question's open answers by the teacher of their first
+// mark: a blind batch reads the ranges of other teachers' and of none.
+const char* const kOpenByMarker
+    = "CREATE INDEX IF NOT EXISTS open_by_marker ON open_answers(question_id, first_marker, class_id, kh)";
+
 std::vector<std::string> upgrades(Engine engine)
 {
     // Columns added since a table was first made: each statement fails
@@ -794,6 +817,7 @@ std::vector<std::string> upgrades(Engine engine)
             "ALTER TABLE questions ADD COLUMN IF NOT EXISTS tolerance DOUBLE PRECISION NOT NULL DEFAULT 0",
             "ALTER TABLE questions ADD COLUMN IF NOT EXISTS control_rate BIGINT NOT NULL DEFAULT 0",
             "ALTER TABLE answers ADD COLUMN IF NOT EXISTS hold BIGINT NOT NULL DEFAULT 0", kAnswersHeld,
+            "ALTER TABLE open_answers ADD COLUMN IF NOT EXISTS first_marker BIGINT NOT NULL DEFAULT 0", kOpenByMarker,
             "ALTER TABLE sheet_regions ADD COLUMN IF NOT EXISTS blank BIGINT NOT NULL DEFAULT 0"};
     return {"ALTER TABLE sessions ADD COLUMN n INTEGER NOT NULL DEFAULT 0",
         "ALTER TABLE questions ADD COLUMN score_step REAL NOT NULL DEFAULT 1",
@@ -801,6 +825,7 @@ std::vector<std::string> upgrades(Engine engine)
         "ALTER TABLE questions ADD COLUMN tolerance REAL NOT NULL DEFAULT 0",
         "ALTER TABLE questions ADD COLUMN control_rate INTEGER NOT NULL DEFAULT 0",
         "ALTER TABLE answers ADD COLUMN hold INTEGER NOT NULL DEFAULT 0", kAnswersHeld,
+        "ALTER TABLE open_answers ADD COLUMN first_marker INTEGER NOT NULL DEFAULT 0", kOpenByMarker,
         "ALTER TABLE sheet_regions ADD COLUMN blank INTEGER NOT NULL DEFAULT 0"};
 }
 

@@ -54,6 +54,12 @@ QString sheet(TestServer& t)
         + "&xs_id=1&n=" + std::to_string(++asked));
 }
 
+// The question's score step as the leader's settings give it (1 or 0.5).
+QString step_of(TestServer& t, const QString& th)
+{
+    return t.text("cj/zg_settings.asp?ks_id=1&km_id=1&js_id=5").section(";" + th + ",", 1, 1).section(',', 1, 1);
+}
+
 QString own_score(TestServer& t, int teacher)
 {
     const QString list = t.text("cj/net_user_worked.asp?ks_id=1&km_id=1&js_id=" + std::to_string(teacher));
@@ -76,10 +82,11 @@ private slots:
         QCOMPARE(progress.value(1), QString("44"));  // 66 answers, two marks each, three teachers
         save(t, demo::kZhouTing, std::to_string(kFirst) + ",7;");
 
-        // 6.5 to the step of 1, halves up; the sheet names both markers.
-        QVERIFY2(sheet(t).contains(",17,") && sheet(t).contains(",赵强、周婷,7,;"), qPrintable(sheet(t)));
+        // 6.5 to the question's step, halves up; the sheet names both markers.
+        const QString final = step_of(t, "17") == "1" ? "7" : "6.5";
+        QVERIFY2(sheet(t).contains(",赵强、周婷," + final + ",;"), qPrintable(sheet(t)));
         QVERIFY(t.text("cj/net_get_st.asp?xx_id=1&ks_id=1&km_id=1&xs_kh=26010101&th=17&js_id=5")
-                    .contains("得分7；阅卷人：赵强、周婷；"));
+                    .contains("得分" + final + "；阅卷人：赵强、周婷；"));
         // Each worked list holds the teacher's own mark, and their count.
         QCOMPARE(own_score(t, demo::kZhaoQiang), QString("6"));
         QCOMPARE(own_score(t, demo::kZhouTing), QString("7"));
@@ -100,8 +107,9 @@ private slots:
         QVERIFY(!batch_ids(t, demo::kZhouTing).contains(QString::number(kFirst)));
         QVERIFY(!sheet(t).contains(",17,"));  // no final score yet
         QCOMPARE(mark_next(t, demo::kWuLei, "8"), QString::number(kFirst));
-        // 9 and 8 agree: 8.5, halves up.
-        QVERIFY2(sheet(t).contains(",赵强、周婷、吴磊,9,;"), qPrintable(sheet(t)));
+        // 9 and 8 agree: 8.5, to the step halves up.
+        const QString final = step_of(t, "17") == "1" ? "9" : "8.5";
+        QVERIFY2(sheet(t).contains(",赵强、周婷、吴磊," + final + ",;"), qPrintable(sheet(t)));
     }
 
     void noPairWithinTheToleranceGoesToTheLeader()
@@ -113,8 +121,8 @@ private slots:
         const std::string queue = "cj/zg_queue.asp?ks_id=1&km_id=1&js_id=5";
         QCOMPARE(t.text(queue), QString("zg_queue,1,0;"));
         QCOMPARE(t.text(queue + "&kind=arbit"),
-            QString("zg_queue,1,0;arbit,5,1,1,17,15,1,26010101,王欣怡,1\\26010101_17.txt,3;mark,赵强,0;mark,周婷,10;"
-                    "mark,吴磊,5;"));
+            "zg_queue,1,0;arbit,5,1,1,17,15," + step_of(t, "17")
+                + ",26010101,王欣怡,1\\26010101_17.txt,3;mark,赵强,0;mark,周婷,10;mark,吴磊,5;");
         QVERIFY(!sheet(t).contains(",17,"));
 
         // Another teacher cannot settle it; a score out of range changes nothing.
@@ -131,15 +139,15 @@ private slots:
     }
 
     // Three teachers mark the whole question in batches, each scoring by a
-    // rule of the answer: agreeing (final 5), one apart from the others
-    // (final 9 whoever marks first) or no two within 3 (the leader's).
+    // rule of the answer: agreeing (final 5), one far from the others
+    // (final 8 whoever marks first) or no two within 3 (the leader's).
     void everyAnswerSettledAndNoTeacherGetsOneTwice()
     {
         TestServer t(true, 7);
         const std::map<int, std::map<int, int>> given {
             {demo::kZhaoQiang, {{0, 5}, {1, 1}, {2, 0}}},
             {demo::kZhouTing, {{0, 5}, {1, 9}, {2, 15}}},
-            {demo::kWuLei, {{0, 5}, {1, 8}, {2, 7}}},
+            {demo::kWuLei, {{0, 5}, {1, 7}, {2, 7}}},
         };
         std::map<int, std::set<int>> handed;
         for (bool any = true; any;) {
@@ -166,7 +174,7 @@ private slots:
         const std::string marks = "(SELECT COUNT(*) FROM marks m WHERE m.answer_id = a.id)";
         const std::string final = "(SELECT score FROM scores sc WHERE sc.answer_id = a.id)";
         QCOMPARE(of_kind(0, final + " = 5 AND " + marks + " = 2"), of_kind(0, "1 = 1"));
-        QCOMPARE(of_kind(1, final + " = 9 AND " + marks + " >= 2"), of_kind(1, "1 = 1"));
+        QCOMPARE(of_kind(1, final + " = 8 AND " + marks + " >= 2"), of_kind(1, "1 = 1"));
         QCOMPARE(of_kind(2, "a.hold = 2 AND " + marks + " = 3 AND " + final + " IS NULL"), of_kind(2, "1 = 1"));
         QCOMPARE(t.text("cj/zg_queue.asp?ks_id=1&km_id=1&js_id=5"), QString("zg_queue,%1,0;").arg(of_kind(2, "1 = 1")));
     }

@@ -44,6 +44,13 @@ QString lookup(TestServer& t, const std::string& kh, const std::string& th)
 
 const std::string kLeader = "ks_id=1&km_id=1&js_id=5";
 
+// One question's record of the leader's settings, its number left out:
+// full mark, score step, mode, tolerance, control rate, control answers.
+QStringList setting(const QString& reply, const QString& th)
+{
+    return reply.section(";" + th + ",", 1, 1).section(';', 0, 0).split(',');
+}
+
 }  // namespace
 
 class ServerLeaderQueuesTest : public QObject {
@@ -62,9 +69,10 @@ private slots:
         // Out of his hands: a save of it is refused, no batch brings it.
         QCOMPARE(save(t, demo::kZhangMing, "1,3;6,2;"), QString("save_ok;saved_ids=6;refused_ids=1;"));
         QVERIFY(!batch_ids(t, demo::kZhangMing, "13").contains("1"));
-        QVERIFY(
-            t.text("cj/zg_queue.asp?" + kLeader + "&kind=problem")
-                .startsWith("zg_queue,0,1;problem,1,1,1,13,4,1,26010101,王欣怡,1\\26010101_13.txt,试题图像错误,张明,"));
+        const QString step = setting(t.text("cj/zg_settings.asp?" + kLeader), "13").value(1);
+        QVERIFY(t.text("cj/zg_queue.asp?" + kLeader + "&kind=problem")
+                    .startsWith("zg_queue,0,1;problem,1,1,1,13,4," + step
+                        + ",26010101,王欣怡,1\\26010101_13.txt,试题图像错误,张明,"));
 
         // Sent back to marking: handed out again once his batch is saved.
         QCOMPARE(t.text("cj/zg_resolve.asp?" + kLeader + "&work_id=1&action=back"), QString("resolve_ok,0,0;"));
@@ -120,32 +128,33 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, reply);
         TestServer t;
+        const QString settings = t.text("cj/zg_settings.asp?" + kLeader);
         const Fetched f = t.get(target.toStdString());
         QCOMPARE(f.status, status);
         if (!reply.isEmpty())
             QCOMPARE(f.text, reply);
-        QCOMPARE(t.text("cj/zg_settings.asp?" + kLeader),
-            QString("zg_settings;13,4,1,1,0,0,0;14,6,1,1,0,0,0;15,7.5,1,1,0,0,0;16,10,1,1,0,0,0;17,15,1,2,3,0,0;"));
+        QCOMPARE(t.text("cj/zg_settings.asp?" + kLeader), settings);  // nothing changed
     }
 
     void theModeIsSetBeforeMarkingOnly()
     {
         TestServer t(true, 1);
-        QVERIFY(t.text("cj/zg_settings.asp?" + kLeader + "&th=13&mode=2&tolerance=1").contains(";13,4,1,2,1,0,0;"));
+        QCOMPARE(setting(t.text("cj/zg_settings.asp?" + kLeader + "&th=13&mode=2&tolerance=1"), "13").mid(2),
+            (QStringList {"2", "1", "0", "0"}));
         save(t, demo::kZhangMing, all_with(batch_ids(t, demo::kZhangMing, "13"), "3").toStdString());
         QCOMPARE(t.text("cj/zg_settings.asp?" + kLeader + "&th=13&mode=1&tolerance=2"),
             QString("设置失败（运行时错误）：第13题已有评分，不能再改评卷方式。"));
         // Refused whole: the tolerance did not change either.
-        QVERIFY(t.text("cj/zg_settings.asp?" + kLeader).contains(";13,4,1,2,1,0,0;"));
+        QCOMPARE(setting(t.text("cj/zg_settings.asp?" + kLeader), "13").mid(2), (QStringList {"2", "1", "0", "0"}));
     }
 
     void aControlAnswerRidesInABatchAndCountsForNobody()
     {
         TestServer t;
         // 26010322's answer to 16 (work 329), definitive 8, one in two.
-        QCOMPARE(t.text("cj/zg_settings.asp?" + kLeader + "&th=16&control=329&score=8&control_rate=50"),
-            QString("zg_settings;13,4,1,1,0,0,0;14,6,1,1,0,0,0;15,7.5,1,1,0,0,0;16,10,1,1,0,50,1;17,15,1,2,3,0,0;"
-                    "control,329,26010322,8,0,0;"));
+        const QString set = t.text("cj/zg_settings.asp?" + kLeader + "&th=16&control=329&score=8&control_rate=50");
+        QCOMPARE(setting(set, "16").mid(2), (QStringList {"1", "0", "50", "1"}));
+        QVERIFY(set.endsWith(";control,329,26010322,8,0,0;"));
         QVERIFY(lookup(t, "26010322", "16").contains("得分8；"));
 
         const QString reply = t.text("cj/net_user_work.asp?ks_id=1&km_id=1&js_id=4&th_bj=16");
