@@ -147,12 +147,14 @@ bool seed_demo(Store& store, std::int64_t now)
     for (const RegionDef& r : kRegions)
         seed::add_sheet_region(*db, {r.subject, r.x1, r.y1, r.x2, r.y2, r.layout, r.numbers, ++sort});
 
-    // question number -> id, per subject
+    // question number -> id, per subject. Written answers are scored in
+    // half points, as their pictures deserve (answer_content.h).
     auto add_questions = [&](int subject, const std::vector<QuestionDef>& defs) {
         int sort = 0;
         for (const QuestionDef& q : defs)
             seed::add_question(*db,
-                {subject, q.number, q.full, q.objective, q.kind, q.objective ? "ABCD" : "", q.key, q.partial, ++sort});
+                {subject, q.number, q.full, q.objective, q.kind, q.objective ? "ABCD" : "", q.key, q.partial, ++sort,
+                    q.objective ? 1.0 : 0.5});
     };
     add_questions(demo::kChinese, kChineseQuestions);
     add_questions(demo::kMath, kMathQuestions);

@@ -93,6 +93,36 @@ bool score_within(const std::string& score, double full_mark)
     return sf <= ff;  // "" < "5" < "51" < "6": a fraction compares as its digits
 }
 
+bool score_on_step(const std::string& score, double step)
+{
+    if (!(step > 0))
+        return true;
+    auto parts = [](const std::string& s) {
+        const size_t dot = s.find('.');
+        std::string whole = s.substr(0, dot), frac = dot == std::string::npos ? std::string() : s.substr(dot + 1);
+        while (!frac.empty() && frac.back() == '0')
+            frac.pop_back();
+        return std::pair(whole, frac);
+    };
+    const auto [sw, sf] = parts(score);
+    const auto [tw, tf] = parts(mark_text(step));
+    // A multiple of the step has no more decimal places than the step.
+    if (sf.size() > tf.size())
+        return false;
+    if (tf.size() > 6)  // no step of ours; its multiples as doubles then
+        return std::fabs(std::remainder(std::stod(score), step)) < 1e-9;
+    // Both in units of the step's last place: at most 12 + 6 digits.
+    auto units = [&](const std::string& whole, std::string frac) {
+        frac.resize(tf.size(), '0');
+        std::int64_t v = 0;
+        for (const char c : whole + frac)
+            v = v * 10 + (c - '0');
+        return v;
+    };
+    const std::int64_t s = units(sw, sf), t = units(tw, tf);
+    return t > 0 && s % t == 0;
+}
+
 std::string trim(std::string_view s)
 {
     size_t b = 0, e = s.size();

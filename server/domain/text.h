@@ -25,6 +25,10 @@ bool parse_score(const std::string& s, double& out);
 // A score text parse_score accepts, compared as the decimal it spells with
 // the full mark (no float tolerance: "4.0000000005" is above 4).
 bool score_within(const std::string& score, double full_mark);
+// A score text parse_score accepts that is a whole multiple of `step` (the
+// question's 1 or 0.5), again as the decimal it spells: "3.50" is on a step
+// of 0.5, "3.25" and "3.0000000001" are not. A step of 0 or less: any.
+bool score_on_step(const std::string& score, double step);
 // A whole number (optional sign, digits only, blanks around allowed).
 std::optional<std::int64_t> parse_integer(std::string_view s);
 std::string trim(std::string_view s);

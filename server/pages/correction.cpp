@@ -223,6 +223,11 @@ Reply page_modi_fs(Context& ctx, const Query& q)
                 + field(trim(parts[1])) + "”不行。";
             continue;
         }
+        if (!score_on_step(trim(parts[1]), target->step)) {
+            out += "修改失败：第" + number + "题的得分应为 " + mark_text(target->step) + " 的整数倍，“"
+                + field(trim(parts[1])) + "”不行。";
+            continue;
+        }
         if (scored && mark_text(before) == mark_text(score)) {
             out += "第" + number + "题得分仍为 " + mark_text(score) + "，没有改变。";
             continue;

@@ -32,6 +32,12 @@ std::string failure(const char* what, const std::string& why)
     return std::string(what) + "（" + marker::runtime_error + "）：" + why;
 }
 
+// A score between 0 and the full mark that the question's step does not give.
+std::string off_step(const std::string& number, double step, const std::string& text)
+{
+    return "第" + field(number) + "题的得分应为 " + mark_text(step) + " 的整数倍，“" + field(text) + "”不行。";
+}
+
 // Characters, not bytes: a reason is Chinese text.
 size_t chars(const std::string& utf8)
 {
@@ -161,6 +167,8 @@ Reply page_zg_resolve(Context& ctx, const Query& q)
             return Reply::text(failure("处理失败",
                 "第" + field(t->number) + "题的得分应为 0 到 " + mark_text(t->full) + " 之间的数，“" + field(text)
                     + "”不行。"));
+        if (!score_on_step(text, t->step))
+            return Reply::text(failure("处理失败", off_step(t->number, t->step, text)));
         if (t->hold == 1)
             store::resolve_problem(*p.db, *answer, "score", leader, "", now);
         store::set_final(*p.db, *answer, leader, score, now, t->hold == 2 ? "arbit" : "problem");
@@ -243,6 +251,8 @@ Reply page_zg_settings(Context& ctx, const Query& q)
                 return Reply::text(failure("设置失败",
                     "第" + number + "题的得分应为 0 到 " + mark_text(question->full) + " 之间的数，“" + field(text)
                         + "”不行。"));
+            if (!score_on_step(text, question->step))
+                return Reply::text(failure("设置失败", off_step(question->number, question->step, text)));
             score = v;
         }
         if (q.has("control_off")) {

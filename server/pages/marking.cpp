@@ -457,7 +457,7 @@ Reply page_save_fs(Context& ctx, const Query& q)
             const double score = *element.score;
             const auto target = store::score_target(*p.db, *id, p.ids.teacher);
             const auto change = target && target->subject == p.ids.subject && !target->objective
-                    && score_within(element.score_text, target->full)
+                    && score_within(element.score_text, target->full) && score_on_step(element.score_text, target->step)
                 ? save_changes(*target, p.ids.teacher, score)
                 : std::nullopt;
             if (!change) {

@@ -271,13 +271,13 @@ std::optional<std::int64_t> answer_of_result(Db& db, std::int64_t result, const 
 std::optional<LeaderTarget> leader_target(Db& db, std::int64_t subject, std::int64_t answer)
 {
     Stmt s = db.prepare("SELECT a.question_id, qu.number, qu.full_mark, a.hold, "
-                        "EXISTS(SELECT 1 FROM scores sc WHERE sc.answer_id = a.id) FROM answers a "
+                        "EXISTS(SELECT 1 FROM scores sc WHERE sc.answer_id = a.id), qu.score_step FROM answers a "
                         "JOIN questions qu ON qu.id = a.question_id WHERE a.id = ? AND qu.subject_id = ? "
                         "AND qu.objective = 0");
     s.args(answer, subject);
     if (!s.step())
         return std::nullopt;
-    return LeaderTarget {s.i64(0), s.text(1), s.real(2), int(s.i64(3)), s.i64(4) != 0};
+    return LeaderTarget {s.i64(0), s.text(1), s.real(2), s.real(5), int(s.i64(3)), s.i64(4) != 0};
 }
 
 }  // namespace velmora::store

@@ -114,7 +114,7 @@ std::optional<std::int64_t> answer_of_result(Db& db, std::int64_t result, const 
 struct LeaderTarget {
     std::int64_t question = 0;
     std::string number;
-    double full = 0;
+    double full = 0, step = 1;
     int hold = 0;
     bool scored = false;
 };

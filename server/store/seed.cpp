@@ -86,8 +86,8 @@ void add_sheet_region(Db& db, const SheetRegionRow& r)
 std::int64_t add_question(Db& db, const QuestionSeed& q)
 {
     return *db.one_int("INSERT INTO questions(subject_id, number, full_mark, objective, kind, options, answer_key, "
-                       "partial_mark, sort) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-        q.subject, q.number, q.full, q.objective ? 1 : 0, q.kind, q.options, q.key, q.partial, q.sort);
+                       "partial_mark, sort, score_step) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        q.subject, q.number, q.full, q.objective ? 1 : 0, q.kind, q.options, q.key, q.partial, q.sort, q.step);
 }
 
 std::optional<std::int64_t> question_id(Db& db, std::int64_t subject, const std::string& number)

@@ -46,6 +46,7 @@ struct QuestionSeed {
     std::string kind, options, key;
     double partial = 0;
     int sort = 0;
+    double step = 1;  // the scores a marker may give: multiples of it
 };
 std::int64_t add_question(Db& db, const QuestionSeed& q);
 std::optional<std::int64_t> question_id(Db& db, std::int64_t subject, const std::string& number);

@@ -35,7 +35,7 @@ QueueItem arbitration17()
     i.schoolId = 1;
     i.th = QStringLiteral("17");
     i.fullMark = QStringLiteral("15");
-    i.step = QStringLiteral("1");
+    i.step = QStringLiteral("0.5");
     i.xs_kh = QStringLiteral("26010101");
     i.name = QStringLiteral("王欣怡");
     i.ref = QStringLiteral("1\\26010101_17.txt");
@@ -55,7 +55,7 @@ QueueItem problem13()
     i.schoolId = 1;
     i.th = QStringLiteral("13");
     i.fullMark = QStringLiteral("4");
-    i.step = QStringLiteral("1");
+    i.step = QStringLiteral("0.5");
     i.xs_kh = QStringLiteral("26010101");
     i.name = QStringLiteral("王欣怡");
     i.ref = QStringLiteral("1\\26010101_13.txt");
@@ -89,7 +89,7 @@ private slots:
         // Only the first item is the next one; marks after a problem paper
         // belong to no arbitration.
         QTest::newRow("second item and stray marks ignored")
-            << "zg_queue,0,2;problem,1,1,1,13,4,1,26010101,王欣怡,1\\26010101_13.txt,试题图像错误,张明,2026-12-10 05:44:35;"
+            << "zg_queue,0,2;problem,1,1,1,13,4,0.5,26010101,王欣怡,1\\26010101_13.txt,试题图像错误,张明,2026-12-10 05:44:35;"
                "mark,赵强,3;problem,2,1,1,14,6,1,26010101,王欣怡,1\\26010101_14.txt,x,y,t;"
             << true << 0 << 2 << std::optional(problem13());
         QTest::newRow("an item without an answer id is none")

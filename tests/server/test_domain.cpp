@@ -2,6 +2,7 @@
 // access check.
 #include "domain/double_marking.h"
 #include "domain/image_ref.h"
+#include "domain/text.h"
 
 #include <QTest>
 
@@ -56,6 +57,32 @@ private slots:
         QCOMPARE(int(d.kind), kind);
         if (d.kind == MarkDecision::Final)
             QCOMPARE(d.score, final);
+    }
+
+    // A score on the question's step, read as the decimal it spells.
+    void scoresOnTheStep_data()
+    {
+        QTest::addColumn<QString>("score");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("whole on 1") << "7" << 1.0 << true;
+        QTest::newRow("trailing zeros") << "7.00" << 1.0 << true;
+        QTest::newRow("half on 1") << "7.5" << 1.0 << false;
+        QTest::newRow("half on 0.5") << "7.50" << 0.5 << true;
+        QTest::newRow("no whole part") << ".5" << 0.5 << true;
+        QTest::newRow("zero") << "0" << 0.5 << true;
+        QTest::newRow("quarter on 0.5") << "3.25" << 0.5 << false;
+        QTest::newRow("a hair off") << "3.0000000001" << 1.0 << false;
+        QTest::newRow("quarters") << "12.75" << 0.25 << true;
+        QTest::newRow("off the quarters") << "12.7" << 0.25 << false;
+        QTest::newRow("no step") << "3.125" << 0.0 << true;
+    }
+    void scoresOnTheStep()
+    {
+        QFETCH(QString, score);
+        QFETCH(double, step);
+        QFETCH(bool, on);
+        QCOMPARE(velmora::score_on_step(score.toStdString(), step), on);
     }
 
     // An image reference is placed the same way everywhere: a candidate

@@ -332,12 +332,14 @@ private slots:
 
     void saveStoresOnlyValidElements_data()
     {
-        QTest::addColumn<QString>("element");  // %1 is a work id handed to teacher 2 for question 15 (full 7.5)
+        // %1 is a work id handed to teacher 2 for question 15 (full 7.5, step 0.5)
+        QTest::addColumn<QString>("element");
         QTest::addColumn<bool>("stored");
         QTest::newRow("full mark") << "%1,7.5;" << true;
         QTest::newRow("zero") << "%1,0;" << true;
-        QTest::newRow("decimal") << "%1,3.25;" << true;
-        QTest::newRow("three places") << "%1,3.125;" << true;
+        QTest::newRow("a half point") << "%1,3.5;" << true;
+        QTest::newRow("off the step") << "%1,3.25;" << false;
+        QTest::newRow("off the step by a hair") << "%1,3.0000000001;" << false;
         QTest::newRow("above the full mark") << "%1,8;" << false;
         QTest::newRow("negative") << "%1,-1;" << false;
         QTest::newRow("not a number") << "%1,abc;" << false;

@@ -144,6 +144,8 @@ private slots:
     void statisticsByHand()
     {
         TestServer t;
+        // kMarks are whole points: a bin of the histogram per point.
+        t.server().exec_sql("UPDATE questions SET score_step = 1");
         mark_fixture(t);
         const QList<QStringList> expected = {
             {"13", "张明", "3", "3.33", "2.60", "0.47", "1.02", "15.0", "66.67%", "—", "—", "—"},

@@ -477,7 +477,7 @@ private slots:
         QTest::newRow("full mark") << "4" << true;
         QTest::newRow("full mark with places") << "4.000" << true;
         QTest::newRow("a hair above") << "4.0000000005" << false;
-        QTest::newRow("a hair below") << "3.9999999999" << true;
+        QTest::newRow("a hair below, off the step") << "3.9999999999" << false;
         QTest::newRow("leading zero") << "04" << true;
         QTest::newRow("half") << ".5" << true;
         QTest::newRow("above") << "4.5" << false;
