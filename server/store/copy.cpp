@@ -59,6 +59,11 @@ std::vector<std::string> columns_of(Db& db, const std::string& table)
     return out;
 }
 
+// Which rows of a table are copied: all but the store's note of its own
+// schema, which each engine keeps for itself (and which alone does not
+// make a store hold data).
+std::string copied_rows(const std::string& table) { return table == "meta" ? " WHERE key <> 'schema'" : ""; }
+
 }  // namespace
 
 std::vector<CopiedTable> copy_store(Store& from, Store& to)
@@ -69,7 +74,8 @@ std::vector<CopiedTable> copy_store(Store& from, Store& to)
     auto dst = to.acquire();
     Tx read(*src, Tx::Read);
     Tx write(*dst, Tx::Write);
-    if (dst->count("SELECT COUNT(*) FROM schools") > 0 || dst->count("SELECT COUNT(*) FROM meta") > 0)
+    if (dst->count("SELECT COUNT(*) FROM schools") > 0
+        || dst->count("SELECT COUNT(*) FROM meta" + copied_rows("meta")) > 0)
         throw StoreError("the database to copy into holds data already; copy into an empty one");
     std::vector<CopiedTable> copied;
     // The tallies' triggers stay off for the copy and the tallies are
@@ -88,7 +94,7 @@ std::vector<CopiedTable> copy_store(Store& from, Store& to)
                 marks += std::string(marks.empty() ? "" : ", ") + "?";
             }
             CopiedTable t {table, 0, 0};
-            Stmt rows = src->prepare("SELECT " + list + " FROM " + table);
+            Stmt rows = src->prepare("SELECT " + list + " FROM " + table + copied_rows(table));
             const std::string insert = "INSERT INTO " + std::string(table) + "(" + list + ") VALUES(" + marks + ")";
             while (rows.step()) {
                 Stmt in = dst->prepare(insert);
@@ -118,7 +124,7 @@ std::vector<CopiedTable> copy_store(Store& from, Store& to)
                         + table);
     });
     for (CopiedTable& t : copied)
-        t.there = dst->count("SELECT COUNT(*) FROM " + t.name);
+        t.there = dst->count("SELECT COUNT(*) FROM " + t.name + copied_rows(t.name));
     write.commit();
     return copied;
 }
