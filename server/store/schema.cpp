@@ -598,6 +598,13 @@ const char* kRecount = R"SQL(
 INSERT INTO marks(answer_id, teacher_id, score, marked_at)
   SELECT sc.answer_id, sc.teacher_id, sc.score, sc.marked_at FROM scores sc
   WHERE sc.source = 'mark' AND NOT EXISTS(SELECT 1 FROM marks m WHERE m.answer_id = sc.answer_id AND m.teacher_id = sc.teacher_id);
+-- A store from before marks kept a corrected answer's marker but only the
+-- leader's score: the marker's own is the last one the log has from them.
+INSERT INTO marks(answer_id, teacher_id, score, marked_at)
+  SELECT sc.answer_id, sc.teacher_id, l.score, l.at FROM scores sc
+  JOIN score_log l ON l.id = (SELECT MAX(l2.id) FROM score_log l2
+    WHERE l2.answer_id = sc.answer_id AND l2.teacher_id = sc.teacher_id AND l2.source = 'mark')
+  WHERE sc.source = 'modi' AND NOT EXISTS(SELECT 1 FROM marks m WHERE m.answer_id = sc.answer_id);
 UPDATE roster_version SET n = n + 1;
 DELETE FROM marker_minutes;
 INSERT INTO marker_minutes(teacher_id, subject_id, minute, school_id, marked)

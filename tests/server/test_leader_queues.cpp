@@ -202,6 +202,11 @@ private slots:
         // The kept figures are those a recount of the tables gives.
         t.restart();
         QCOMPARE(t.text(progress + "&again=2"), before);
+        // A store from before each teacher's own marks were kept: the
+        // marker's score comes back from the log, not the leader's.
+        t.server().exec_sql("DELETE FROM marks WHERE answer_id = 4");
+        t.restart();
+        QCOMPARE(t.text(progress + "&again=3"), before);
     }
 };
 
