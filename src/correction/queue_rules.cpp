@@ -1,8 +1,8 @@
 #include "correction/queue_rules.h"
 
+#include "app/score_text.h"
 #include "app/vbtext.h"
 #include "correction/replies.h"
-#include "marking/score_input.h"
 #include "protocol/markers.h"
 
 #include <QStringList>
@@ -114,8 +114,8 @@ std::optional<QString> final_score_refusal(const QString& text, const QString& f
     // The marking screen's rule first: digits with one point at most, not
     // above the full mark; then what only the leader's box adds.
     if (text.isEmpty())
-        return marking::msg_enter_score();
-    if (auto why = marking::enter_refusal(text, fullMark))
+        return app::msg_enter_score();
+    if (auto why = app::enter_refusal(text, fullMark))
         return why;
     bool stepOk = false;
     const double s = app::to_double(step, &stepOk);

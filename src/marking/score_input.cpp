@@ -2,37 +2,10 @@
 
 #include "app/vbtext.h"
 
-#include <QRegularExpression>
 #include <climits>
 #include <cmath>
 
 namespace marking {
-
-QString msg_enter_score() { return QStringLiteral("请输入试题得分！"); }
-QString msg_digits_only() { return QStringLiteral("只能输入数字！"); }
-QString msg_over_full() { return QStringLiteral("输入分数大于满分！"); }
-
-bool is_score_text(const QString& text)
-{
-    // Only what the server stores: a sign or an exponent reads as a number
-    // too, but "-3" would pass the full-mark check and "1e1" would be
-    // refused by the server long after the teacher has moved on.
-    static const QRegularExpression re(QStringLiteral(R"(^([0-9]+\.?[0-9]*|\.[0-9]+)$)"));
-    return re.match(text).hasMatch();
-}
-
-std::optional<QString> enter_refusal(const QString& boxText, const QString& fullMark)
-{
-    if (boxText.isEmpty())
-        return std::nullopt;
-    if (!is_score_text(boxText))
-        return msg_digits_only();
-    bool fullOk = false;
-    const float full = app::to_single(fullMark, &fullOk);
-    if (fullOk && static_cast<float>(app::to_double(boxText)) - full > 0.0f)
-        return msg_over_full();
-    return std::nullopt;
-}
 
 namespace {
 
