@@ -9,6 +9,7 @@
 #include "correction/entry_panel.h"
 #include "correction/layout_rules.h"
 #include "correction/leader_queue.h"
+#include "correction/marking_settings.h"
 #include "correction/objective_rules.h"
 #include "correction/objective_sheet.h"
 #include "correction/page_display.h"
@@ -16,6 +17,7 @@
 #include "correction/queue_rules.h"
 #include "correction/replies.h"
 #include "correction/requests.h"
+#include "correction/settings_rules.h"
 #include "correction/sheet_view.h"
 #include "net/base64_decode.h"
 #include "net/page_channel.h"
@@ -39,6 +41,8 @@ namespace {
 
 // Room for the buttons, the score box and a problem paper's actions.
 constexpr int kQueueWidth = 600;
+// The marking settings over the display's right side.
+constexpr int kSettingsWidth = 560;
 
 }  // namespace
 
@@ -85,6 +89,26 @@ CorrectionForm::CorrectionForm(app::Services& services, QWidget* parent)
         queueChannel_->navigate(resolve_blank_url(app::session(), item.work_id, reason));
     });
     connect(queue_, &LeaderQueue::left, this, &CorrectionForm::leaveQueue);
+
+    // Settings go on a channel of their own too: a change is never cut off
+    // by a lookup or a queue's next answer.
+    settingsChannel_ = ui::named(new net::PageChannel(services.network, this), "SettingsChannel");
+    connect(settingsChannel_, &net::PageChannel::completed, this, &CorrectionForm::on_settings);
+    settings_ = new MarkingSettings(this);
+    connect(queue_, &LeaderQueue::settingsChosen, settings_, &MarkingSettings::toggle);
+    connect(settings_, &MarkingSettings::refreshWanted, this,
+        [this](const QString& th) { settingsChannel_->navigate(settings_url(app::session(), th)); });
+    connect(settings_, &MarkingSettings::changeWanted, this,
+        [this](const QString& th, int mode, const QString& tolerance, const QString& rate) {
+            settingsChannel_->navigate(settings_change_url(app::session(), th, mode, tolerance, rate));
+        });
+    connect(settings_, &MarkingSettings::controlWanted, this,
+        [this](const QString& th, qint32 work_id, const QString& score) {
+            settingsChannel_->navigate(control_on_url(app::session(), th, work_id, score));
+        });
+    connect(settings_, &MarkingSettings::controlEndWanted, this, [this](const QString& th, qint32 work_id) {
+        settingsChannel_->navigate(control_off_url(app::session(), th, work_id));
+    });
     open();
 }
 
@@ -129,6 +153,9 @@ void CorrectionForm::placeControls()
     display_->view().setGeometry(l.display);
     sheet_->view().setGeometry(l.display);
     frame6->move(l.frame6Left, 0);
+    const int settingsW = std::min(kSettingsWidth, l.display.width());
+    const int settingsH = std::min(std::max(settings_->sizeHint().height(), 360), l.display.height());
+    settings_->setGeometry(l.display.right() - settingsW + 1, l.display.top(), settingsW, settingsH);
     if (statusBox().isShown())
         show_status(true, statusBox().text());
 }
@@ -222,6 +249,7 @@ void CorrectionForm::Command1_Click()
         return;
     }
     state_.xs_kh = examNumber;
+    lookupTh_ = state_.cur_th;
     leaveQueue();
     web1_->navigate(lookup_url(app::session(), examNumber, state_.cur_th));
     display_->setZoomVisible(state_.cur_th != QLatin1String(marker::objective_questions));
@@ -235,6 +263,10 @@ void CorrectionForm::lookup_reply(const QString& reply)
     // record once 选择题 is chosen again without a lookup.
     const bool objective = l.found && state_.cur_th == QLatin1String(marker::objective_questions);
     sheet_->setAnswers(objective ? l.kgt_ans : QString(), objective ? l.kgt_da : QString());
+    // A written answer on display may be made a control answer; the
+    // objective sheet may not.
+    const bool written = l.found && lookupTh_ != QLatin1String(marker::objective_questions);
+    settings_->setAnswer(written ? l.fs_id : 0, lookupTh_, state_.xs_kh);
     if (!l.found) {
         state_.fs_id = 0;
         // The score line names the student before: nobody is shown now.
@@ -463,6 +495,7 @@ void CorrectionForm::on_queue(const net::PageResult& r)
 void CorrectionForm::showQueueItem(const QueueItem& item)
 {
     queue_->showItem(item);
+    settings_->setAnswer(0, QString(), QString());  // a held answer is no control answer
     // Nothing of a student looked up before stays in reach of "保存得分"
     // while another answer is on display.
     state_.fs_id = 0;
@@ -486,6 +519,33 @@ void CorrectionForm::leaveQueue()
     queue_->leave();
     if (shown)
         showBlank();  // the item's answer is no longer the one being worked
+}
+
+void CorrectionForm::on_settings(const net::PageResult& r)
+{
+    if (r.replaced)
+        return;  // a newer read is on its way
+    // A refusal of a change is the leader's to read beside what was keyed,
+    // not a box to close.
+    const QString refusal = settings_refusal_text(r.text);
+    if (!refusal.isEmpty()) {
+        settings_->showRefusal(refusal);
+        return;
+    }
+    if (r.httpStatus == 404) {
+        settings_->showRefusal(QStringLiteral("服务器没有评卷设置的页面，不能在这里设置。"));
+        return;
+    }
+    if (!pageReadable(r)) {
+        settings_->showRefusal(QStringLiteral("评卷设置没有读到或没有保存，请再试。"));
+        return;
+    }
+    const SettingsReply reply = parse_settings(r.text);
+    if (!reply.ok) {
+        settings_->showRefusal(QStringLiteral("服务器的回复无法识别：") + r.text.left(60));
+        return;
+    }
+    settings_->showSettings(reply);
 }
 
 }  // namespace correction

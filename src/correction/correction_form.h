@@ -17,6 +17,7 @@ namespace correction {
 
 class EntryPanel;
 class LeaderQueue;
+class MarkingSettings;
 class ObjectiveSheet;
 class PageDisplay;
 struct QuestionList;
@@ -31,7 +32,8 @@ enum class QueueKind;
 // The form coordinates; its rooms own their controls: the entry panel
 // (Frame1, with the question bar inside), the leader's queues beside it
 // (leaderQueue, whose requests go on their own channel QueueChannel), the
-// page display (WebBrowser2, Frame6, Label2, Label3) and the objective sheet
+// marking settings over the page display (markingSettings, on the channel
+// SettingsChannel), the page display (WebBrowser2, Frame6, Label2, Label3) and the objective sheet
 // (Picture2); the status box (Frame5/Frame4, from WorkScreen) goes over the
 // page display.
 class CorrectionForm final : public ui::WorkScreen {
@@ -46,6 +48,7 @@ public:
     const CorrectionState& state() const { return state_; }
     net::PageChannel& webBrowser1() const { return *web1_; }
     net::PageChannel& queueChannel() const { return *queueChannel_; }
+    net::PageChannel& settingsChannel() const { return *settingsChannel_; }
 
 public slots:
     void Command1_Click();
@@ -73,16 +76,20 @@ private:
     void takeNext(QueueKind kind);
     void showQueueItem(const QueueItem& item);
     void leaveQueue();
+    void on_settings(const net::PageResult& r);
 
     CorrectionState state_;
     qint32 imageSchool_ = 0;
     bool savedRecognised_ = false;        // the objective save in flight sent answers read from the sheet
     bool queueImage_ = false;             // the image asked for on WebBrowser1 is a queue item's
     std::optional<QueueKind> queueKind_;  // the queue the leader works, if any
+    QString lookupTh_;                    // the question of the lookup sent
     net::PageChannel* web1_;
     net::PageChannel* queueChannel_;
+    net::PageChannel* settingsChannel_;
     EntryPanel* entry_;
     LeaderQueue* queue_;
+    MarkingSettings* settings_;
     PageDisplay* display_;
     ObjectiveSheet* sheet_;
 };

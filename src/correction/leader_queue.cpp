@@ -31,6 +31,9 @@ LeaderQueue::LeaderQueue(QWidget* parent) : QGroupBox(QStringLiteral("组长处�
     message_->setStyleSheet(QStringLiteral("color: rgb(180, 0, 0);"));
     top->addWidget(arbitration_);
     top->addWidget(problem_);
+    settings_ = named(new QPushButton(QStringLiteral("评卷设置"), this), "settingsOpen");
+    settings_->setToolTip(QStringLiteral("各题的评卷方式、误差、质检卷（F11）"));
+    top->addWidget(settings_);
     top->addSpacing(12);
     top->addWidget(message_, 1);
     lay->addLayout(top);
@@ -80,13 +83,14 @@ LeaderQueue::LeaderQueue(QWidget* parent) : QGroupBox(QStringLiteral("组长处�
 
     connect(arbitration_, &QPushButton::clicked, this, [this] { choose(QueueKind::Arbitration); });
     connect(problem_, &QPushButton::clicked, this, [this] { choose(QueueKind::Problem); });
+    connect(settings_, &QPushButton::clicked, this, &LeaderQueue::settingsChosen);
     connect(confirm_, &QPushButton::clicked, this, &LeaderQueue::confirm);
     connect(return_, &QPushButton::clicked, this, &LeaderQueue::sendBack);
     connect(blank_, &QPushButton::clicked, this, &LeaderQueue::closeBlank);
     // The keys live beside the buttons, not on them: a button's own
     // shortcut goes whenever its caption changes, and the counts do.
     for (const auto& [button, key] : {std::pair {arbitration_, Qt::Key_F7}, std::pair {problem_, Qt::Key_F8},
-             std::pair {return_, Qt::Key_F9}, std::pair {blank_, Qt::Key_F10}}) {
+             std::pair {settings_, Qt::Key_F11}, std::pair {return_, Qt::Key_F9}, std::pair {blank_, Qt::Key_F10}}) {
         auto* shortcut = new QShortcut(QKeySequence(key), button);
         connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
     }

@@ -16,7 +16,8 @@ namespace correction {
 // (queueScore, Enter or "确定" queueConfirm gives it and takes the next),
 // for a problem paper "退回" (queueReturn, F9) and "空白卷" (queueBlank, F10,
 // with the reason queueReason; Enter there closes it blank), and the
-// refusal of a bad entry (queueMessage). Esc leaves the queue.
+// refusal of a bad entry (queueMessage). Esc leaves the queue. Beside the
+// queues "评卷设置" (settingsOpen, F11) opens the marking settings.
 //
 // The room checks what is keyed and says what the leader chose; the form
 // sends it and answers with showItem, showEmpty or showCounts. Between a
@@ -51,6 +52,7 @@ signals:
     void sentBack(const QueueItem& item);
     void closedBlank(const QueueItem& item, const QString& reason);
     void left();
+    void settingsChosen();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,6 +68,7 @@ private:
 
     QPushButton* arbitration_;
     QPushButton* problem_;
+    QPushButton* settings_;
     QWidget* work_;
     QLabel* summary_;
     QLineEdit* score_;

@@ -88,6 +88,34 @@ QString resolve_blank_url(const app::Session& s, qint32 work_id, const QString& 
     return resolve_url(s, work_id, "blank") + QStringLiteral("&reason=") + net::url_encode(reason);
 }
 
+QString settings_url(const app::Session& s, const QString& th)
+{
+    QString url = s.Server_URL + QStringLiteral("cj/zg_settings.asp?") + exam(s) + QStringLiteral("&js_id=")
+        + QString::number(s.User_ID);
+    if (!th.isEmpty())
+        url += QStringLiteral("&th=") + net::url_encode(th);
+    return url;
+}
+
+QString settings_change_url(
+    const app::Session& s, const QString& th, int mode, const QString& tolerance, const QString& controlRate)
+{
+    // Both were checked to be digits (and a point): they go as they are.
+    return settings_url(s, th) + QStringLiteral("&mode=") + QString::number(mode) + QStringLiteral("&tolerance=")
+        + tolerance.trimmed() + QStringLiteral("&control_rate=") + controlRate.trimmed();
+}
+
+QString control_on_url(const app::Session& s, const QString& th, qint32 work_id, const QString& score)
+{
+    return settings_url(s, th) + QStringLiteral("&control=") + QString::number(work_id) + QStringLiteral("&score=")
+        + score;
+}
+
+QString control_off_url(const app::Session& s, const QString& th, qint32 work_id)
+{
+    return settings_url(s, th) + QStringLiteral("&control_off=") + QString::number(work_id);
+}
+
 QString modi_score_string(qint32 fs_id, const QString& score)
 {
     return QStringLiteral("0,0;") + QString::number(fs_id) + u',' + score + u';';

@@ -37,6 +37,19 @@ QString resolve_score_url(const app::Session& s, qint32 work_id, const QString& 
 QString resolve_back_url(const app::Session& s, qint32 work_id);
 QString resolve_blank_url(const app::Session& s, qint32 work_id, const QString& reason);
 
+// How the subject's written questions are marked (zg_settings.asp): the
+// list alone, or with the control answers of question `th`.
+QString settings_url(const app::Session& s, const QString& th = QString());
+// Question `th`'s mode (1 once, 2 twice), tolerance and control rate, as
+// checked (plain digits, sent as they are); the reply is the list with
+// th's control answers.
+QString settings_change_url(
+    const app::Session& s, const QString& th, int mode, const QString& tolerance, const QString& controlRate);
+// Answer `work_id` of question `th` made a control answer with the
+// definitive score (a checked plain decimal); and a control answer ended.
+QString control_on_url(const app::Session& s, const QString& th, qint32 work_id, const QString& score);
+QString control_off_url(const app::Session& s, const QString& th, qint32 work_id);
+
 // "0,0;" + fs_id + "," + score + ";": 5312 and 7.5 give "0,0;5312,7.5;".
 QString modi_score_string(qint32 fs_id, const QString& score);
 
