@@ -122,7 +122,7 @@ struct MarkingPage {
         }
         ids = *named;
         tx.emplace(*db, kind);
-        const auto subject = store::subject_in_exam(*db, ids.exam, ids.subject);
+        const auto subject = store::subject_in_exam(*db, ids.exam, ids.subject, ids.teacher);
         if (!subject) {
             refusal = Reply::bad("考试中没有这个科目");
             return;
@@ -365,6 +365,15 @@ std::optional<bool> save_changes(const store::ScoreTarget& t, std::int64_t teach
     return std::nullopt;
 }
 
+// Whether the teacher's mark is the answer's final score as it stands:
+// marked once, and the final is none yet or the teacher's own mark. Not
+// when the leader has set the final (a correction): then only the
+// marker's own mark changes.
+bool final_by_mark(const store::ScoreTarget& t, std::int64_t teacher)
+{
+    return !t.control && t.mode != 2 && (!t.scored || (t.source == "mark" && t.scorer == teacher));
+}
+
 // Stores the teacher's mark and what it makes of the answer's final score.
 void save_mark(
     Db& db, const store::ScoreTarget& t, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now)
@@ -374,10 +383,8 @@ void save_mark(
         return;
     }
     if (t.mode != 2) {
-        // Marked once: the mark is the final score, unless the leader has
-        // set the final (a correction): then only the marker's own changes.
-        if (!t.scored || (t.source == "mark" && t.scorer == teacher))
-            store::store_score(db, answer, teacher, score, now, store::ScoreSource::Mark, t.scored);
+        if (final_by_mark(t, teacher))
+            store::store_marked_scores(db, {{answer, score}}, teacher, now);
         else
             store::store_mark(db, answer, teacher, score, now);
         return;
@@ -425,7 +432,7 @@ Reply page_save_fs(Context& ctx, const Query& q)
         MarkingPage p(ctx, q, kind);
         if (!p.opened)
             return p.refusal;
-        if (!store::teacher_exists(*p.db, p.ids.teacher))
+        if (!p.info.teacher_known)
             return Reply::bad("没有这个教师：js_id=" + std::to_string(p.ids.teacher));
         if (p.info.state == 2) {
             if (automatic)
@@ -436,11 +443,22 @@ Reply page_save_fs(Context& ctx, const Query& q)
         }
 
         const std::int64_t now = ctx.now();
+        const std::vector<FsElement> elements = parse_fs_str(fs_str);
+        // Every answer of the save is read at once, and the marks of answers
+        // marked once are written together after the loop: each statement is
+        // one more wait for the other writers on a server engine.
+        std::vector<std::int64_t> asked;
+        for (const FsElement& element : elements)
+            if (element.id && *element.id >= 0 && element.score)
+                asked.push_back(*element.id);
+        const auto targets = store::score_targets(*p.db, asked, p.ids.teacher);
+        std::vector<store::GivenScore> marked_once;
+        std::set<std::int64_t> written;
         std::vector<std::int64_t> saved;
         std::vector<std::string> refused;
         std::set<std::int64_t> seen;
         bool changes = false;
-        for (const FsElement& element : parse_fs_str(fs_str)) {
+        for (const FsElement& element : elements) {
             const std::optional<std::int64_t>& id = element.id;
             if (!id || *id < 0 || !element.score) {
                 // A negative id, or one too long for a number, is told back as
@@ -455,7 +473,15 @@ Reply page_save_fs(Context& ctx, const Query& q)
                 continue;
             }
             const double score = *element.score;
-            const auto target = store::score_target(*p.db, *id, p.ids.teacher);
+            std::optional<store::ScoreTarget> target;
+            if (written.count(*id)) {
+                // Sent twice with a score each: the second finds the first
+                // one stored, as it would in a save of its own.
+                store::store_marked_scores(*p.db, marked_once, p.ids.teacher, now);
+                marked_once.clear();
+                target = store::score_target(*p.db, *id, p.ids.teacher);
+            } else if (const auto it = targets.find(*id); it != targets.end())
+                target = it->second;
             const auto change = target && target->subject == p.ids.subject && !target->objective
                     && score_within(element.score_text, target->full) && score_on_step(element.score_text, target->step)
                 ? save_changes(*target, p.ids.teacher, score)
@@ -471,8 +497,13 @@ Reply page_save_fs(Context& ctx, const Query& q)
             changes = true;
             if (kind == Tx::Read)
                 break;
-            save_mark(*p.db, *target, *id, p.ids.teacher, score, now);
+            written.insert(*id);
+            if (final_by_mark(*target, p.ids.teacher))
+                marked_once.push_back({*id, score});
+            else
+                save_mark(*p.db, *target, *id, p.ids.teacher, score, now);
         }
+        store::store_marked_scores(*p.db, marked_once, p.ids.teacher, now);
         const std::int64_t until = now + ctx.settings.lease_seconds;
         if (kind == Tx::Read) {
             if (changes || store::leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, until))

@@ -107,15 +107,16 @@ std::int64_t students_sitting(Db& db, std::int64_t exam, std::optional<std::int6
         exam, school);
 }
 
-std::optional<SubjectOfExam> subject_in_exam(Db& db, std::int64_t exam, std::int64_t subject)
+std::optional<SubjectOfExam> subject_in_exam(Db& db, std::int64_t exam, std::int64_t subject, std::int64_t teacher)
 {
-    Stmt s = db.prepare(
-        "SELECT e.name, sub.name, e.state, e.hide_name FROM subjects sub JOIN exams e ON e.id = sub.exam_id "
-        "WHERE sub.id = ? AND e.id = ?");
-    s.args(subject, exam);
+    Stmt s = db.prepare("SELECT e.name, sub.name, e.state, e.hide_name, "
+                        "EXISTS(SELECT 1 FROM teachers WHERE id = ?3), "
+                        "EXISTS(SELECT 1 FROM subject_leaders l WHERE l.subject_id = sub.id AND l.teacher_id = ?3) "
+                        "FROM subjects sub JOIN exams e ON e.id = sub.exam_id WHERE sub.id = ?1 AND e.id = ?2");
+    s.args(subject, exam, teacher);
     if (!s.step())
         return std::nullopt;
-    return SubjectOfExam {s.text(0), s.text(1), int(s.i64(2)), int(s.i64(3))};
+    return SubjectOfExam {s.text(0), s.text(1), int(s.i64(2)), int(s.i64(3)), s.i64(4) != 0, s.i64(5) != 0};
 }
 
 std::vector<QuestionRow> subject_questions(Db& db, std::int64_t subject)

@@ -56,9 +56,13 @@ struct SubjectOfExam {
     std::string exam_name, subject_name;
     int state = 0;      // the exam's: 2 once marking has ended
     int hide_name = 0;  // the exam hides students' names from markers
+    // Of the teacher asked about, if any: read with the rest, as a page
+    // opening asks them all.
+    bool teacher_known = false;
+    bool leader = false;  // a leader of the subject
 };
 // The subject when it belongs to the exam.
-std::optional<SubjectOfExam> subject_in_exam(Db& db, std::int64_t exam, std::int64_t subject);
+std::optional<SubjectOfExam> subject_in_exam(Db& db, std::int64_t exam, std::int64_t subject, std::int64_t teacher = 0);
 
 struct QuestionRow {
     std::int64_t id = 0;

@@ -414,18 +414,19 @@ std::int64_t class_markers(Db& db, std::int64_t subject, std::int64_t class_id)
         "SELECT COUNT(DISTINCT teacher_id) FROM assignments WHERE subject_id = ? AND class_id = ?", subject, class_id);
 }
 
-std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer, std::int64_t teacher)
+namespace {
+
+// An answer as a save finds it, for the teacher ?1; the answer's id last.
+constexpr const char* kTargetCols
+    = "SELECT qu.number, qu.full_mark, qu.objective, qu.subject_id, sc.teacher_id, sc.score, h.teacher_id, "
+      "qu.id, sc.source, qu.marking_mode, qu.tolerance, qu.score_step, a.hold, "
+      "(SELECT m.score FROM marks m WHERE m.answer_id = a.id AND m.teacher_id = ?1), cm.teacher_id, cm.score, a.id "
+      "FROM answers a JOIN questions qu ON qu.id = a.question_id "
+      "LEFT JOIN scores sc ON sc.answer_id = a.id LEFT JOIN handouts h ON h.answer_id = a.id "
+      "LEFT JOIN control_marks cm ON cm.answer_id = a.id AND cm.teacher_id = ?1 ";
+
+ScoreTarget target_row(const Stmt& s)
 {
-    Stmt s = db.prepare(
-        "SELECT qu.number, qu.full_mark, qu.objective, qu.subject_id, sc.teacher_id, sc.score, h.teacher_id, "
-        "qu.id, sc.source, qu.marking_mode, qu.tolerance, qu.score_step, a.hold, "
-        "(SELECT m.score FROM marks m WHERE m.answer_id = a.id AND m.teacher_id = ?2), cm.teacher_id, cm.score "
-        "FROM answers a JOIN questions qu ON qu.id = a.question_id "
-        "LEFT JOIN scores sc ON sc.answer_id = a.id LEFT JOIN handouts h ON h.answer_id = a.id "
-        "LEFT JOIN control_marks cm ON cm.answer_id = a.id AND cm.teacher_id = ?2 WHERE a.id = ?1");
-    s.args(answer, teacher);
-    if (!s.step())
-        return std::nullopt;
     ScoreTarget t;
     t.number = s.text(0);
     t.full = s.real(1);
@@ -451,6 +452,37 @@ std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer, std::int64_
     return t;
 }
 
+// Rows a multi-row statement takes at a time: well inside both engines'
+// limits on bound values, however long a save is.
+constexpr size_t kRowsPerStatement = 500;
+
+}  // namespace
+
+std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer, std::int64_t teacher)
+{
+    Stmt s = db.prepare(std::string(kTargetCols) + "WHERE a.id = ?2");
+    s.args(teacher, answer);
+    if (!s.step())
+        return std::nullopt;
+    return target_row(s);
+}
+
+std::map<std::int64_t, ScoreTarget> score_targets(
+    Db& db, const std::vector<std::int64_t>& answers, std::int64_t teacher)
+{
+    std::map<std::int64_t, ScoreTarget> out;
+    for (size_t from = 0; from < answers.size(); from += kRowsPerStatement) {
+        const size_t n = std::min(kRowsPerStatement, answers.size() - from);
+        Stmt s = db.prepare(std::string(kTargetCols) + "WHERE a.id IN (" + marks(n, 2) + ")");
+        s.bind(teacher);
+        for (size_t i = 0; i < n; ++i)
+            s.bind(answers[from + i]);
+        while (s.step())
+            out.emplace(s.i64(16), target_row(s));
+    }
+    return out;
+}
+
 void store_score(
     Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, ScoreSource source, bool replace)
 {
@@ -467,6 +499,34 @@ void store_score(
     db.run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES(?, ?, ?, ?, ?)", answer, teacher,
         score, now, from);
     db.run("DELETE FROM handouts WHERE answer_id = ?", answer);
+}
+
+void store_marked_scores(Db& db, const std::vector<GivenScore>& given, std::int64_t teacher, std::int64_t now)
+{
+    for (size_t from = 0; from < given.size(); from += kRowsPerStatement) {
+        const size_t n = std::min(kRowsPerStatement, given.size() - from);
+        std::string rows;
+        for (size_t i = 0; i < n; ++i)
+            rows += std::string(i ? ", " : "") + "(?" + std::to_string(3 + 2 * i) + ", ?1, ?"
+                + std::to_string(4 + 2 * i) + ", ?2, 'mark')";
+        auto run = [&](const std::string& sql) {
+            Stmt s = db.prepare(sql);
+            s.args(teacher, now);
+            for (size_t i = 0; i < n; ++i)
+                s.args(given[from + i].answer, given[from + i].score);
+            s.run();
+        };
+        // Only the marker's own score is replaced: the marker and the time
+        // of anyone else's final stay as they are.
+        run("INSERT INTO scores(answer_id, teacher_id, score, marked_at, source) VALUES " + rows
+            + " ON CONFLICT(answer_id) DO UPDATE SET score = excluded.score, marked_at = excluded.marked_at, "
+              "source = excluded.source WHERE scores.teacher_id = excluded.teacher_id AND scores.source = 'mark'");
+        run("INSERT INTO score_log(answer_id, teacher_id, score, at, source) VALUES " + rows);
+        Stmt s = db.prepare("DELETE FROM handouts WHERE answer_id IN (" + marks(n, 1) + ")");
+        for (size_t i = 0; i < n; ++i)
+            s.bind(given[from + i].answer);
+        s.run();
+    }
 }
 
 std::vector<MarkRow> marks_of(Db& db, std::int64_t answer)

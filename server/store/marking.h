@@ -4,6 +4,7 @@
 // line. The page holds the transaction; these run inside it.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,12 +133,23 @@ struct ScoreTarget {
     std::optional<double> control_own;  // their score on it, once saved
 };
 std::optional<ScoreTarget> score_target(Db& db, std::int64_t answer, std::int64_t teacher = 0);
+// The targets of the answers that exist, by answer, read at once.
+std::map<std::int64_t, ScoreTarget> score_targets(
+    Db& db, const std::vector<std::int64_t>& answers, std::int64_t teacher);
 
 enum class ScoreSource { Mark, Modi };
 // Stores a score (in place of the one there when `replace`, keeping its
 // marker), logs it and ends the answer's reservation.
 void store_score(Db& db, std::int64_t answer, std::int64_t teacher, double score, std::int64_t now, ScoreSource source,
     bool replace);
+// A marker's scores of single-marked answers as their final scores: new
+// ones, or in place of the marker's own. Stored, logged and their
+// reservations ended in three statements, whatever their number.
+struct GivenScore {
+    std::int64_t answer = 0;
+    double score = 0;
+};
+void store_marked_scores(Db& db, const std::vector<GivenScore>& given, std::int64_t teacher, std::int64_t now);
 
 // ---- double marking ---------------------------------------------------------
 

@@ -185,12 +185,17 @@ private slots:
     {
         TestServer t(true, 200);
         verify_in_step(t.server(), "fresh");
-        // Saves of both kinds of work, a re-score, a correction of an
-        // answer nobody scored, a withdrawn scan, a score taken back.
+        // Saves of both kinds of work, a re-score (within one save too), a
+        // correction of an answer nobody scored, a withdrawn scan, a score
+        // taken back.
         const QStringList chinese = work_ids(t.get(batch_target(demo::kLiHua, "15").substr(1)).body);
         QVERIFY(chinese.size() > 3);
-        t.get(save_target(demo::kLiHua, chinese[0].toStdString() + ",7;" + chinese[1].toStdString() + ",1;", false)
+        t.get(save_target(demo::kLiHua,
+            chinese[0].toStdString() + ",7;" + chinese[1].toStdString() + ",1;" + chinese[0].toStdString() + ",6;",
+            false)
                   .substr(1));
+        QCOMPARE(t.server().score_of(chinese[0].toLongLong()), std::optional<double>(6));
+        verify_in_step(t.server(), "after an answer scored twice in one save");
         t.get(save_target(demo::kLiHua, chinese[0].toStdString() + ",3;", true).substr(1));
         const QStringList math = work_ids(
             t.get("cj/net_user_work.asp?ks_id=1&km_id=2&js_id=" + std::to_string(demo::kWangFang) + "&th_bj=1").body);
