@@ -112,8 +112,9 @@ bool score_on_step(const std::string& score, double step)
     if (tf.size() > 6)  // no step of ours; its multiples as doubles then
         return std::fabs(std::remainder(std::stod(score), step)) < 1e-9;
     // Both in units of the step's last place: at most 12 + 6 digits.
-    auto units = [&](const std::string& whole, std::string frac) {
-        frac.resize(tf.size(), '0');
+    const size_t places = tf.size();  // a lambda may not capture a structured binding in every compiler
+    auto units = [places](const std::string& whole, std::string frac) {
+        frac.resize(places, '0');
         std::int64_t v = 0;
         for (const char c : whole + frac)
             v = v * 10 + (c - '0');
