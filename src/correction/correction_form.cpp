@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <utility>
 
 namespace correction {
 
@@ -104,6 +105,7 @@ CorrectionForm::CorrectionForm(app::Services& services, QWidget* parent)
         });
     connect(settings_, &MarkingSettings::controlWanted, this,
         [this](const QString& th, qint32 work_id, const QString& score) {
+            controlSent_ = work_id;
             settingsChannel_->navigate(control_on_url(app::session(), th, work_id, score));
         });
     connect(settings_, &MarkingSettings::controlEndWanted, this, [this](const QString& th, qint32 work_id) {
@@ -525,6 +527,7 @@ void CorrectionForm::on_settings(const net::PageResult& r)
 {
     if (r.replaced)
         return;  // a newer read is on its way
+    const qint32 control = std::exchange(controlSent_, 0);
     // A refusal of a change is the leader's to read beside what was keyed,
     // not a box to close.
     const QString refusal = settings_refusal_text(r.text);
@@ -546,6 +549,10 @@ void CorrectionForm::on_settings(const net::PageResult& r)
         return;
     }
     settings_->showSettings(reply);
+    // The definitive score is the student's now: the score on display would
+    // otherwise be the one before, and "保存得分" would put it back.
+    if (control != 0 && control == state_.fs_id && !state_.xs_kh.isEmpty())
+        web1_->navigate(lookup_url(app::session(), state_.xs_kh, lookupTh_));
 }
 
 }  // namespace correction

@@ -84,6 +84,7 @@ private:
     bool queueImage_ = false;             // the image asked for on WebBrowser1 is a queue item's
     std::optional<QueueKind> queueKind_;  // the queue the leader works, if any
     QString lookupTh_;                    // the question of the lookup sent
+    qint32 controlSent_ = 0;              // the answer a control request out names
     net::PageChannel* web1_;
     net::PageChannel* queueChannel_;
     net::PageChannel* settingsChannel_;

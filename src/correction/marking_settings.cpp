@@ -145,6 +145,8 @@ void MarkingSettings::ask(const QString& th)
 
 void MarkingSettings::showSettings(const SettingsReply& reply)
 {
+    if (waiting_)
+        message_->clear();  // the change went through
     waiting_ = false;
     questions_ = reply.questions;
     listed_ = true;
@@ -164,6 +166,10 @@ void MarkingSettings::showSettings(const SettingsReply& reply)
             if (q.th == selected_)
                 list_->setCurrentItem(item);
         }
+        // None picked yet: the question of the answer on display, else the first.
+        for (int i = 0; !list_->currentItem() && i < list_->topLevelItemCount(); ++i)
+            if (list_->topLevelItem(i)->text(ColTh) == answerTh_)
+                list_->setCurrentItem(list_->topLevelItem(i));
         if (!list_->currentItem() && list_->topLevelItemCount() > 0)
             list_->setCurrentItem(list_->topLevelItem(0));
     }

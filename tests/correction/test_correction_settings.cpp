@@ -240,6 +240,8 @@ private slots:
         f.settle();
         f.open();
         QCOMPARE(f.c<QLabel>("controlAnswer")->text(), QStringLiteral("当前答卷：26010203 第17题"));
+        // The list opens on the answer's question.
+        QCOMPARE(f.list()->currentItem()->text(0), QStringLiteral("17"));
         // The definitive score by the final score's rule: full mark, step.
         for (const auto& [typed, why] : {std::pair {"16", "输入分数大于满分！"},
                  std::pair {"7.3", "输入分数应为 0.5 的整数倍！"}, std::pair {"", "请输入试题得分！"}}) {
@@ -251,6 +253,8 @@ private slots:
         f.enter("controlScore", QStringLiteral("9.5"));
         f.settle();
         QCOMPARE(f.requests().last(), kSettings + "&th=17&control=5312&score=9.5");
+        // The student's score is the definitive one now: looked up again.
+        QCOMPARE(f.stub.requestsFor("net_get_st.asp").size(), 2);
         QCOMPARE(f.list()->currentItem()->text(0), QStringLiteral("17"));
         QCOMPARE(f.row("17").at(5), QStringLiteral("2"));
         QCOMPARE(f.controls()->topLevelItemCount(), 2);
