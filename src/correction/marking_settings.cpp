@@ -82,6 +82,8 @@ MarkingSettings::MarkingSettings(QWidget* parent) : QGroupBox(QStringLiteral("è¯
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     message_->setStyleSheet(QStringLiteral("color: rgb(180, 0, 0);"));
+    // A line kept for it: the rows below stay put when a refusal comes and goes.
+    message_->setMinimumHeight(message_->fontMetrics().lineSpacing() + 2);
     lay->addWidget(message_);
 
     // The answer on the screen made a control answer.

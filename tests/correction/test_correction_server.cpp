@@ -4,7 +4,8 @@
 // changes it and reads the new score back; on the objective questions the
 // sheet is read, corrected by hand and saved; a teacher who leads nothing
 // gets no questions and changes nothing; the leader settles an arbitration
-// and a problem paper from the queues.
+// and a problem paper from the queues, and sets a question's control rate
+// and a control answer from the marking settings.
 #include "app/clock.h"
 #include "app/session.h"
 #include "app/velmora_server.h"
@@ -399,6 +400,49 @@ private slots:
         QTest::keyClick(edit(f, "queueReason"), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(problems->text(), QStringLiteral("问题卷 (0)"), 10000);
         QCOMPARE(server->score_of(problem), std::optional(0.0));
+        QVERIFY2(t.dialogs.messages.isEmpty(), qPrintable(t.dialogs.messages.join(" | ")));
+    }
+
+    void theLeaderSetsARateAndAControlAnswer()
+    {
+        const std::int64_t answer = server->query_int(
+            "SELECT a.id FROM answers a JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
+            "JOIN questions qu ON qu.id = a.question_id WHERE st.kh = '26010202' AND qu.subject_id = 1 "
+            "AND qu.number = '14'");
+        const std::string question = "(SELECT id FROM questions WHERE subject_id = 1 AND number = '14')";
+        auto form = openAs(kChenJing, QStringLiteral("陈静"));
+        QVERIFY(form);
+        QWidget& f = *form;
+        QTRY_VERIFY_WITH_TIMEOUT(f.findChild<QRadioButton*>("WorkBJ_5"), 10000);
+        QTest::mouseClick(label(f, "ST_TH_1"), Qt::LeftButton);
+        edit(f, "Text1")->setText(QStringLiteral("26010202"));
+        press(f, "Command1");
+        QTRY_VERIFY_WITH_TIMEOUT(correctiontest::display(f).view().showsImages(), 15000);
+
+        press(f, "settingsOpen");
+        auto* list = f.findChild<QTreeWidget*>("settingsList");
+        auto* controls = f.findChild<QTreeWidget*>("controlList");
+        QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 5, 10000);
+        QTRY_COMPARE(list->currentItem()->text(0), QStringLiteral("14"));
+
+        edit(f, "settingsRate")->setText(QStringLiteral("20"));
+        QTest::keyClick(edit(f, "settingsRate"), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(list->currentItem()->text(4), QStringLiteral("20%"), 10000);
+        QCOMPARE(server->query_int("SELECT control_rate FROM questions WHERE id = " + question), 20);
+
+        edit(f, "controlScore")->setText(QStringLiteral("4.5"));
+        QTest::keyClick(edit(f, "controlScore"), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(controls->topLevelItemCount(), 1, 10000);
+        QCOMPARE(controls->topLevelItem(0)->text(0), QStringLiteral("26010202"));
+        QCOMPARE(server->score_of(answer), std::optional(4.5));
+        // The student's score on display is the definitive one.
+        QTRY_COMPARE_WITH_TIMEOUT(edit(f, "Text2")->text(), QStringLiteral("4.5"), 10000);
+
+        qobject_cast<QAbstractButton*>(controls->itemWidget(controls->topLevelItem(0), 4))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(controls->topLevelItemCount(), 0, 10000);
+        QCOMPARE(server->query_int(
+                     "SELECT COUNT(*) FROM control_answers WHERE active = 1 AND answer_id = " + std::to_string(answer)),
+            0);
         QVERIFY2(t.dialogs.messages.isEmpty(), qPrintable(t.dialogs.messages.join(" | ")));
     }
 };
