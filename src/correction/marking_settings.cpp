@@ -270,7 +270,9 @@ void MarkingSettings::apply()
     message_->clear();
     requested_ = selected_;
     waiting_ = true;
-    emit changeWanted(selected_, mode_->currentData().toInt(), tolerance_->text(), rate_->text());
+    // Sent in plain decimals: "1." is 1, ".5" is 0.5, "05" is 5.
+    emit changeWanted(selected_, mode_->currentData().toInt(), final_score_text(tolerance_->text().trimmed()),
+        QString::number(rate_->text().trimmed().toInt()));
 }
 
 void MarkingSettings::makeControl()
@@ -337,6 +339,8 @@ bool MarkingSettings::eventFilter(QObject* watched, QEvent* event)
             makeControl();
         else if (watched == tolerance_ || watched == rate_ || watched == mode_ || watched == apply_)
             apply();
+        else if (watched == list_ && list_->currentItem())
+            say(QString(), tolerance_);  // on to the picked question's settings
         else
             return QGroupBox::eventFilter(watched, event);
         return true;

@@ -92,10 +92,12 @@ std::optional<QString> tolerance_refusal(const QString& text, const QString& ful
 std::optional<QString> rate_refusal(const QString& text)
 {
     const QString t = text.trimmed();
-    bool digits = !t.isEmpty() && t.size() <= 2;
+    bool digits = !t.isEmpty();
     for (const QChar c : t)
         digits = digits && c >= u'0' && c <= u'9';
-    if (!digits || t.toInt() > 50)
+    bool whole = false;
+    const int rate = t.toInt(&whole);
+    if (!digits || !whole || rate > 50)
         return QStringLiteral("质检卷比例应为 0 到 50 之间的整数（百分比）！");
     return std::nullopt;
 }

@@ -185,6 +185,9 @@ private slots:
         QCOMPARE(f.controls()->topLevelItemCount(), 1);
         QCOMPARE(f.controls()->topLevelItem(0)->text(0), QStringLiteral("26010105"));
         QCOMPARE(f.controls()->topLevelItem(0)->text(1), QStringLiteral("12"));
+        // Enter on the list goes on to the question's settings.
+        QTest::keyClick(f.list(), Qt::Key_Return);
+        QVERIFY(f.c<QLineEdit>("settingsTolerance")->hasFocus());
 
         // Over the answer's place, inside the window; Esc closes it.
         QVERIFY(f.form->rect().contains(f.room()->geometry()));
@@ -202,7 +205,7 @@ private slots:
         // A bad entry is said beside the controls and sent nowhere.
         f.enter("settingsTolerance", QStringLiteral("16"));
         QCOMPARE(f.said(), QStringLiteral("误差应为 0 到 15 之间的数！"));
-        f.c<QLineEdit>("settingsTolerance")->setText(QStringLiteral("2"));
+        f.c<QLineEdit>("settingsTolerance")->setText(QStringLiteral("2."));
         f.enter("settingsRate", QStringLiteral("60"));
         QCOMPARE(f.said(), QStringLiteral("质检卷比例应为 0 到 50 之间的整数（百分比）！"));
         QCOMPARE(f.requests().size(), before);
@@ -210,14 +213,14 @@ private slots:
         // The server refuses single marking of a marked question: said
         // beside, not in a box, and what was keyed stays.
         f.c<QComboBox>("settingsMode")->setCurrentIndex(0);
-        f.enter("settingsRate", QStringLiteral("10"));
+        f.enter("settingsRate", QStringLiteral("010"));
         QTest::keyClick(f.c<QLineEdit>("settingsRate"), Qt::Key_Return);  // no second change while one is out
         f.settle();
         QCOMPARE(
             f.requests().mid(before), (QList<QByteArray> {kSettings + "&th=17&mode=1&tolerance=2&control_rate=10"}));
         QCOMPARE(f.said(), QStringLiteral("设置失败：第17题已有评分，不能再改评卷方式。"));
         QVERIFY(f.messages().isEmpty());
-        QCOMPARE(f.c<QLineEdit>("settingsTolerance")->text(), QStringLiteral("2"));
+        QCOMPARE(f.c<QLineEdit>("settingsTolerance")->text(), QStringLiteral("2."));
         QCOMPARE(f.row("17").at(2), QStringLiteral("双评"));
 
         // Double marking kept: the list shows what the server now holds.
