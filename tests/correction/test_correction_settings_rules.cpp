@@ -87,24 +87,21 @@ private slots:
         QTest::addColumn<QString>("rate");
         QTest::addColumn<bool>("toleranceOk");
         QTest::addColumn<bool>("rateOk");
-        QTest::newRow("plain") << "3"
-                               << "10" << true << true;
-        QTest::newRow("zeros") << "0"
-                               << "0" << true << true;
-        QTest::newRow("the bounds") << "15"
-                                    << "50" << true << true;
-        QTest::newRow("halves, blanks around") << " 1.5 "
-                                               << " 5 " << true << true;
-        QTest::newRow("above") << "15.5"
-                               << "51" << false << false;
-        QTest::newRow("empty") << ""
-                               << "" << false << false;
-        QTest::newRow("signs") << "-1"
-                               << "-1" << false << false;
-        QTest::newRow("not whole / not a number") << "abc"
-                                                  << "10.5" << false << false;
-        QTest::newRow("exponent, three digits") << "1e1"
-                                                << "100" << false << false;
+        // name, tolerance (full mark 15), rate, whether each may be sent
+        const auto row = [](const char* name, const char* tolerance, const char* rate, bool toleranceOk, bool rateOk) {
+            QTest::newRow(name) << QString::fromUtf8(tolerance) << QString::fromUtf8(rate) << toleranceOk << rateOk;
+        };
+        row("plain", "3", "10", true, true);
+        row("zeros", "0", "0", true, true);
+        row("the bounds", "15", "50", true, true);
+        row("halves, blanks around", " 1.5 ", " 5 ", true, true);
+        row("a point at an end, a leading zero", "2.", "010", true, true);
+        row("above", "15.5", "51", false, false);
+        row("empty", "", "", false, false);
+        row("signs", "-1", "-1", false, false);
+        row("not whole / not a number", "abc", "10.5", false, false);
+        row("exponent, three digits", "1e1", "100", false, false);
+        row("too many digits to hold", "15", "99999999999", true, false);
     }
     void keyedSettings()
     {
