@@ -62,34 +62,21 @@ std::vector<const WorkItem*> selection_of(const Work& w, const std::string& th_b
 // the tallies the store keeps.
 std::string progress_fields(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w, int hide_name)
 {
-    const store::SubjectTally subject_tally = store::subject_tally(db, subject);
-    const std::int64_t students = subject_tally.results, uploaded = subject_tally.uploaded;
-    const std::int64_t subjective = store::subjective_count(db, subject);
+    const store::Progress p = store::progress_of(db, subject, teacher, w);
     std::int64_t workload = 0, mine_uploaded = 0;
-    // A double-marked answer is two marks to share.
-    std::map<std::string, int> modes;
-    for (const store::QuestionSetting& s : store::question_settings(db, subject))
-        modes[s.number] = s.mode;
-    std::int64_t doubles = 0;
-    for (const auto& [number, mode] : modes)
-        doubles += mode == 2;
-    for (const WorkItem& item : w.items) {
-        const bool by_question = w.kind == Work::ByQuestion;
-        const store::AnswerTally t
-            = by_question ? store::question_tally(db, item.id) : store::class_tally(db, subject, item.id);
-        const std::int64_t sharers = std::max<std::int64_t>(
-            by_question ? store::question_markers(db, item.id) : store::class_markers(db, subject, item.id), 1);
-        const std::int64_t marks = by_question
-            ? t.answers * std::max(1, modes[item.tag])
-            : t.answers + t.answers * doubles / std::max<std::int64_t>(subjective, 1);
+    for (const store::ItemProgress& t : p.items) {
+        // A double-marked answer is two marks to share.
+        const std::int64_t marks = w.kind == Work::ByQuestion
+            ? t.answers * std::max(1, t.mode)
+            : t.answers + t.answers * p.doubles / std::max<std::int64_t>(p.subjective, 1);
+        const std::int64_t sharers = std::max<std::int64_t>(t.markers, 1);
         workload += (marks + sharers - 1) / sharers;  // an equal share, rounded up
         mine_uploaded += t.uploaded;
     }
-    const std::int64_t may_mark = w.kind == Work::ByQuestion ? std::int64_t(w.items.size()) : subjective;
-    const std::int64_t done = store::scored_by(db, teacher, subject);
-    return std::to_string(workload) + "," + std::to_string(students) + "," + std::to_string(subjective) + ","
-        + std::to_string(students * subjective) + "," + std::to_string(uploaded) + "," + std::to_string(may_mark) + ","
-        + std::to_string(mine_uploaded) + "," + std::to_string(done) + "," + std::to_string(hide_name);
+    const std::int64_t may_mark = w.kind == Work::ByQuestion ? std::int64_t(w.items.size()) : p.subjective;
+    return std::to_string(workload) + "," + std::to_string(p.students) + "," + std::to_string(p.subjective) + ","
+        + std::to_string(p.students * p.subjective) + "," + std::to_string(p.uploaded) + "," + std::to_string(may_mark)
+        + "," + std::to_string(mine_uploaded) + "," + std::to_string(p.done) + "," + std::to_string(hide_name);
 }
 
 struct Ids {
@@ -141,10 +128,7 @@ struct MarkingPage {
 
 // Markers mark blind unless the exam shows names; the subject's leaders
 // always see them (they settle disputes and correct by student).
-bool names_hidden(Db& db, const Ids& ids, const store::SubjectOfExam& info)
-{
-    return info.hide_name != 0 && !store::leads(db, ids.exam, ids.subject, ids.teacher);
-}
+bool names_hidden(const store::SubjectOfExam& info) { return info.hide_name != 0 && !info.leader; }
 
 // The fields an answer record starts with: answer id, result id, name
 // (blank when hidden), question, full mark and candidate number.
@@ -212,79 +196,76 @@ Reply page_user_work(Context& ctx, const Query& q)
 {
     // A batch that hands nothing out and ends no reservation changes
     // nothing: it is answered from a read, without the writers' lock. Any
-    // other is made again from the start in a write transaction, where
-    // handing out and leasing are one step.
-    std::vector<store::Unit> chosen;  // by the read
-    for (const Tx::Kind kind : {Tx::Read, Tx::Write}) {
-        MarkingPage p(ctx, q, kind);
-        if (!p.opened)
-            return p.refusal;
-        std::string why;
-        const std::string th_bj = q.raw_text("th_bj");
-        if (!store::subject_has_assignments(*p.db, p.ids.subject))
-            return Reply::text(marker::no_set);
-        const Work w = store::work_of(*p.db, p.ids.subject, p.ids.teacher);
-        // A batch reply knows no "no_work": the client would fill it into the
-        // buffer list. No work at all is a selection outside one's work.
-        if (w.kind == Work::None)
-            return Reply::bad("本科目没有分配给你的阅卷任务");
-        const auto sel = selection_of(w, th_bj, why);
-        if (sel.empty())
-            return Reply::bad(why);
+    // other goes on in a write transaction, where handing out and leasing
+    // are one step; what the read found of the teacher's work holds there.
+    MarkingPage p(ctx, q, Tx::Read);
+    if (!p.opened)
+        return p.refusal;
+    std::string why;
+    const std::string th_bj = q.raw_text("th_bj");
+    if (!store::subject_has_assignments(*p.db, p.ids.subject))
+        return Reply::text(marker::no_set);
+    const Work w = store::work_of(*p.db, p.ids.subject, p.ids.teacher);
+    // A batch reply knows no "no_work": the client would fill it into the
+    // buffer list. No work at all is a selection outside one's work.
+    if (w.kind == Work::None)
+        return Reply::bad("本科目没有分配给你的阅卷任务");
+    const auto sel = selection_of(w, th_bj, why);
+    if (sel.empty())
+        return Reply::bad(why);
 
-        const std::int64_t now = ctx.now();
-        const size_t per_unit = w.kind == Work::ByQuestion ? sel.size() : 1;
-        const size_t want = std::max<size_t>(1, size_t(std::max(1, ctx.settings.batch_size)) / per_unit);
-        // One unit more than a batch tells whether work is left after it.
-        // Under the writers' lock the answers the read chose are only checked
-        // again; only when someone took one meanwhile is the search repeated.
-        const auto units = kind == Tx::Write && store::still_free(*p.db, chosen, p.ids.teacher, now)
-            ? chosen
-            : store::open_units(*p.db, p.ids.subject, p.ids.teacher, w, sel, now, want + 1);
-        const size_t take = std::min(want, units.size());
-        if (kind == Tx::Read && (take > 0 || store::leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, 0))) {
-            chosen = units;
-            continue;
+    const std::int64_t now = ctx.now();
+    const size_t per_unit = w.kind == Work::ByQuestion ? sel.size() : 1;
+    const size_t want = std::max<size_t>(1, size_t(std::max(1, ctx.settings.batch_size)) / per_unit);
+    // One unit more than a batch tells whether work is left after it.
+    auto units = store::open_units(*p.db, p.ids.subject, p.ids.teacher, w, sel, now, want + 1);
+    size_t take = std::min(want, units.size());
+    const bool writes = take > 0 || store::leases_would_change(*p.db, p.ids.subject, p.ids.teacher, now, 0);
+    std::vector<std::int64_t> handed;
+    if (writes) {
+        p.tx.reset();
+        p.tx.emplace(*p.db, Tx::Write);
+        // Under the writers' lock the answers the read chose are only
+        // checked again; only when someone took one meanwhile is the search
+        // repeated.
+        if (!store::still_free(*p.db, units, p.ids.teacher, now)) {
+            units = store::open_units(*p.db, p.ids.subject, p.ids.teacher, w, sel, now, want + 1);
+            take = std::min(want, units.size());
         }
-
-        // This teacher's other reservations in the subject end now: whatever is
-        // not in this batch is free for the others again.
-        if (kind == Tx::Write)
-            store::end_leases(*p.db, p.ids.subject, p.ids.teacher, now);
-        std::vector<std::int64_t> handed;
+        // This teacher's other reservations in the subject end now: whatever
+        // is not in this batch is free for the others again.
+        store::end_leases(*p.db, p.ids.subject, p.ids.teacher, now);
         for (size_t u = 0; u < take; ++u)
             handed.insert(handed.end(), units[u].begin(), units[u].end());
         store::hand_out(*p.db, handed, p.ids.teacher, now, now + ctx.settings.lease_seconds);
-        if (kind == Tx::Write && take > 0)
+        if (take > 0)
             slip_in_control(*p.db, w, sel, p.ids.teacher, now, now + ctx.settings.lease_seconds, handed);
         // Leases only: answered without waiting for the sync. Lost with the
         // machine, the answers are handed out again; a save of one handed to
         // someone else meanwhile is refused, never stored twice. The records
         // and the counts are read after the commit, outside the writers' lock.
-        if (kind == Tx::Write)
-            p.tx->commit_unsynced();
-        p.tx.reset();
-
-        const bool hidden = names_hidden(*p.db, p.ids, p.info);
-        std::string records;
-        size_t count = 0;
-        for (const store::AnswerRecord& a : store::answer_records(*p.db, handed)) {
-            records += record_head(a, hidden) + ",0.001,0," + std::to_string(a.school) + ","
-                + std::to_string(a.class_id) + ";";
-            ++count;
-        }
-        std::string out = std::to_string(count) + ","
-            + progress_fields(*p.db, p.ids.subject, p.ids.teacher, w, hidden ? 1 : 0) + ";" + records;
-        if (take == units.size()) {
-            out += std::string(marker::work_end) + ";" + th_bj;
-            // What others hold comes back when a lease runs out: the
-            // selection is not done while any is held.
-            if (const std::int64_t held = store::held_by_others(*p.db, p.ids.subject, p.ids.teacher, w, sel, now))
-                out += ";" + std::string(marker::held_by_others) + std::to_string(held);
-        }
-        return Reply::text(out);
+        p.tx->commit_unsynced();
     }
-    throw std::logic_error("unreachable");
+    p.tx.reset();
+
+    const bool hidden = names_hidden(p.info);
+    std::string records;
+    size_t count = 0;
+    for (const store::AnswerRecord& a : store::answer_records(*p.db, handed)) {
+        records
+            += record_head(a, hidden) + ",0.001,0," + std::to_string(a.school) + "," + std::to_string(a.class_id) + ";";
+        ++count;
+    }
+    std::string out = std::to_string(count) + ","
+        + progress_fields(*p.db, p.ids.subject, p.ids.teacher, w, hidden ? 1 : 0) + ";" + records;
+    if (take == units.size()) {
+        out += std::string(marker::work_end) + ";" + th_bj;
+        // What others hold comes back when a lease runs out: the selection
+        // is not done while any is held.
+        if (const std::int64_t held = store::held_by_others(*p.db, p.ids.subject, p.ids.teacher, w, sel, now))
+            out += ";" + std::string(marker::held_by_others) + std::to_string(held);
+    }
+    return Reply::text(out);
 }
 
 Reply page_user_worked(Context& ctx, const Query& q)
@@ -292,7 +273,7 @@ Reply page_user_worked(Context& ctx, const Query& q)
     MarkingPage p(ctx, q, Tx::Read);
     if (!p.opened)
         return p.refusal;
-    const bool hidden = names_hidden(*p.db, p.ids, p.info);
+    const bool hidden = names_hidden(p.info);
     std::string out;
     for (const store::WorkedRecord& w : store::worked_list(*p.db, p.ids.teacher, p.ids.subject))
         out += record_head(w.answer, hidden) + "," + mark_text(w.score) + ",1," + time_text(w.marked_at) + ","

@@ -403,6 +403,48 @@ AnswerTally class_tally(Db& db, std::int64_t subject, std::int64_t class_id)
     return tally(s);
 }
 
+Progress progress_of(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w)
+{
+    Progress p;
+    {
+        // The control answers the teacher marked count as done: the teacher
+        // cannot tell them apart (as scored_by).
+        Stmt s = db.prepare(
+            "SELECT COALESCE((SELECT results FROM subject_tally WHERE subject_id = ?1), 0), "
+            "COALESCE((SELECT uploaded FROM subject_tally WHERE subject_id = ?1), 0), "
+            "(SELECT COUNT(*) FROM questions WHERE subject_id = ?1 AND objective = 0), "
+            "(SELECT COUNT(*) FROM questions WHERE subject_id = ?1 AND objective = 0 AND marking_mode = 2), "
+            "COALESCE((SELECT scored FROM teacher_tally WHERE teacher_id = ?2 AND subject_id = ?1), 0) "
+            "+ (SELECT COUNT(*) FROM control_marks cm JOIN questions qu ON qu.id = cm.question_id "
+            "WHERE cm.teacher_id = ?2 AND qu.subject_id = ?1 AND cm.score IS NOT NULL)");
+        s.args(subject, teacher);
+        if (s.step())
+            p = Progress {s.i64(0), s.i64(1), s.i64(2), s.i64(3), s.i64(4), {}};
+    }
+    if (w.items.empty())
+        return p;
+    const std::string ids = marks(w.items.size(), 2);
+    Stmt s = db.prepare(w.kind == Work::ByQuestion
+            ? "SELECT qu.id, COALESCE(t.answers, 0), COALESCE(t.uploaded, 0), "
+              "(SELECT COUNT(DISTINCT x.teacher_id) FROM assignments x WHERE x.question_id = qu.id), "
+              "CASE WHEN qu.objective = 0 THEN qu.marking_mode ELSE 1 END FROM questions qu "
+              "LEFT JOIN question_tally t ON t.question_id = qu.id WHERE qu.subject_id = ?1 AND qu.id IN ("
+                + ids + ")"
+            : "SELECT c.id, COALESCE(t.answers, 0), COALESCE(t.uploaded, 0), "
+              "(SELECT COUNT(DISTINCT x.teacher_id) FROM assignments x WHERE x.subject_id = ?1 AND x.class_id = c.id), "
+              "1 FROM classes c LEFT JOIN class_tally t ON t.subject_id = ?1 AND t.class_id = c.id WHERE c.id IN ("
+                + ids + ")");
+    s.bind(subject);
+    for (const WorkItem& item : w.items)
+        s.bind(item.id);
+    std::map<std::int64_t, ItemProgress> found;
+    while (s.step())
+        found[s.i64(0)] = ItemProgress {s.i64(1), s.i64(2), s.i64(3), int(s.i64(4))};
+    for (const WorkItem& item : w.items)
+        p.items.push_back(found.count(item.id) ? found[item.id] : ItemProgress {});
+    return p;
+}
+
 std::int64_t question_markers(Db& db, std::int64_t question)
 {
     return db.count("SELECT COUNT(DISTINCT teacher_id) FROM assignments WHERE question_id = ?", question);

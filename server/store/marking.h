@@ -111,6 +111,21 @@ AnswerTally class_tally(Db& db, std::int64_t subject, std::int64_t class_id);
 std::int64_t question_markers(Db& db, std::int64_t question);
 std::int64_t class_markers(Db& db, std::int64_t subject, std::int64_t class_id);
 
+// What a batch's progress record counts, read in two statements however
+// much work the teacher has.
+struct ItemProgress {
+    std::int64_t answers = 0, uploaded = 0;  // written, and of them uploaded
+    std::int64_t markers = 0;                // teachers assigned the item
+    int mode = 1;                            // 2 double-marked (a question's)
+};
+struct Progress {
+    std::int64_t students = 0, uploaded = 0;   // the subject's tally
+    std::int64_t subjective = 0, doubles = 0;  // its written questions, double-marked ones
+    std::int64_t done = 0;                     // scored_by
+    std::vector<ItemProgress> items;           // in the work's order
+};
+Progress progress_of(Db& db, std::int64_t subject, std::int64_t teacher, const Work& w);
+
 // ---- scores -------------------------------------------------------------------
 
 // An answer as a save or a correction of its score finds it; `own` and
