@@ -203,9 +203,11 @@ Reply page_user_work(Context& ctx, const Query& q)
         return p.refusal;
     std::string why;
     const std::string th_bj = q.raw_text("th_bj");
-    if (!store::subject_has_assignments(*p.db, p.ids.subject))
-        return Reply::text(marker::no_set);
+    // Whether anyone has work in the subject matters only to a teacher
+    // without any: asked then, not on every batch.
     const Work w = store::work_of(*p.db, p.ids.subject, p.ids.teacher);
+    if (w.kind == Work::None && !store::subject_has_assignments(*p.db, p.ids.subject))
+        return Reply::text(marker::no_set);
     // A batch reply knows no "no_work": the client would fill it into the
     // buffer list. No work at all is a selection outside one's work.
     if (w.kind == Work::None)

@@ -54,11 +54,13 @@ Work work_of(Db& db, std::int64_t subject, std::int64_t teacher)
 {
     Work w;
     {
-        Stmt s = db.prepare("SELECT qu.id, qu.number FROM assignments a JOIN questions qu ON qu.id = a.question_id "
-                            "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY qu.id ORDER BY qu.sort, qu.id");
+        Stmt s = db.prepare(
+            "SELECT qu.id, qu.number, qu.marking_mode FROM assignments a JOIN questions qu ON qu.id = a.question_id "
+            "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY qu.id, qu.number, qu.marking_mode "
+            "ORDER BY qu.sort, qu.id");
         s.args(subject, teacher);
         while (s.step())
-            w.items.push_back({s.i64(0), s.text(1), {}});
+            w.items.push_back({s.i64(0), s.text(1), {}, int(s.i64(2))});
     }
     if (!w.items.empty()) {
         w.kind = Work::ByQuestion;
@@ -81,11 +83,10 @@ std::vector<Unit> open_units(Db& db, std::int64_t subject, std::int64_t teacher,
     std::set<std::int64_t> seen;  // first answers of units looked at
     // A double-marked answer stays open after its first mark: the teacher
     // who gave it must not get it again. Only then is the check paid for.
-    std::vector<std::int64_t> questions;
-    if (w.kind == Work::ByQuestion)
-        for (const WorkItem* item : sel)
-            questions.push_back(item->id);
-    const bool blind = double_marked(db, subject, questions);
+    // The work read the questions' modes already; a class may hold any.
+    const bool blind = w.kind == Work::ByQuestion
+        ? std::any_of(sel.begin(), sel.end(), [](const WorkItem* item) { return item->mode == 2; })
+        : double_marked(db, subject, {});
     auto not_mine = [&](int param) {
         return blind ? "AND NOT EXISTS(SELECT 1 FROM marks m WHERE m.answer_id = o.answer_id AND m.teacher_id = ?"
                 + std::to_string(param) + ") "

@@ -19,6 +19,7 @@ struct WorkItem {
     std::int64_t id = 0;  // question id or class id
     std::string tag;      // question number or class id as text
     std::string name;     // class name
+    int mode = 1;         // a question's: 2 double-marked
 };
 
 struct Work {
