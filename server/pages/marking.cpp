@@ -158,7 +158,7 @@ void slip_in_control(Db& db, const Work& w, const std::vector<const WorkItem*>& 
     if (w.kind != Work::ByQuestion || sel.size() != 1)
         return;
     const std::int64_t question = sel.front()->id;
-    const int rate = store::control_rate_of(db, question);
+    const int rate = sel.front()->control_rate;  // read with the work
     if (rate <= 0)
         return;
     auto control = store::pending_control(db, question, teacher, now);

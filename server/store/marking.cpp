@@ -54,13 +54,12 @@ Work work_of(Db& db, std::int64_t subject, std::int64_t teacher)
 {
     Work w;
     {
-        Stmt s = db.prepare(
-            "SELECT qu.id, qu.number, qu.marking_mode FROM assignments a JOIN questions qu ON qu.id = a.question_id "
-            "WHERE a.subject_id = ? AND a.teacher_id = ? GROUP BY qu.id, qu.number, qu.marking_mode "
-            "ORDER BY qu.sort, qu.id");
+        Stmt s = db.prepare("SELECT qu.id, qu.number, qu.marking_mode, qu.control_rate FROM assignments a "
+                            "JOIN questions qu ON qu.id = a.question_id WHERE a.subject_id = ? AND a.teacher_id = ? "
+                            "GROUP BY qu.id, qu.number, qu.marking_mode, qu.control_rate ORDER BY qu.sort, qu.id");
         s.args(subject, teacher);
         while (s.step())
-            w.items.push_back({s.i64(0), s.text(1), {}, int(s.i64(2))});
+            w.items.push_back({s.i64(0), s.text(1), {}, int(s.i64(2)), int(s.i64(3))});
     }
     if (!w.items.empty()) {
         w.kind = Work::ByQuestion;

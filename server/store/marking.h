@@ -16,10 +16,11 @@ class Db;
 namespace velmora::store {
 
 struct WorkItem {
-    std::int64_t id = 0;  // question id or class id
-    std::string tag;      // question number or class id as text
-    std::string name;     // class name
-    int mode = 1;         // a question's: 2 double-marked
+    std::int64_t id = 0;   // question id or class id
+    std::string tag;       // question number or class id as text
+    std::string name;      // class name
+    int mode = 1;          // a question's: 2 double-marked
+    int control_rate = 0;  // a question's: percent of batches with a control answer
 };
 
 struct Work {
