@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <atomic>
@@ -220,3 +221,19 @@ Fetched TestServer::get(const std::string& target)
 }
 
 std::string enc(const QString& text) { return protocol::url_encode(text).toStdString(); }
+
+QList<QStringList> table_rows(const QString& html)
+{
+    static const QRegularExpression row(QStringLiteral("<TR>(.*?)</TR>"));
+    static const QRegularExpression cell(QStringLiteral("<TD[^>]*>(.*?)</TD>"));
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QList<QStringList> out;
+    for (auto r = row.globalMatch(html); r.hasNext();) {
+        const QString inner = r.next().captured(1);
+        QStringList cells;
+        for (auto c = cell.globalMatch(inner); c.hasNext();)
+            cells << c.next().captured(1).remove(tag);
+        out << cells;
+    }
+    return out;
+}

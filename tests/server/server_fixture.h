@@ -4,7 +4,9 @@
 
 #include "app/velmora_server.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -78,3 +80,6 @@ std::int64_t teacher_of(const std::string& target);
 
 // GBK form encoding of a text, as the client's url_encode produces it.
 std::string enc(const QString& text);
+
+// The rows of a report page's tables as lists of cell texts (tags taken out).
+QList<QStringList> table_rows(const QString& html);

@@ -6,7 +6,6 @@
 #include "store/db.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 
@@ -45,23 +44,6 @@ int admin_names(TestServer& t, const std::vector<std::string>& args, std::string
     if (said)
         *said = out.str() + err.str();
     return code;
-}
-
-// The rows of a page's tables as lists of cell texts (tags taken out).
-QList<QStringList> table_rows(const QString& html)
-{
-    static const QRegularExpression row(QStringLiteral("<TR>(.*?)</TR>"));
-    static const QRegularExpression cell(QStringLiteral("<TD[^>]*>(.*?)</TD>"));
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    QList<QStringList> out;
-    for (auto r = row.globalMatch(html); r.hasNext();) {
-        const QString inner = r.next().captured(1);
-        QStringList cells;
-        for (auto c = cell.globalMatch(inner); c.hasNext();)
-            cells << c.next().captured(1).remove(tag);
-        out << cells;
-    }
-    return out;
 }
 
 // Marks of 语文 as teachers gave them, by answer id (answer 5k + 1 is

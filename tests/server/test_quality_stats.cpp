@@ -2,6 +2,7 @@
 // band, seconds per mark from save times, medians, histogram bins, the
 // agreement of double marks and the hourly counts.
 #include "domain/quality_stats.h"
+#include "figure_lists.h"
 
 #include <QStringList>
 #include <QTest>
@@ -9,22 +10,6 @@
 using namespace velmora::quality;
 
 namespace {
-
-std::vector<double> numbers(const QString& list)
-{
-    std::vector<double> v;
-    for (const QString& x : list.split(',', Qt::SkipEmptyParts))
-        v.push_back(x.toDouble());
-    return v;
-}
-
-template <class T> QString joined(const std::vector<T>& v)
-{
-    QStringList out;
-    for (const T& x : v)
-        out << QString::number(x);
-    return out.join(',');
-}
 
 QString joined(const std::vector<std::optional<double>>& v)
 {

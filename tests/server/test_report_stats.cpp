@@ -2,6 +2,7 @@
 // their bounds, the upper and lower groups, rates at their thresholds, the
 // words for difficulty and discrimination, answer counts.
 #include "domain/report_stats.h"
+#include "figure_lists.h"
 
 #include <QStringList>
 #include <QTest>
@@ -11,22 +12,6 @@
 using namespace velmora::report;
 
 namespace {
-
-std::vector<double> numbers(const QString& list)
-{
-    std::vector<double> v;
-    for (const QString& x : list.split(',', Qt::SkipEmptyParts))
-        v.push_back(x.toDouble());
-    return v;
-}
-
-template <class T> QString joined(const std::vector<T>& v)
-{
-    QStringList out;
-    for (const T& x : v)
-        out << QString::number(x);
-    return out.join(',');
-}
 
 }  // namespace
 

@@ -4,27 +4,9 @@
 #include "server_fixture.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTest>
 
 namespace {
-
-// The rows of a page's tables as lists of cell texts (links and tags taken out).
-QList<QStringList> rows(const QString& html)
-{
-    static const QRegularExpression row(QStringLiteral("<TR>(.*?)</TR>"));
-    static const QRegularExpression cell(QStringLiteral("<TD[^>]*>(.*?)</TD>"));
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    QList<QStringList> out;
-    for (auto r = row.globalMatch(html); r.hasNext();) {
-        const QString inner = r.next().captured(1);
-        QStringList cells;
-        for (auto c = cell.globalMatch(inner); c.hasNext();)
-            cells << c.next().captured(1).remove(tag);
-        out << cells;
-    }
-    return out;
-}
 
 QStringList rowStarting(const QList<QStringList>& table, const QString& first)
 {
@@ -78,31 +60,31 @@ private slots:
         const Fetched f = t->get(report("cj_score.asp", teacher, school));
         QCOMPARE(f.status, 200);
         QVERIFY(f.content_type.find("GBK") != std::string::npos);
-        QCOMPARE(rows(f.text).size() - 1, students);  // one header row
+        QCOMPARE(table_rows(f.text).size() - 1, students);  // one header row
     }
 
     void secondSubject()
     {
         // 数学 (subject 2) of exam 1: its own questions, 8 objective and 5 written.
-        const auto table = rows(t->text("cj/cj_stnd.asp?ks_id=1&km_id=2&xx_id=1&u_id=1"));
+        const auto table = table_rows(t->text("cj/cj_stnd.asp?ks_id=1&km_id=2&xx_id=1&u_id=1"));
         QCOMPARE(table.size(), 2 + 13);
         QCOMPARE(rowStarting(table, "13").value(2), QStringLiteral("14"));
     }
 
     void questionFigures()
     {
-        const auto table = rows(t->text(report("cj_shitifs.asp", velmora::demo::kZhangMing, 1)));
+        const auto table = table_rows(t->text(report("cj_shitifs.asp", velmora::demo::kZhangMing, 1)));
         // F, n, mean, standard deviation, highest, full marks, zeros, rate
         QCOMPARE(rowStarting(table, "13"), (QStringList {"13", "4", "2", "3.00", "1.00", "4", "1", "0", "75.00%"}));
         QCOMPARE(rowStarting(table, "14").mid(1, 3), (QStringList {"6", "0", "0.00"}));
-        const auto difficulty = rows(t->text(report("cj_stnd.asp", velmora::demo::kZhangMing, 1)));
+        const auto difficulty = table_rows(t->text(report("cj_stnd.asp", velmora::demo::kZhangMing, 1)));
         QCOMPARE(rowStarting(difficulty, "13"), (QStringList {"13", "主观题", "4", "3.00", "0.75", "容易"}));
         QCOMPARE(rowStarting(difficulty, "14").last(), QStringLiteral("未阅"));
     }
 
     void progress()
     {
-        const auto table = rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=1"));
+        const auto table = table_rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=1"));
         QCOMPARE(rowStarting(table, "13").mid(0, 6), (QStringList {"13", "4", "66", "2", "64", "3.03%"}));
         QCOMPARE(rowStarting(table, "张明").mid(0, 2), (QStringList {"张明", "2"}));
     }
@@ -121,7 +103,7 @@ private slots:
                 + std::to_string(at)
                 + " FROM answers a JOIN questions qu ON qu.id = a.question_id WHERE qu.subject_id = 1 "
                   "AND qu.number = '15' AND NOT EXISTS(SELECT 1 FROM scores sc WHERE sc.answer_id = a.id)");
-        const auto table = rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=5"));
+        const auto table = table_rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=5"));
         QCOMPARE(rowStarting(table, "t100").mid(0, 3), (QStringList {"t100", "6", "4"}));
     }
 
@@ -135,7 +117,7 @@ private slots:
                     return r;
             return QStringList();
         };
-        const QStringList before = student(rows(t->text(report("cj_mc.asp", velmora::demo::kZhangMing, 1))));
+        const QStringList before = student(table_rows(t->text(report("cj_mc.asp", velmora::demo::kZhangMing, 1))));
         QVERIFY(before.value(6).toDouble() > 0);  // objective score
         t->server().exec_sql("UPDATE students SET name = '新名字' WHERE kh = '26010101'");
         t->server().exec_sql("UPDATE classes SET name = '改名班' WHERE id = (SELECT class_id FROM students "
@@ -143,7 +125,8 @@ private slots:
         t->server().exec_sql("UPDATE results SET objective_answers = '' WHERE subject_id = 1 AND student_id = "
                              "(SELECT id FROM students WHERE kh = '26010101')");
         // Another query than before: the front's copy of a few seconds ago is not the page computed.
-        const QStringList after = student(rows(t->text(report("cj_mc.asp", velmora::demo::kZhangMing, 1, "&again=1"))));
+        const QStringList after
+            = student(table_rows(t->text(report("cj_mc.asp", velmora::demo::kZhangMing, 1, "&again=1"))));
         QCOMPARE(after.mid(2, 2), (QStringList {"新名字", "改名班"}));
         QCOMPARE(after.value(6), QStringLiteral("0"));
         QCOMPARE(after.value(4), before.value(8));  // the total is the written part alone
@@ -151,7 +134,7 @@ private slots:
 
     void objectiveAnswersAddUp()
     {
-        const auto table = rows(t->text(report("cj_answer.asp", velmora::demo::kZhangMing, 1)));
+        const auto table = table_rows(t->text(report("cj_answer.asp", velmora::demo::kZhangMing, 1)));
         const QStringList q1 = rowStarting(table, "1");
         QCOMPARE(q1.value(1), QStringLiteral("A"));
         int chosen = 0;
@@ -163,14 +146,14 @@ private slots:
 
     void rankingHeadersAndClasses()
     {
-        const auto ranking = rows(t->text(report("cj_mc.asp", velmora::demo::kZhangMing, 1)));
+        const auto ranking = table_rows(t->text(report("cj_mc.asp", velmora::demo::kZhangMing, 1)));
         QCOMPARE(ranking.value(1).mid(0, 5), (QStringList {"序号", "考号", "姓名", "班级", "总分"}));
         QCOMPARE(ranking.value(2), (QStringList {"得分", "名次", "得分", "名次", "得分", "名次"}));
         QCOMPARE(ranking.value(3).value(5), QStringLiteral("1"));
-        const auto classes = rows(t->text(report("cj_fx.asp", velmora::demo::kZhangMing, 1)));
+        const auto classes = table_rows(t->text(report("cj_fx.asp", velmora::demo::kZhangMing, 1)));
         QCOMPARE(classes.size(), 2 + 3 + 1);  // title, header, three classes, all
         QCOMPARE(classes.last().mid(0, 2), (QStringList {"合计", "66"}));
-        const auto bands = rows(t->text(report("cj_fsd.asp", velmora::demo::kZhangMing, 1)));
+        const auto bands = table_rows(t->text(report("cj_fsd.asp", velmora::demo::kZhangMing, 1)));
         QCOMPARE(bands.last().last(), QStringLiteral("66"));  // the running count ends with everyone
     }
 
@@ -187,7 +170,7 @@ private slots:
             "JOIN questions qu ON qu.id = a.question_id WHERE r.subject_id = 1 AND qu.objective = 0 "
             "AND st.kh IN ('26010103', '26010104', '26010105', '26010106')");
         int left = 0;
-        for (const QStringList& r : rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=1")))
+        for (const QStringList& r : table_rows(t->text("cj/cj_working.asp?ks_id=1&km_id=1&u_id=1")))
             if (r.size() == 7 && r[0].toInt() > 0)
                 left += r[4].toInt();
         QCOMPARE(left, 66 * 5 - 2 - 4 * 5);
@@ -198,10 +181,10 @@ private slots:
 
         const QString discrimination = t->text(report("cj_stqfd.asp", velmora::demo::kZhangMing, 1));
         QVERIFY(discrimination.contains("66 人中的 4 人"));
-        const auto table = rows(discrimination);
+        const auto table = table_rows(discrimination);
         QVERIFY2(table.value(0).value(0).contains("各 2 人"), qPrintable(table.value(0).value(0)));
         QCOMPARE(rowStarting(table, "16"), (QStringList {"16", "10", "10.00", "0.00", "1.00", "很好"}));
-        const auto analysis = rows(t->text(report("cj_sjfx.asp", velmora::demo::kZhangMing, 1)));
+        const auto analysis = table_rows(t->text(report("cj_sjfx.asp", velmora::demo::kZhangMing, 1)));
         QCOMPARE(rowStarting(analysis, "16").mid(6), (QStringList {"100.00%", "0.00%"}));
     }
 
