@@ -21,9 +21,13 @@ QuestionSetting setting_of(const Stmt& s)
 
 // An answer in a queue: the columns QueueItem starts with. answers.hold
 // has an index of the few rows not 0; "hold <> 0" lets both engines use it.
-constexpr const char* kItemCols
+// A queue item's columns (item_of reads them first) and the joins they need;
+// a kind of item may add columns after them and joins after these.
+constexpr const char* kItemColumns
     = "SELECT a.id, a.result_id, c.school_id, c.id, qu.number, qu.full_mark, qu.score_step, qu.tolerance, st.kh, "
-      "st.name FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
+      "st.name";
+constexpr const char* kItemJoins
+    = " FROM answers a JOIN questions qu ON qu.id = a.question_id JOIN results r ON r.id = a.result_id "
       "JOIN students st ON st.id = r.student_id JOIN classes c ON c.id = st.class_id ";
 
 QueueItem item_of(const Stmt& s)
@@ -187,7 +191,7 @@ QueueCounts queue_counts(Db& db, std::int64_t subject)
 
 std::optional<QueueItem> next_arbitration(Db& db, std::int64_t subject)
 {
-    Stmt s = db.prepare(std::string(kItemCols)
+    Stmt s = db.prepare(std::string(kItemColumns) + kItemJoins
         + "WHERE a.hold <> 0 AND a.hold = 2 AND qu.subject_id = ? "
           "ORDER BY (SELECT MAX(m.marked_at) FROM marks m WHERE m.answer_id = a.id), a.id LIMIT 1");
     s.args(subject);
@@ -198,13 +202,10 @@ std::optional<QueueItem> next_arbitration(Db& db, std::int64_t subject)
 
 std::optional<QueueItem> next_problem(Db& db, std::int64_t subject)
 {
-    Stmt q = db.prepare(
-        "SELECT a.id, a.result_id, c.school_id, c.id, qu.number, qu.full_mark, qu.score_step, qu.tolerance, st.kh, "
-        "st.name, p.reason, t.name, p.at FROM answers a JOIN questions qu ON qu.id = a.question_id "
-        "JOIN results r ON r.id = a.result_id JOIN students st ON st.id = r.student_id "
-        "JOIN classes c ON c.id = st.class_id JOIN problems p ON p.answer_id = a.id AND p.resolution IS NULL "
-        "JOIN teachers t ON t.id = p.teacher_id WHERE a.hold <> 0 AND a.hold = 1 AND qu.subject_id = ? "
-        "ORDER BY p.at, p.id LIMIT 1");
+    Stmt q = db.prepare(std::string(kItemColumns) + ", p.reason, t.name, p.at" + kItemJoins
+        + "JOIN problems p ON p.answer_id = a.id AND p.resolution IS NULL "
+          "JOIN teachers t ON t.id = p.teacher_id WHERE a.hold <> 0 AND a.hold = 1 AND qu.subject_id = ? "
+          "ORDER BY p.at, p.id LIMIT 1");
     q.args(subject);
     if (!q.step())
         return std::nullopt;
