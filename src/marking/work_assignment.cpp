@@ -7,6 +7,28 @@ namespace marking {
 
 using app::piece;
 
+namespace {
+
+// The fields a batch record and a worked record share, in the same places:
+// work_id,cj_id,name,question,full mark,candidate,score,flag. What follows
+// differs (the worked list has the time marked before xx_id and BJ_ID).
+AnswerRow answer_row(const QStringList& f, int rowNo)
+{
+    AnswerRow r;
+    r.rowNo = rowNo;
+    r.workId = piece(f, 0);
+    r.cjId = piece(f, 1);
+    r.name = piece(f, 2);
+    r.question = piece(f, 3);
+    r.fullMark = piece(f, 4);
+    r.candidate = piece(f, 5);
+    r.score = piece(f, 6);
+    r.saved = flag_saved(piece(f, 7));
+    return r;
+}
+
+}  // namespace
+
 Assignment parse_assignment(const QString& reply)
 {
     Assignment a;
@@ -118,16 +140,8 @@ Batch parse_batch(const QString& reply)
     for (qsizetype i = 1; i + 1 < recs.size(); ++i) {
         // work_id,cj_id,name,question,full mark,candidate,score,flag,xx_id,BJ_ID
         const QStringList f = recs.at(i).split(u',');
-        AnswerRow r;
-        r.rowNo = int(i);
-        r.question = piece(f, 3);
-        r.fullMark = piece(f, 4);
-        r.score = shown_score(piece(f, 6));
-        r.name = piece(f, 2);
-        r.candidate = piece(f, 5);
-        r.workId = piece(f, 0);
-        r.saved = flag_saved(piece(f, 7));
-        r.cjId = piece(f, 1);
+        AnswerRow r = answer_row(f, int(i));
+        r.score = shown_score(r.score);
         r.xxId = piece(f, 8);
         r.bjId = piece(f, 9);
         b.rows << r;
@@ -144,17 +158,8 @@ QList<AnswerRow> parse_worked(const QString& reply)
     for (qsizetype i = 0; i < recs.size(); ++i) {
         // work_id,cj_id,name,question,full mark,candidate,score,flag,marked at,xx_id,BJ_ID
         const QStringList f = recs.at(i).split(u',');
-        AnswerRow r;
-        r.rowNo = int(i + 1);
-        r.question = piece(f, 3);
-        r.fullMark = piece(f, 4);
-        r.score = piece(f, 6);
-        r.candidate = piece(f, 5);
-        r.name = piece(f, 2);
+        AnswerRow r = answer_row(f, int(i + 1));
         r.markedAt = piece(f, 8);
-        r.saved = flag_saved(piece(f, 7));
-        r.cjId = piece(f, 1);
-        r.workId = piece(f, 0);
         r.xxId = piece(f, 9);
         r.bjId = piece(f, 10);
         rows << r;
